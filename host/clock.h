@@ -1,0 +1,50 @@
+// The clock as the program reads it: the local date and time of day, as two
+// fixed-form texts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tarvelin {
+
+// Nanoseconds since the epoch.
+using Nanos = std::int64_t;
+inline constexpr Nanos kSecond = 1'000'000'000;
+
+struct LocalTime {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int centisecond = 0;  // truncated, 0..99
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual Nanos Now() const = 0;
+  // The local time at `instant`, following the time zone and its
+  // daylight-saving changes.
+  virtual LocalTime Local(Nanos instant) const = 0;
+};
+
+class SystemClock final : public Clock {
+ public:
+  Nanos Now() const override;
+  LocalTime Local(Nanos instant) const override;
+};
+
+// mm-dd-yyyy.
+std::string DateText(const LocalTime& time);
+// hh:mm:ss to the nearest second. The carry never wraps the hour, so from
+// 23:59:59.50 until midnight the text is 24:00:00.
+std::string TimeText(const LocalTime& time);
+
+// The next instant after `now` at which the time text may change: normally
+// the next half second, but a whole second where the local time steps, as
+// at midnight (24:00:00 to 00:00:00) or at a daylight-saving change.
+Nanos NextTextChange(const Clock& clock, Nanos now);
+
+}  // namespace tarvelin

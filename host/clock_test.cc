@@ -1,0 +1,65 @@
+#include "host/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace tarvelin {
+namespace {
+
+TEST(ClockText, TimeTextRoundsToTheNearestSecondWithoutWrappingTheHour) {
+  struct Case {
+    int hour, minute, second, centi;
+    const char* text;
+  };
+  for (const Case& c : {Case{12, 34, 56, 49, "12:34:56"}, Case{12, 34, 56, 50, "12:34:57"},
+                        Case{12, 59, 59, 50, "13:00:00"}, Case{23, 59, 59, 50, "24:00:00"},
+                        Case{23, 59, 59, 99, "24:00:00"}, Case{0, 0, 0, 20, "00:00:00"},
+                        Case{9, 5, 3, 0, "09:05:03"}, Case{10, 59, 58, 50, "10:59:59"}}) {
+    EXPECT_EQ(TimeText(LocalTime{1992, 1, 5, c.hour, c.minute, c.second, c.centi}), c.text);
+  }
+}
+
+TEST(ClockText, DateTextIsMonthDayYearWithLeadingZeros) {
+  EXPECT_EQ(DateText(LocalTime{1992, 1, 5, 23, 59, 59, 99}), "01-05-1992");
+  EXPECT_EQ(DateText(LocalTime{2099, 12, 31}), "12-31-2099");
+}
+
+// A clock in universal time, with an optional step of the local time
+// forward by an hour at one instant, as a daylight-saving change does.
+class FakeClock final : public Clock {
+ public:
+  explicit FakeClock(Nanos step_at = -1) : step_at_(step_at) {}
+  Nanos Now() const override { return now; }
+  LocalTime Local(Nanos instant) const override {
+    time_t seconds = static_cast<time_t>(instant / kSecond);
+    if (step_at_ >= 0 && instant >= step_at_) seconds += 3600;
+    tm t{};
+    gmtime_r(&seconds, &t);
+    return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+            static_cast<int>(instant % kSecond / 10'000'000)};
+  }
+  Nanos now = 0;
+
+ private:
+  Nanos step_at_;
+};
+
+Nanos At(int day, int hour, int minute, int second, int millis) {
+  return ((((day * 24LL + hour) * 60 + minute) * 60 + second) * 1000 + millis) * 1'000'000;
+}
+
+TEST(ClockText, NextChangeIsTheNextHalfSecondOrAStepOfTheLocalTime) {
+  const FakeClock clock;
+  EXPECT_EQ(NextTextChange(clock, At(1, 10, 0, 0, 0)), At(1, 10, 0, 0, 500));
+  EXPECT_EQ(NextTextChange(clock, At(1, 10, 0, 0, 499)), At(1, 10, 0, 0, 500));
+  EXPECT_EQ(NextTextChange(clock, At(1, 10, 0, 0, 500)), At(1, 10, 0, 1, 500));
+  EXPECT_EQ(NextTextChange(clock, At(1, 10, 0, 0, 900)), At(1, 10, 0, 1, 500));
+  // 24:00:00 turns into 00:00:00 on the whole second.
+  EXPECT_EQ(NextTextChange(clock, At(1, 23, 59, 59, 700)), At(2, 0, 0, 0, 0));
+  const FakeClock stepping(At(1, 2, 0, 0, 0));
+  EXPECT_EQ(NextTextChange(stepping, At(1, 1, 59, 59, 600)), At(1, 2, 0, 0, 0));
+}
+
+}  // namespace
+}  // namespace tarvelin

@@ -1,0 +1,33 @@
+// The terminal the screen model is shown on.
+#pragma once
+
+#include "host/screen.h"
+
+namespace tarvelin {
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Brings the terminal up to date with the model; returns once it is written.
+  virtual void Show(const Screen& screen) = 0;
+  // Gives the terminal back as it was found: input modes, colours, autowrap
+  // and a visible cursor at the model's cursor; nothing is cleared.
+  virtual void Release(const Screen& screen) = 0;
+  // Takes the terminal again after Release, or after the program was stopped
+  // and continued.
+  virtual void Reclaim() = 0;
+  // The terminal may show something else now, or have another size: the
+  // next Show draws the whole frame.
+  virtual void Resized() = 0;
+};
+
+// No terminal at all, as under cron: the model runs and nothing is drawn.
+class NoDisplay final : public Display {
+ public:
+  void Show(const Screen&) override {}
+  void Release(const Screen&) override {}
+  void Reclaim() override {}
+  void Resized() override {}
+};
+
+}  // namespace tarvelin

@@ -1,0 +1,182 @@
+// Fakes of the machine's services, for unit tests of the host and the run.
+#pragma once
+
+#include <stdlib.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <deque>
+#include <functional>
+#include <stdexcept>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace tarvelin::fakes {
+
+// A clock in universal time that moves only when told, or when the fake
+// waiter sleeps on it.
+class Clock final : public tarvelin::Clock {
+ public:
+  Nanos Now() const override { return now; }
+  LocalTime Local(Nanos instant) const override {
+    const time_t seconds = static_cast<time_t>(instant / kSecond);
+    tm t{};
+    gmtime_r(&seconds, &t);
+    return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+            static_cast<int>(instant % kSecond / 10'000'000)};
+  }
+  // Sets the clock to a local date and time in universal time.
+  void Set(int year, int month, int day, int hour, int minute, int second, int millis = 0) {
+    tm t{};
+    t.tm_year = year - 1900, t.tm_mon = month - 1, t.tm_mday = day;
+    t.tm_hour = hour, t.tm_min = minute, t.tm_sec = second;
+    now = static_cast<Nanos>(timegm(&t)) * kSecond + static_cast<Nanos>(millis) * 1'000'000;
+  }
+  Nanos now = 0;
+};
+
+// Keys handed out one per poll, each once its time on the clock has come.
+class Keys final : public KeySource {
+ public:
+  explicit Keys(const Clock& clock) : clock_(clock) {}
+  KeyPoll Poll(Millis) override {
+    if (!queue.empty() && queue.front().at <= clock_.now) {
+      KeyText key = queue.front().key;
+      queue.pop_front();
+      return {key, false};
+    }
+    return {{}, queue.empty() && end_of_input};
+  }
+  int fd() const override { return -1; }
+  // A key already due is due at once, as with the real decoder.
+  std::optional<Millis> Deadline() const override {
+    if (!queue.empty() && queue.front().at <= clock_.now) return Millis{0};
+    return std::nullopt;
+  }
+  void Discard() override {
+    while (!queue.empty() && queue.front().at <= clock_.now) queue.pop_front();
+    ++discards;
+  }
+  struct Timed {
+    Nanos at;
+    KeyText key;
+  };
+  std::deque<Timed> queue;
+  bool end_of_input = false;
+  int discards = 0;
+
+ private:
+  const Clock& clock_;
+};
+
+class Display final : public tarvelin::Display {
+ public:
+  void Show(const Screen& screen) override {
+    ++shows;
+    if (on_show) on_show(screen);
+  }
+  std::function<void(const Screen&)> on_show;
+  void Release(const Screen&) override { ++releases; }
+  void Reclaim() override { ++reclaims; }
+  void Resized() override { ++redraws; }
+  int shows = 0, releases = 0, reclaims = 0, redraws = 0;
+};
+
+class Launcher final : public tarvelin::Launcher {
+ public:
+  int Run(const std::string& interpreter, const std::string& command,
+          const std::function<void()>&) override {
+    runs.push_back(interpreter + " -c " + command);
+    return error;
+  }
+  std::vector<std::string> runs;
+  int error = 0;
+};
+
+class Signals final : public SignalSource {
+ public:
+  int fd() const override { return -1; }
+  std::vector<int> Take() override { return std::exchange(pending, {}); }
+  void IgnoreInterrupts(bool) override {}
+  std::vector<int> pending;
+};
+
+// Sleeping moves the fake clock on by the whole timeout.
+class Waiter final : public tarvelin::Waiter {
+ public:
+  explicit Waiter(Clock& clock) : clock_(clock) {}
+  bool Wait(int timeout_ms) override {
+    timeouts.push_back(timeout_ms);
+    if (timeouts.size() > 100000) throw std::runtime_error("the wait never ends");
+    clock_.now += static_cast<Nanos>(timeout_ms < 0 ? 1000 : timeout_ms) * 1'000'000;
+    return true;
+  }
+  std::vector<int> timeouts;
+
+ private:
+  Clock& clock_;
+};
+
+class Out final : public TextOut {
+ public:
+  void Write(std::string_view text) override { written += text; }
+  std::string written;
+};
+
+struct Exited {
+  int status;
+};
+
+class Ending final : public tarvelin::Ending {
+ public:
+  [[noreturn]] void Exit(int status) override { throw Exited{status}; }
+};
+
+// Every fake together, and a host built on them.
+struct Machine {
+  Clock clock;
+  Keys keys{clock};
+  Display display;
+  Launcher launcher;
+  Signals signals;
+  Waiter waiter{clock};
+  Out out;
+  Ending ending;
+
+  HostParts Parts(bool stdin_console = true, bool stdout_console = true) {
+    return HostParts{clock, keys, display, launcher, signals, waiter, out, ending, "/bin/sh",
+                     stdin_console, stdout_console};
+  }
+};
+
+// A fresh directory made the current one for the life of the object.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() : previous_(std::filesystem::current_path()) {
+    std::string name = (std::filesystem::temp_directory_path() / "tarvelin-unit-XXXXXX").string();
+    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = name;
+    std::filesystem::current_path(path_);
+  }
+  ~ScratchDirectory() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(path_);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path_ / name, std::ios::binary) << bytes;
+  }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path path_;
+};
+
+}  // namespace tarvelin::fakes

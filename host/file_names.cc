@@ -1,0 +1,243 @@
+#include "host/file_names.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <memory>
+#include <new>
+#include <optional>
+#include <utility>
+
+namespace tarvelin {
+
+namespace {
+
+// Non-blocking only for the open itself, so that a FIFO without a writer or
+// a terminal cannot hold the program up; cleared afterwards.
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+// A name can stop existing between its creation and the open that follows
+// (or be a symbolic link to nowhere, which O_EXCL refuses to follow).
+constexpr int kCreateRounds = 4;
+
+enum class Purpose { kReading, kRecords, kCreating };
+
+struct Attempt {
+  UniqueFd fd;
+  int error = 0;
+};
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameApartFromCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
+}
+
+bool NamesDrive(std::string_view name) {
+  return name.size() >= 2 && name[1] == ':' && IsAsciiLetter(name[0]);
+}
+
+bool NamesDevice(std::string_view name) {
+  static constexpr std::array<std::string_view, 9> kDevices{
+      "KYBD", "SCRN", "CONS", "COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE"};
+  if (name.size() < 5 || name[4] != ':') return false;
+  const std::string_view prefix = name.substr(0, 4);
+  return std::any_of(kDevices.begin(), kDevices.end(),
+                     [&](std::string_view device) { return SameApartFromCase(device, prefix); });
+}
+
+// The host path for a name, after the rules that need no disk.
+std::string HostPath(std::string_view name, At at) {
+  if (NamesDrive(name) || NamesDevice(name)) throw Failure(68, at);
+  if (name.find_first_of("*?") != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos) {
+    throw Failure(64, at);
+  }
+  std::string path(name);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+std::string Join(const std::string& directory, std::string_view component) {
+  if (directory.empty()) return std::string(component);
+  std::string joined = directory;
+  if (joined.back() != '/') joined += '/';
+  joined += component;
+  return joined;
+}
+
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+// The entry of `directory` that matches `component` apart from case; the
+// smallest one in byte order when several do, so that the choice does not
+// depend on the order of the directory.
+std::optional<std::string> FindApartFromCase(const std::string& directory,
+                                             std::string_view component) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(
+      ::opendir(directory.empty() ? "." : directory.c_str()), ::closedir);
+  if (!dir) return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view entry_name(entry->d_name);
+    if (SameApartFromCase(entry_name, component) && (!best || entry_name < *best)) {
+      best = std::string(entry_name);
+    }
+  }
+  return best;
+}
+
+// `path` with each component that does not exist as written replaced by an
+// entry that matches it apart from case. Once one matches nothing, the rest
+// is kept as written: none of it can exist.
+std::string MatchCase(const std::string& path) {
+  std::string result = path.starts_with('/') ? "/" : "";
+  bool lost = false;
+  std::size_t start = 0;
+  while (start < path.size()) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view component = std::string_view(path).substr(start, end - start);
+    start = end + 1;
+    if (component.empty()) continue;
+    std::string candidate = Join(result, component);
+    if (!lost && component != "." && component != ".." && !Exists(candidate)) {
+      if (const auto match = FindApartFromCase(result, component)) {
+        candidate = Join(result, *match);
+      } else {
+        lost = true;
+      }
+    }
+    result = std::move(candidate);
+  }
+  if (path.ends_with('/') && !result.ends_with('/')) result += '/';
+  return result;
+}
+
+bool ParentIsDirectory(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.ends_with('/')) trimmed.pop_back();
+  const std::size_t slash = trimmed.find_last_of('/');
+  const std::string parent =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : trimmed.substr(0, slash));
+  struct stat status {};
+  return ::stat(parent.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+Attempt Open(const std::string& path, int flags, mode_t mode = 0) {
+  for (;;) {
+    const int fd = ::open(path.c_str(), flags | kOpenFlags, mode);
+    if (fd >= 0) return Attempt{UniqueFd(fd), 0};
+    if (errno != EINTR) return Attempt{UniqueFd(), errno};
+  }
+}
+
+bool IsLockOrWriteProtection(int error) {
+  return error == EROFS || error == ETXTBSY || error == EAGAIN || error == EWOULDBLOCK;
+}
+
+bool IsDenial(int error) {
+  return error == EACCES || error == EPERM || IsLockOrWriteProtection(error);
+}
+
+int FailureFor(int error, Purpose purpose) {
+  if (error == ENOTDIR) return 76;
+  if (error == EACCES || error == EPERM || error == EISDIR) return 75;
+  if (IsLockOrWriteProtection(error)) return 70;
+  if (error == ENAMETOOLONG || error == ELOOP) return 64;
+  if (error == EIO) return 57;
+  if (error == ENXIO || error == ENODEV) return 68;
+  if (error == ENOMEM) return 7;
+  if (purpose == Purpose::kCreating && (error == ENOSPC || error == EDQUOT)) return 67;
+  return purpose == Purpose::kReading ? 53 : 75;
+}
+
+// The name as written, else as matched apart from case where it does not
+// exist as written.
+template <typename OpenPath>
+Attempt OpenMatching(const std::string& exact, std::string& path, OpenPath open_path) {
+  path = exact;
+  Attempt attempt = open_path(path);
+  if (attempt.error != ENOENT) return attempt;
+  path = MatchCase(exact);
+  if (path == exact) return attempt;
+  return open_path(path);
+}
+
+// Read-write, else write-only, else read-only. When all three are denied the
+// error of a lock or of write protection wins, as the stronger reason.
+Attempt OpenAtSomeLevel(const std::string& path) {
+  int denial = 0;
+  for (const int flags : {O_RDWR, O_WRONLY, O_RDONLY}) {
+    Attempt attempt = Open(path, flags);
+    if (attempt.fd.valid() || !IsDenial(attempt.error)) return attempt;
+    if (denial == 0 || IsLockOrWriteProtection(attempt.error)) denial = attempt.error;
+  }
+  return Attempt{UniqueFd(), denial};
+}
+
+void CreateEmpty(const std::string& path, At at) {
+  Attempt created = Open(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (created.fd.valid() || created.error == EEXIST) return;
+  throw Failure(FailureFor(created.error, Purpose::kCreating), at);
+}
+
+UniqueFd Settled(UniqueFd fd, At at) {
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) throw Failure(57, at);
+  if (S_ISDIR(status.st_mode)) throw Failure(75, at);
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) throw Failure(57, at);
+  return fd;
+}
+
+UniqueFd OpenReadOnly(std::string_view name, At at) {
+  std::string path;
+  Attempt attempt = OpenMatching(HostPath(name, at), path,
+                                 [](const std::string& p) { return Open(p, O_RDONLY); });
+  if (attempt.error == ENOENT) throw Failure(ParentIsDirectory(path) ? 53 : 76, at);
+  if (!attempt.fd.valid()) throw Failure(FailureFor(attempt.error, Purpose::kReading), at);
+  return Settled(std::move(attempt.fd), at);
+}
+
+UniqueFd OpenForRecords(std::string_view name, At at) {
+  std::string path;
+  Attempt attempt = OpenMatching(HostPath(name, at), path, OpenAtSomeLevel);
+  for (int round = 0; attempt.error == ENOENT && round < kCreateRounds; ++round) {
+    if (!ParentIsDirectory(path)) throw Failure(76, at);
+    CreateEmpty(path, at);
+    attempt = OpenAtSomeLevel(path);
+  }
+  if (!attempt.fd.valid()) throw Failure(FailureFor(attempt.error, Purpose::kRecords), at);
+  return Settled(std::move(attempt.fd), at);
+}
+
+}  // namespace
+
+UniqueFd OpenExistingForReading(std::string_view name, At at) {
+  try {
+    return OpenReadOnly(name, at);
+  } catch (const std::bad_alloc&) {
+    throw Failure(7, at);
+  }
+}
+
+UniqueFd OpenOrCreateForRecords(std::string_view name, At at) {
+  try {
+    return OpenForRecords(name, at);
+  } catch (const std::bad_alloc&) {
+    throw Failure(7, at);
+  }
+}
+
+}  // namespace tarvelin

@@ -1,0 +1,61 @@
+// From a file name as the program's files write it to an open file of the
+// host. Names come from DOS-era configuration files: "\" separates
+// directories as well as "/", and the case a name is written in need not be
+// the case of the file on disk.
+#pragma once
+
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "host/failure.h"
+
+namespace tarvelin {
+
+// A file descriptor with one owner; closed when the owner goes.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      fd_ = other.Release();
+    }
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { Reset(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int Release() { return std::exchange(fd_, -1); }
+  // Not retried on EINTR: on Linux the descriptor is gone either way.
+  void Reset() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Both opens take a name as the program's files write it: "/" or "\" between
+// directories, relative to the current directory unless it starts with one.
+// The name as written is tried first; when it does not exist, each component
+// is matched against its directory apart from ASCII case. A drive prefix
+// ("C:") or a device ("COM1:") fails with 68, a wildcard with 64. The name
+// must not be empty. The file is open blocking and close-on-exec.
+
+// Opens an existing file read-only. A missing file fails with 53, a missing
+// directory on the path with 76, a directory under the name with 75.
+UniqueFd OpenExistingForReading(std::string_view name, At at = At::current());
+
+// Opens a file read-write, else write-only, else read-only, as access
+// allows; a missing file is created empty first. Never truncates.
+UniqueFd OpenOrCreateForRecords(std::string_view name, At at = At::current());
+
+}  // namespace tarvelin

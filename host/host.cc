@@ -1,0 +1,162 @@
+#include "host/host.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+namespace tarvelin {
+
+namespace {
+
+constexpr std::size_t kLongestCommand = 124;
+// Long enough to let go of the key that caused the trouble.
+constexpr int kPromptPauseMillis = 300;
+// A clock step, such as a time change, is noticed within this long.
+constexpr int kLongestSleepMillis = 1000;
+
+}  // namespace
+
+bool PollWaiter::Wait(int timeout_ms) {
+  pollfd fds[3];
+  nfds_t count = 0;
+  for (const int fd : {key_fd_, signal_fd_}) {
+    if (fd >= 0) fds[count++] = pollfd{fd, POLLIN, 0};
+  }
+  if (console_fd_ >= 0 && console_fd_ != key_fd_) fds[count++] = pollfd{console_fd_, 0, 0};
+  if (::poll(fds, count, timeout_ms) <= 0) return true;  // time up, or a signal
+  for (nfds_t i = 0; i < count; ++i) {
+    if (fds[i].fd == console_fd_ && (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
+  }
+  return true;
+}
+
+void FdOut::Write(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd_, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a closed pipe or a full disk: the report is lost, the end is not
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void ProcessEnding::Exit(int status) { std::exit(status); }
+
+std::string Host::ClockDate() const {
+  return DateText(parts_.clock.Local(parts_.clock.Now()));
+}
+
+std::string Host::ClockTime() const {
+  return TimeText(parts_.clock.Local(parts_.clock.Now()));
+}
+
+void Host::TakeSignals() {
+  for (const int signal : parts_.signals.Take()) {
+    if (IsTerminating(signal)) End(128 + signal);
+    if (signal == SIGCONT) parts_.display.Reclaim();
+    // After a stop or a change of size the terminal's picture is not ours.
+    if (signal == SIGCONT || signal == SIGWINCH) parts_.display.Resized();
+  }
+}
+
+KeyText Host::PollKey() {
+  TakeSignals();
+  KeyPoll poll = parts_.keys.Poll(MonotonicMillis());
+  if (poll.end_of_input) EndProgram();
+  return std::move(poll.key);
+}
+
+int Host::MillisUntil(Nanos instant) const {
+  const Nanos left = instant - parts_.clock.Now();
+  // Rounded up, so that the wake-up falls just after the instant, not before.
+  return static_cast<int>(std::clamp<Nanos>((left + 999'999) / 1'000'000, 0, kLongestSleepMillis));
+}
+
+void Host::AwaitChange() {
+  int timeout = MillisUntil(NextTextChange(parts_.clock, parts_.clock.Now()));
+  if (const auto key_due = parts_.keys.Deadline()) {
+    timeout = std::min<int>(timeout, static_cast<int>(std::max<Millis>(0, *key_due - MonotonicMillis())));
+  }
+  parts_.display.Show(screen_);
+  if (!parts_.waiter.Wait(timeout)) End(128 + SIGHUP);
+  TakeSignals();
+}
+
+void Host::Sleep(int millis) {
+  const Nanos start = parts_.clock.Now();
+  const Nanos until = start + static_cast<Nanos>(millis) * 1'000'000;
+  // A clock set back during the pause ends it rather than stretching it.
+  for (Nanos now = start; now >= start && now < until; now = parts_.clock.Now()) {
+    if (!parts_.waiter.Wait(MillisUntil(until))) End(128 + SIGHUP);
+    TakeSignals();
+  }
+}
+
+KeyText Host::AwaitKey() {
+  for (;;) {
+    KeyPoll poll = parts_.keys.Poll(MonotonicMillis());
+    if (poll.end_of_input) End(0);
+    if (!poll.key.empty()) return std::move(poll.key);
+    const auto key_due = parts_.keys.Deadline();
+    const int timeout = key_due ? static_cast<int>(std::max<Millis>(0, *key_due - MonotonicMillis())) : -1;
+    parts_.display.Show(screen_);
+    if (!parts_.waiter.Wait(timeout)) End(128 + SIGHUP);
+    TakeSignals();
+  }
+}
+
+void Host::RunCommand(std::string_view command, At at) {
+  if (command.size() > kLongestCommand) throw Failure(5, at);
+  // A signal to end that came before the launch ends the program without it.
+  TakeSignals();
+  parts_.display.Release(screen_);
+  parts_.signals.IgnoreInterrupts(true);
+  const int error = parts_.launcher.Run(parts_.interpreter, std::string(command), [this] {
+    for (const int signal : parts_.signals.Take()) {
+      if (IsTerminating(signal)) End(128 + signal);
+    }
+  });
+  parts_.signals.IgnoreInterrupts(false);
+  if (error == 0) {
+    // The command has written to the terminal; nothing of ours follows but the end.
+    released_ = true;
+    return;
+  }
+  parts_.display.Reclaim();
+  throw Failure(error == ENOMEM || error == EAGAIN ? 7 : 5, at);
+}
+
+void Host::End(int status) {
+  files_.CloseAll();
+  if (!released_) parts_.display.Release(screen_);
+  parts_.ending.Exit(status);
+  std::abort();  // Exit does not return; this keeps the compiler sure of it
+}
+
+void Host::EndProgram() { End(0); }
+
+void Host::ErrorStop(const Failure& failure) {
+  const std::string line = ReportLine(failure);
+  if (parts_.stdout_is_console) {
+    // Written as standard output would reach the console: in the colours
+    // the screen already has there.
+    screen_.WriteStream("\r\n" + line + "\r\n");
+  } else {
+    parts_.out.Write("\n" + line + "\n");
+  }
+  files_.CloseAll();
+  if (parts_.stdin_is_console && parts_.stdout_is_console) {
+    screen_.WriteStream("\r\nHit any key to return to system");
+    parts_.display.Show(screen_);
+    Sleep(kPromptPauseMillis);
+    // Keys typed before the prompt could be seen must not answer it.
+    parts_.keys.Discard();
+    AwaitKey();
+    screen_.WriteStream("\r\n");
+  }
+  End(0);
+}
+
+}  // namespace tarvelin

@@ -1,0 +1,118 @@
+// The host services as the run sees them: the console, the keyboard, the
+// clock, the files, the command launch and the ends of the program. Every
+// piece of the machine sits behind a small interface, so that tests can put
+// a fake in its place.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/clock.h"
+#include "host/display.h"
+#include "host/failure.h"
+#include "host/keyboard.h"
+#include "host/launch.h"
+#include "host/screen.h"
+#include "host/signals.h"
+#include "host/textfiles.h"
+
+namespace tarvelin {
+
+// Blocks until a descriptor of interest may be readable, or the time is up.
+class Waiter {
+ public:
+  virtual ~Waiter() = default;
+  // timeout_ms < 0 waits without a time limit. Returns false when the
+  // console has hung up.
+  virtual bool Wait(int timeout_ms) = 0;
+};
+
+class PollWaiter final : public Waiter {
+ public:
+  // key_fd and signal_fd may be -1; console_fd is watched for a hang-up.
+  PollWaiter(int key_fd, int signal_fd, int console_fd)
+      : key_fd_(key_fd), signal_fd_(signal_fd), console_fd_(console_fd) {}
+  bool Wait(int timeout_ms) override;
+
+ private:
+  int key_fd_, signal_fd_, console_fd_;
+};
+
+// Text written to standard output when it is not the console.
+class TextOut {
+ public:
+  virtual ~TextOut() = default;
+  virtual void Write(std::string_view text) = 0;
+};
+
+class FdOut final : public TextOut {
+ public:
+  explicit FdOut(int fd) : fd_(fd) {}
+  void Write(std::string_view text) override;
+
+ private:
+  int fd_;
+};
+
+// How the process ends. The real one exits; a test's fake throws.
+class Ending {
+ public:
+  virtual ~Ending() = default;
+  [[noreturn]] virtual void Exit(int status) = 0;
+};
+
+class ProcessEnding final : public Ending {
+ public:
+  [[noreturn]] void Exit(int status) override;
+};
+
+struct HostParts {
+  const Clock& clock;
+  KeySource& keys;
+  Display& display;
+  Launcher& launcher;
+  SignalSource& signals;
+  Waiter& waiter;
+  TextOut& out;
+  Ending& ending;
+  std::string interpreter;  // the command interpreter's path
+  bool stdin_is_console = false;
+  bool stdout_is_console = false;
+};
+
+class Host {
+ public:
+  explicit Host(const HostParts& parts) : parts_(parts) {}
+
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+  Channels& files() { return files_; }
+
+  std::string ClockDate() const;
+  std::string ClockTime() const;
+
+  // One key, or the empty text; never waits. At the end of redirected
+  // standard input the program ends here, with status 0.
+  KeyText PollKey();
+  // Shows the screen and sleeps until a key may have come, a signal has
+  // come, or the clock's text may have changed; at most one second.
+  void AwaitChange();
+
+  void RunCommand(std::string_view command, At at = At::current());
+  [[noreturn]] void EndProgram();
+  [[noreturn]] void ErrorStop(const Failure& failure);
+
+ private:
+  int MillisUntil(Nanos instant) const;
+  void TakeSignals();
+  void Sleep(int millis);
+  KeyText AwaitKey();
+  [[noreturn]] void End(int status);
+
+  HostParts parts_;
+  Screen screen_;
+  Channels files_;
+  bool released_ = false;
+};
+
+}  // namespace tarvelin

@@ -1,0 +1,172 @@
+#include "host/host.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "host/fakes.h"
+
+namespace tarvelin {
+namespace {
+
+std::string RowText(const Screen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= kColumns; ++column) text += static_cast<char>(screen.CellAt(row, column).ch);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+class HostTest : public testing::Test {
+ protected:
+  int ExitStatus(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const fakes::Exited& exited) {
+      return exited.status;
+    }
+    ADD_FAILURE() << "the program did not end";
+    return -1;
+  }
+  fakes::Machine machine;
+};
+
+TEST_F(HostTest, AwaitChangeSleepsUntilTheClockTextChangesAndNeverLongerThanASecond) {
+  Host host(machine.Parts());
+  struct Case {
+    int hour, minute, second, millis;
+    int timeout;
+  };
+  for (const Case& c : {Case{10, 0, 0, 0, 500}, Case{10, 0, 0, 499, 1}, Case{10, 0, 0, 500, 1000},
+                        Case{10, 0, 0, 800, 700}, Case{23, 59, 59, 600, 400}}) {
+    machine.clock.Set(2026, 12, 23, c.hour, c.minute, c.second, c.millis);
+    machine.waiter.timeouts.clear();
+    host.AwaitChange();
+    ASSERT_EQ(machine.waiter.timeouts.size(), 1u);
+    EXPECT_EQ(machine.waiter.timeouts[0], c.timeout) << c.hour << ":" << c.minute << ":" << c.second << "." << c.millis;
+  }
+}
+
+TEST_F(HostTest, ErrorReportOnTheConsoleThenPromptThenAFreshKey) {
+  machine.keys.queue.push_back({0, "x"});  // typed before the failure
+  machine.keys.queue.push_back({machine.clock.now + kSecond, "y"});
+  Host host(machine.Parts());
+  host.screen().ClearScreen();
+  const Failure failure(53);
+  EXPECT_EQ(ExitStatus([&] { host.ErrorStop(failure); }), 0);
+  EXPECT_EQ(RowText(host.screen(), 1), "");
+  EXPECT_EQ(RowText(host.screen(), 2), ReportLine(failure));
+  EXPECT_EQ(RowText(host.screen(), 3), "");
+  EXPECT_EQ(RowText(host.screen(), 4), "Hit any key to return to system");
+  EXPECT_EQ(host.screen().row(), 5);
+  EXPECT_EQ(machine.keys.discards, 1);
+  EXPECT_TRUE(machine.keys.queue.empty()) << "the fresh key answered the prompt";
+  EXPECT_TRUE(machine.out.written.empty());
+}
+
+TEST_F(HostTest, ErrorReportFollowsRedirectedOutputAndAwaitsNoKey) {
+  struct Case {
+    bool stdin_console, stdout_console;
+    bool on_screen;
+  };
+  for (const Case& c : {Case{true, false, false}, Case{false, true, true}, Case{false, false, false}}) {
+    fakes::Machine m;
+    Host host(m.Parts(c.stdin_console, c.stdout_console));
+    host.screen().ClearScreen();
+    const Failure failure(62);
+    try {
+      host.ErrorStop(failure);
+    } catch (const fakes::Exited& exited) {
+      EXPECT_EQ(exited.status, 0);
+    }
+    EXPECT_EQ(m.out.written, c.on_screen ? "" : "\n" + ReportLine(failure) + "\n");
+    EXPECT_EQ(RowText(host.screen(), 2), c.on_screen ? ReportLine(failure) : "");
+    EXPECT_EQ(RowText(host.screen(), 4), "");
+    EXPECT_TRUE(m.waiter.timeouts.empty()) << "no pause and no key wait";
+  }
+}
+
+TEST_F(HostTest, RunCommandFailuresAndTheCommandLine) {
+  struct Case {
+    std::string command;
+    int spawn_error;
+    int failure;
+  };
+  for (const Case& c : {Case{"BOARD", 0, 0}, Case{"BOARD", ENOENT, 5}, Case{"BOARD", EACCES, 5},
+                        Case{"BOARD", ENOMEM, 7}, Case{"BOARD", EAGAIN, 7},
+                        Case{std::string(124, 'c'), 0, 0}, Case{std::string(125, 'c'), 0, 5}}) {
+    fakes::Machine m;
+    m.launcher.error = c.spawn_error;
+    Host host(m.Parts());
+    int failure = 0;
+    try {
+      host.RunCommand(c.command);
+    } catch (const Failure& f) {
+      failure = f.number();
+    }
+    EXPECT_EQ(failure, c.failure) << c.command.size() << " " << c.spawn_error;
+    const bool launched = c.command.size() <= 124;
+    EXPECT_EQ(m.launcher.runs.size(), launched ? 1u : 0u);
+    if (launched) {
+      EXPECT_EQ(m.launcher.runs[0], "/bin/sh -c " + c.command);
+    }
+    // The terminal is handed over for the command, and taken back after a failed start.
+    EXPECT_EQ(m.display.releases, launched ? 1 : 0);
+    EXPECT_EQ(m.display.reclaims, failure != 0 && launched ? 1 : 0);
+  }
+}
+
+TEST_F(HostTest, SignalsEndTheProgramOrRedrawTheScreen) {
+  struct Case {
+    int signal;
+    int status;  // -1: the program goes on
+    int redraws;
+  };
+  for (const Case& c : {Case{SIGTERM, 143, 0}, Case{SIGHUP, 129, 0}, Case{SIGINT, 130, 0},
+                        Case{SIGQUIT, 131, 0}, Case{SIGWINCH, -1, 1}, Case{SIGCONT, -1, 1}}) {
+    fakes::Machine m;
+    Host host(m.Parts());
+    m.signals.pending = {c.signal};
+    int status = -1;
+    try {
+      host.PollKey();
+    } catch (const fakes::Exited& exited) {
+      status = exited.status;
+    }
+    EXPECT_EQ(status, c.status) << c.signal;
+    EXPECT_EQ(m.display.redraws, c.redraws) << c.signal;
+    if (status >= 0) {
+      EXPECT_EQ(m.display.releases, 1) << "the terminal is given back";
+    }
+  }
+}
+
+TEST_F(HostTest, TheEndOfRedirectedInputEndsTheProgramWithoutACommand) {
+  machine.keys.end_of_input = true;
+  Host host(machine.Parts(false, true));
+  EXPECT_EQ(ExitStatus([&] { host.PollKey(); }), 0);
+  EXPECT_TRUE(machine.launcher.runs.empty());
+}
+
+TEST_F(HostTest, ATerminatingSignalBeforeTheLaunchKeepsTheCommandFromRunning) {
+  Host host(machine.Parts());
+  machine.signals.pending = {SIGTERM};
+  EXPECT_EQ(ExitStatus([&] { host.RunCommand("BOARD"); }), 143);
+  EXPECT_TRUE(machine.launcher.runs.empty());
+}
+
+TEST(InterpreterPath, OnlyAnUpperCaseShellEntryCounts) {
+  struct Case {
+    std::vector<std::string> environment;
+    const char* path;
+  };
+  for (const Case& c : {Case{{"HOME=/root", "SHELL=/bin/bash"}, "/bin/bash"}, Case{{"shell=/bin/bash"}, "/bin/sh"},
+                        Case{{}, "/bin/sh"}, Case{{"SHELL="}, ""}, Case{{"SHELLX=/x", "SHELL=/y z"}, "/y z"}}) {
+    std::vector<char*> entries;
+    std::vector<std::string> copies = c.environment;
+    for (auto& entry : copies) entries.push_back(entry.data());
+    entries.push_back(nullptr);
+    EXPECT_EQ(InterpreterPath(entries.data()), c.path);
+  }
+}
+
+}  // namespace
+}  // namespace tarvelin

@@ -1,0 +1,146 @@
+#include "host/item_reader.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace tarvelin {
+
+namespace {
+
+constexpr unsigned char kCtrlZ = 0x1A;
+
+int ReadFailureNumber(int error) {
+  if (error == EAGAIN || error == EWOULDBLOCK) return 70;
+  if (error == EACCES || error == EPERM) return 75;
+  return 57;
+}
+
+// Spaces, tabs and LFs go from the front, only spaces from the back: a tab
+// at the end of an unquoted item is part of it.
+std::string Trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t\n");
+  if (first == std::string::npos) return {};
+  const std::size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+MemorySource::MemorySource(std::string bytes, std::size_t block)
+    : bytes_(std::move(bytes)), block_(std::max<std::size_t>(block, 1)) {}
+
+std::size_t MemorySource::Fetch(std::span<unsigned char> into, At) {
+  const std::size_t count = std::min({into.size(), block_, bytes_.size() - position_});
+  std::memcpy(into.data(), bytes_.data() + position_, count);
+  position_ += count;
+  return count;
+}
+
+std::size_t FileSource::Fetch(std::span<unsigned char> into, At at) {
+  for (;;) {
+    const ssize_t count = ::read(file_.get(), into.data(), into.size());
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR) throw Failure(ReadFailureNumber(errno), at);
+  }
+}
+
+ItemReader::ItemReader(std::unique_ptr<ByteSource> source, std::size_t block_size)
+    : source_(std::move(source)), block_(std::max<std::size_t>(block_size, 1)) {}
+
+std::optional<unsigned char> ItemReader::Take(At at) {
+  if (!more_data_) return std::nullopt;
+  if (position_ == filled_) {
+    filled_ = source_->Fetch(block_, at);
+    position_ = 0;
+    if (filled_ == 0) {
+      more_data_ = false;
+      return std::nullopt;
+    }
+  }
+  const unsigned char byte = block_[position_++];
+  if (byte == kCtrlZ) {
+    more_data_ = false;
+    return std::nullopt;
+  }
+  return byte;
+}
+
+bool ItemReader::AtEnd(At at) {
+  if (!Take(at)) return true;
+  PutBack();
+  return false;
+}
+
+std::string ItemReader::ReadItem(At at) {
+  try {
+    const unsigned char first = FirstByte(at);
+    return first == '"' ? QuotedItem(at) : UnquotedItem(first, at);
+  } catch (const std::bad_alloc&) {
+    throw Failure(7, at);
+  } catch (const std::length_error&) {
+    throw Failure(7, at);
+  }
+}
+
+unsigned char ItemReader::FirstByte(At at) {
+  for (;;) {
+    const auto byte = Take(at);
+    if (!byte) throw Failure(62, at);
+    if (*byte != ' ') return *byte;
+  }
+}
+
+// Everything up to the closing quote is the item, commas and line ends
+// included; an unclosed quote runs to the end of the data.
+std::string ItemReader::QuotedItem(At at) {
+  std::string item;
+  for (auto byte = Take(at); byte && *byte != '"'; byte = Take(at)) {
+    if (*byte != '\0') item.push_back(static_cast<char>(*byte));
+  }
+  EndAfterQuote(at);
+  return item;
+}
+
+void ItemReader::EndAfterQuote(At at) {
+  auto byte = Take(at);
+  while (byte && *byte == ' ') byte = Take(at);
+  if (!byte || *byte == ',') return;
+  if (*byte == '\r') {
+    TakeLineFeedAfterCr(at);
+    return;
+  }
+  PutBack();
+}
+
+// Only a comma or a CR ends the item. An LF is dropped, and so is a CR right
+// after LFs, so lines that end in LF alone run together.
+std::string ItemReader::UnquotedItem(unsigned char first, At at) {
+  std::string item;
+  bool after_line_feed = false;
+  for (std::optional<unsigned char> byte = first; byte; byte = Take(at)) {
+    if (*byte == ',') break;
+    if (*byte == '\r' && !after_line_feed) {
+      TakeLineFeedAfterCr(at);
+      break;
+    }
+    if (*byte != '\r' && *byte != '\n' && *byte != '\0') item.push_back(static_cast<char>(*byte));
+    after_line_feed = *byte == '\n';
+  }
+  return Trimmed(item);
+}
+
+void ItemReader::TakeLineFeedAfterCr(At at) {
+  const auto byte = Take(at);
+  if (byte && *byte != '\n') PutBack();
+}
+
+ItemReader ReaderOverBytes(std::string bytes, std::size_t block) {
+  return ItemReader(std::make_unique<MemorySource>(std::move(bytes), block), block);
+}
+
+}  // namespace tarvelin

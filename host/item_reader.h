@@ -1,0 +1,87 @@
+// Item-wise reading of a text file. An item is the text up to the next comma
+// or CR, blanks trimmed, or a text in double quotes; the schedule file and the
+// host's configuration file are both counted in items.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/failure.h"
+#include "host/file_names.h"
+
+namespace tarvelin {
+
+// Where the bytes come from, a block at a time.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Fills the front of `into` and gives the number of bytes placed, 0 only
+  // when no byte is left.
+  virtual std::size_t Fetch(std::span<unsigned char> into, At at) = 0;
+};
+
+// Bytes held in memory, handed out at most `block` at a time so that block
+// edges can be placed anywhere.
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::string bytes, std::size_t block = 4096);
+  std::size_t Fetch(std::span<unsigned char> into, At at) override;
+
+ private:
+  std::string bytes_;
+  std::size_t block_;
+  std::size_t position_ = 0;
+};
+
+// An open file, read with read(2). A refused read fails with 70 for a lock,
+// 75 for missing access and 57 otherwise.
+class FileSource final : public ByteSource {
+ public:
+  explicit FileSource(UniqueFd file) : file_(std::move(file)) {}
+  std::size_t Fetch(std::span<unsigned char> into, At at) override;
+
+ private:
+  UniqueFd file_;
+};
+
+class ItemReader {
+ public:
+  static constexpr std::size_t kBlockSize = 4096;
+
+  explicit ItemReader(std::unique_ptr<ByteSource> source, std::size_t block_size = kBlockSize);
+
+  // The next item. Fails with 62 when the data ends before a byte that is
+  // not a space, with 7 when the item does not fit in memory.
+  std::string ReadItem(At at = At::current());
+  // True when no byte is left; takes nothing.
+  bool AtEnd(At at = At::current());
+
+ private:
+  // The next byte, or nothing at the end of the data: the end of the bytes
+  // or a Ctrl-Z, after which nothing more is ever taken.
+  std::optional<unsigned char> Take(At at);
+  // Only ever right after a Take that gave a byte.
+  void PutBack() { --position_; }
+
+  unsigned char FirstByte(At at);
+  std::string QuotedItem(At at);
+  std::string UnquotedItem(unsigned char first, At at);
+  void EndAfterQuote(At at);
+  void TakeLineFeedAfterCr(At at);
+
+  std::unique_ptr<ByteSource> source_;
+  std::vector<unsigned char> block_;
+  std::size_t filled_ = 0;
+  std::size_t position_ = 0;
+  bool more_data_ = true;
+};
+
+// A reader over bytes in memory.
+ItemReader ReaderOverBytes(std::string bytes, std::size_t block = ItemReader::kBlockSize);
+
+}  // namespace tarvelin

@@ -1,0 +1,60 @@
+// Where keys come from: the console, decoded, or redirected standard input,
+// one byte a key.
+#pragma once
+
+#include <optional>
+
+#include "host/keys.h"
+
+namespace tarvelin {
+
+struct KeyPoll {
+  KeyText key;
+  bool end_of_input = false;
+};
+
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // Never waits.
+  virtual KeyPoll Poll(Millis now) = 0;
+  // The descriptor to wait on for the next key, or -1.
+  virtual int fd() const = 0;
+  // When a key that is already half in will be decided without more bytes.
+  virtual std::optional<Millis> Deadline() const = 0;
+  // Drops every key already typed.
+  virtual void Discard() = 0;
+};
+
+// The console: raw bytes from the terminal through the key decoder.
+class TerminalKeys final : public KeySource {
+ public:
+  explicit TerminalKeys(int fd) : fd_(fd) {}
+  KeyPoll Poll(Millis now) override;
+  int fd() const override { return fd_; }
+  std::optional<Millis> Deadline() const override { return decoder_.Deadline(); }
+  void Discard() override;
+
+ private:
+  int fd_;
+  KeyDecoder decoder_;
+};
+
+// Standard input that is not the console. It is read one byte at a time so
+// that what the program does not take is left for the command it starts.
+class StreamKeys final : public KeySource {
+ public:
+  explicit StreamKeys(int fd) : fd_(fd) {}
+  KeyPoll Poll(Millis now) override;
+  int fd() const override { return fd_; }
+  std::optional<Millis> Deadline() const override { return std::nullopt; }
+  void Discard() override {}
+
+ private:
+  int fd_;
+};
+
+// Milliseconds on the monotonic clock.
+Millis MonotonicMillis();
+
+}  // namespace tarvelin

@@ -1,0 +1,99 @@
+#include "host/renderer.h"
+
+#include <algorithm>
+
+#include "host/cp437.h"
+
+namespace tarvelin {
+
+namespace {
+
+// PC colour n is ANSI colour kAnsi[n % 8]: the PC puts blue first, ANSI red.
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// A cursor jump costs at least six bytes.
+constexpr int kShortGap = 4;
+
+}  // namespace
+
+std::string SgrFor(const Cell& cell) {
+  const int fg = cell.fg < 8 ? 30 + kAnsi[cell.fg] : 90 + kAnsi[cell.fg - 8];
+  std::string sgr = "\x1b[0;";
+  if (cell.blink) sgr += "5;";
+  sgr += std::to_string(fg) + ";" + std::to_string(40 + kAnsi[cell.bg % 8]) + "m";
+  return sgr;
+}
+
+void Renderer::Invalidate() {
+  valid_ = false;
+  cursor_row_ = cursor_column_ = 0;
+  pen_known_ = false;
+}
+
+void Renderer::Pen(std::string& out, const Cell& cell) {
+  if (pen_known_ && pen_.fg == cell.fg && pen_.bg == cell.bg && pen_.blink == cell.blink) return;
+  out += SgrFor(cell);
+  pen_ = cell;
+  pen_known_ = true;
+}
+
+void Renderer::MoveTo(std::string& out, int row, int column) {
+  if (row == cursor_row_ && column == cursor_column_) return;
+  out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  cursor_row_ = row;
+  cursor_column_ = column;
+}
+
+void Renderer::Erase(std::string& out, const Cell& blank) {
+  // An erase in the blank's colours paints the whole terminal, also beyond
+  // 80 by 25 on a larger one.
+  Pen(out, blank);
+  out += "\x1b[2J";
+  shown_.fill(blank);
+}
+
+void Renderer::Glyph(std::string& out, unsigned char ch) const {
+  if (utf8_) {
+    AppendUtf8(out, GlyphOf(ch));
+  } else {
+    out += (ch >= 0x20 && ch < 0x7F) ? static_cast<char>(ch) : '?';
+  }
+}
+
+std::string Renderer::Update(const Screen& screen, TermSize size) {
+  std::string out;
+  if (!valid_ || screen.clears() != clears_) {
+    Erase(out, screen.cleared_cell());
+    clears_ = screen.clears();
+    valid_ = true;
+  }
+  const int rows = std::min(size.rows, kRows);
+  const int columns = std::min(size.columns, kColumns);
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      const Cell& cell = screen.CellAt(row, column);
+      Cell& shown = shown_[(row - 1) * kColumns + (column - 1)];
+      if (cell == shown) continue;
+      // A short run of unchanged cells is cheaper to write again than to jump.
+      if (row == cursor_row_ && column > cursor_column_ && column - cursor_column_ <= kShortGap &&
+          cursor_column_ > 0) {
+        for (int skipped = cursor_column_; skipped < column; ++skipped) {
+          Pen(out, screen.CellAt(row, skipped));
+          Glyph(out, screen.CellAt(row, skipped).ch);
+        }
+        cursor_column_ = column;
+      }
+      MoveTo(out, row, column);
+      Pen(out, cell);
+      Glyph(out, cell.ch);
+      shown = cell;
+      // Autowrap is off: at the terminal's last column the cursor stays put.
+      cursor_column_ = column < size.columns ? column + 1 : 0;
+    }
+  }
+  if (rows > 0 && columns > 0) {
+    MoveTo(out, std::min(screen.row(), rows), std::min(screen.column(), columns));
+  }
+  return out;
+}
+
+}  // namespace tarvelin

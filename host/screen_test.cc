@@ -1,0 +1,178 @@
+#include "host/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tarvelin {
+namespace {
+
+std::string RowText(const Screen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= kColumns; ++column) text += static_cast<char>(screen.CellAt(row, column).ch);
+  return text;
+}
+
+int FailureOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return failure.number();
+  }
+  return 0;
+}
+
+TEST(ScreenFit, ItemThatDoesNotFitTheRowStartsANewOne) {
+  struct Case {
+    std::size_t length;
+    int end_row, end_column, first_row, first_column;
+  };
+  for (const Case& c : {Case{33, 3, 81, 3, 48}, Case{34, 4, 35, 4, 1}, Case{1, 3, 49, 3, 48}}) {
+    Screen screen;
+    screen.SetCursor(3, 48);
+    screen.WriteText(std::string(c.length, 'x'), false);
+    EXPECT_EQ(screen.row(), c.end_row) << c.length;
+    EXPECT_EQ(screen.column(), c.end_column) << c.length;
+    EXPECT_EQ(screen.CellAt(c.first_row, c.first_column).ch, 'x') << c.length;
+  }
+}
+
+TEST(ScreenFit, TextLongerThanARowFromColumnOneWrapsWithoutABlankRow) {
+  Screen screen;
+  screen.WriteText(std::string(85, 'y'), false);
+  EXPECT_EQ(RowText(screen, 1), std::string(80, 'y'));
+  EXPECT_EQ(RowText(screen, 2).substr(0, 6), "yyyyy ");
+  EXPECT_EQ(screen.row(), 2);
+  EXPECT_EQ(screen.column(), 6);
+}
+
+TEST(ScreenFit, TextEndingInColumn80WithEndLineAdvancesOneRow) {
+  Screen screen;
+  screen.SetCursor(5, 71);
+  screen.WriteText("0123456789", true);
+  EXPECT_EQ(screen.row(), 6);
+  EXPECT_EQ(screen.column(), 1);
+}
+
+TEST(ScreenScroll, NewLineOnRows24And25ScrollsRowsOneTo24Only) {
+  for (const int start_row : {24, 25}) {
+    Screen screen;
+    screen.SetCursor(1, 1);
+    screen.WriteText("first", false);
+    screen.SetCursor(2, 1);
+    screen.WriteText("second", false);
+    screen.SetCursor(25, 1);
+    screen.WriteText("status", false);
+    screen.SetColours(15, 9);
+    screen.SetCursor(start_row, 1);
+    screen.WriteText("last", true);
+    EXPECT_EQ(RowText(screen, 1).substr(0, 6), "second") << start_row;
+    EXPECT_EQ(RowText(screen, 25).substr(0, 6), start_row == 25 ? "lastus" : "status");
+    EXPECT_EQ(screen.row(), 24);
+    EXPECT_EQ(screen.column(), 1);
+    // The row scrolled in is blank in the current colours.
+    EXPECT_EQ(screen.CellAt(24, 1), (Cell{' ', 15, 1, false}));
+    if (start_row == 24) {
+      EXPECT_EQ(RowText(screen, 23).substr(0, 4), "last");
+    }
+  }
+}
+
+TEST(ScreenNumbers, NumberTextHasABlankOrSignAndATrailingBlank) {
+  struct Case {
+    float value;
+    const char* text;
+  };
+  for (const Case& c : {Case{25, " 25 "}, Case{1991, " 1991 "}, Case{5, " 5 "}, Case{0, " 0 "},
+                        Case{-1, "-1 "}, Case{9999999, " 9999999 "}}) {
+    EXPECT_EQ(NumberText(c.value), c.text) << c.value;
+  }
+}
+
+TEST(ScreenNumbers, WriteNumberAtColumn45LeavesTheCursorAfterItsTrailingBlank) {
+  Screen screen;
+  screen.SetCursor(7, 45);
+  screen.WriteNumber(25, false);
+  EXPECT_EQ(RowText(screen, 7).substr(44, 4), " 25 ");
+  EXPECT_EQ(screen.row(), 7);
+  EXPECT_EQ(screen.column(), 49);
+}
+
+TEST(ScreenColours, ClearScreenFillsAll25RowsInTheCurrentColours) {
+  struct Case {
+    int fg, bg;
+    Cell blank;
+  };
+  for (const Case& c : {Case{15, 9, {' ', 15, 1, false}}, Case{0, 15, {' ', 0, 7, false}},
+                        Case{17, 0, {' ', 1, 0, true}}}) {
+    Screen screen;
+    screen.SetCursor(10, 10);
+    screen.SetColours(c.fg, c.bg);
+    screen.ClearScreen();
+    for (int row = 1; row <= kRows; ++row) {
+      for (int column = 1; column <= kColumns; ++column) ASSERT_EQ(screen.CellAt(row, column), c.blank);
+    }
+    EXPECT_EQ(screen.row(), 1);
+    EXPECT_EQ(screen.column(), 1);
+  }
+}
+
+TEST(ScreenColours, SetColoursRepaintsNothing) {
+  Screen screen;
+  screen.WriteText("old", false);
+  screen.SetColours(15, 9);
+  screen.WriteText("new", false);
+  EXPECT_EQ(screen.CellAt(1, 1), (Cell{'o', 7, 0, false}));
+  EXPECT_EQ(screen.CellAt(1, 4), (Cell{'n', 15, 1, false}));
+}
+
+TEST(ScreenRanges, OutOfRangeCursorAndColoursFailWithIllegalFunctionCall) {
+  struct Case {
+    std::function<void(Screen&)> call;
+    int failure;
+  };
+  const std::vector<Case> cases = {
+      {[](Screen& s) { s.SetCursor(25, 1); }, 0},   {[](Screen& s) { s.SetCursor(1, 80); }, 0},
+      {[](Screen& s) { s.SetCursor(26, 1); }, 5},   {[](Screen& s) { s.SetCursor(0, 1); }, 5},
+      {[](Screen& s) { s.SetCursor(1, 81); }, 5},   {[](Screen& s) { s.SetCursor(1, 0); }, 5},
+      {[](Screen& s) { s.SetColours(31, 15); }, 0}, {[](Screen& s) { s.SetColours(32, 0); }, 5},
+      {[](Screen& s) { s.SetColours(0, 16); }, 5},  {[](Screen& s) { s.SetColours(-1, 0); }, 5},
+      {[](Screen& s) { s.SetColours(0, -1); }, 5},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    Screen screen;
+    EXPECT_EQ(FailureOf([&] { cases[i].call(screen); }), cases[i].failure) << "case " << i;
+  }
+}
+
+TEST(ScreenStream, ReportLinesKeepTheColoursAlreadyOnScreen) {
+  Screen screen;
+  screen.SetColours(15, 9);
+  screen.ClearScreen();
+  screen.SetColours(7, 0);
+  screen.WriteStream("\r\nFile not found\r\n");
+  screen.WriteStream("\r\nHit any key");
+  EXPECT_EQ(RowText(screen, 2).substr(0, 14), "File not found");
+  EXPECT_EQ(RowText(screen, 3), std::string(80, ' '));
+  EXPECT_EQ(RowText(screen, 4).substr(0, 11), "Hit any key");
+  EXPECT_EQ(screen.CellAt(2, 1), (Cell{'F', 15, 1, false}));
+  screen.WriteStream("\r\n");
+  EXPECT_EQ(screen.row(), 5);
+  EXPECT_EQ(screen.column(), 1);
+}
+
+TEST(ScreenStream, LineFeedOnTheLastRowsScrolls) {
+  Screen screen;
+  screen.SetCursor(1, 1);
+  screen.WriteText("top", false);
+  screen.SetCursor(25, 1);
+  screen.WriteStream("\r\nx");
+  EXPECT_EQ(screen.row(), 24);
+  EXPECT_EQ(screen.CellAt(24, 1).ch, 'x');
+  EXPECT_NE(RowText(screen, 1).substr(0, 3), "top");
+}
+
+}  // namespace
+}  // namespace tarvelin

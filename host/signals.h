@@ -1,0 +1,41 @@
+// Signals turned into bytes on a pipe, so that the program notices them
+// where it waits instead of inside a handler.
+#pragma once
+
+#include <csignal>
+#include <vector>
+
+namespace tarvelin {
+
+class SignalSource {
+ public:
+  virtual ~SignalSource() = default;
+  // The descriptor that becomes readable when a signal has arrived, or -1.
+  virtual int fd() const = 0;
+  // The signals that arrived since the last call, oldest first.
+  virtual std::vector<int> Take() = 0;
+  // While a command runs, Ctrl-C and Ctrl-\ on its terminal are the
+  // command's business, not ours.
+  virtual void IgnoreInterrupts(bool ignore) = 0;
+};
+
+class Signals final : public SignalSource {
+ public:
+  Signals();
+  ~Signals() override;
+  Signals(const Signals&) = delete;
+  Signals& operator=(const Signals&) = delete;
+
+  int fd() const override { return read_fd_; }
+  std::vector<int> Take() override;
+  void IgnoreInterrupts(bool ignore) override;
+
+ private:
+  int read_fd_ = -1;
+  int write_fd_ = -1;
+};
+
+// The signals that end the program: 128 plus the number is its status.
+bool IsTerminating(int signal);
+
+}  // namespace tarvelin

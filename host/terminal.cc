@@ -1,0 +1,105 @@
+#include "host/terminal.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace tarvelin {
+
+namespace {
+
+// Cursor hidden, autowrap off while the program draws.
+constexpr std::string_view kHold = "\x1b[?25l\x1b[?7l";
+// Colours reset, autowrap on, cursor shown.
+constexpr std::string_view kRelease = "\x1b[0m\x1b[?7h\x1b[?25h";
+
+TermSize SizeOf(int fd) {
+  winsize ws{};
+  if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    return TermSize{ws.ws_row, ws.ws_col};
+  }
+  return TermSize{};
+}
+
+}  // namespace
+
+bool LocaleIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+std::unique_ptr<Terminal> Terminal::Open() {
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  termios saved{};
+  if (tcgetattr(fd, &saved) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  auto terminal = std::unique_ptr<Terminal>(new Terminal(fd, saved, LocaleIsUtf8()));
+  terminal->Reclaim();
+  return terminal;
+}
+
+Terminal::Terminal(int fd, const termios& saved, bool utf8)
+    : fd_(fd), saved_(saved), size_(SizeOf(fd)), renderer_(utf8) {}
+
+Terminal::~Terminal() { ::close(fd_); }
+
+bool Terminal::IsConsole(int fd) const {
+  struct stat mine {}, theirs {};
+  return isatty(fd) && fstat(fd_, &mine) == 0 && fstat(fd, &theirs) == 0 &&
+         S_ISCHR(theirs.st_mode) && mine.st_rdev == theirs.st_rdev;
+}
+
+void Terminal::Write(std::string_view bytes) const {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the terminal has gone: nothing more can be shown
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void Terminal::EnterRaw() {
+  // Raw input: no echo, no lines, no signal keys (Ctrl-C is a key like any
+  // other), no flow control, no CR to NL. Output processing stays as it was.
+  termios raw = saved_;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  while (tcsetattr(fd_, TCSANOW, &raw) != 0 && errno == EINTR) {
+  }
+}
+
+void Terminal::Show(const Screen& screen) { Write(renderer_.Update(screen, size_)); }
+
+void Terminal::Release(const Screen& screen) {
+  if (!held_) return;
+  std::string out = renderer_.Update(screen, size_);
+  out += kRelease;
+  Write(out);
+  while (tcsetattr(fd_, TCSANOW, &saved_) != 0 && errno == EINTR) {
+  }
+  held_ = false;
+}
+
+void Terminal::Reclaim() {
+  EnterRaw();
+  Write(kHold);
+  held_ = true;
+}
+
+void Terminal::Resized() {
+  size_ = SizeOf(fd_);
+  renderer_.Invalidate();
+}
+
+}  // namespace tarvelin

@@ -1,0 +1,46 @@
+// The controlling terminal, /dev/tty: raw input, the screen drawn through
+// the renderer, and its modes given back exactly as they were found.
+#pragma once
+
+#include <termios.h>
+
+#include <memory>
+
+#include "host/display.h"
+#include "host/renderer.h"
+
+namespace tarvelin {
+
+class Terminal final : public Display {
+ public:
+  // The controlling terminal in raw mode, or null when there is none.
+  static std::unique_ptr<Terminal> Open();
+  ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  int fd() const { return fd_; }
+  // A descriptor is the console when it is a terminal and the same device.
+  bool IsConsole(int fd) const;
+
+  void Show(const Screen& screen) override;
+  void Release(const Screen& screen) override;
+  void Reclaim() override;
+  void Resized() override;
+
+ private:
+  Terminal(int fd, const termios& saved, bool utf8);
+  void Write(std::string_view bytes) const;
+  void EnterRaw();
+
+  int fd_;
+  termios saved_;
+  bool held_ = false;
+  TermSize size_;
+  Renderer renderer_;
+};
+
+// Whether the locale's characters are UTF-8.
+bool LocaleIsUtf8();
+
+}  // namespace tarvelin

@@ -1,0 +1,70 @@
+#include "host/textfiles.h"
+
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace tarvelin {
+
+void Channels::CheckFree(std::string_view name, int channel, At at) const {
+  if (name.empty()) throw Failure(52, at);
+  if (channel < kFirstChannel || channel > kLastChannel) throw Failure(52, at);
+  if (IsOpen(channel)) throw Failure(55, at);
+}
+
+void Channels::OpenForReading(std::string_view name, int channel, At at) {
+  CheckFree(name, channel, at);
+  try {
+    auto source = std::make_unique<FileSource>(OpenExistingForReading(name, at));
+    table_.emplace(channel, ReadingChannel{ItemReader(std::move(source))});
+  } catch (const std::bad_alloc&) {
+    throw Failure(7, at);
+  }
+}
+
+void Channels::OpenRecordFile(std::string_view name, int channel, At at) {
+  CheckFree(name, channel, at);
+  try {
+    table_.emplace(channel, RecordChannel{OpenOrCreateForRecords(name, at)});
+  } catch (const std::bad_alloc&) {
+    throw Failure(7, at);
+  }
+}
+
+FileChannel& Channels::Open(int channel, At at) {
+  const auto found = table_.find(channel);
+  if (found == table_.end()) throw Failure(52, at);
+  return found->second;
+}
+
+ItemReader& Channels::Reader(int channel, At at) {
+  auto* reading = std::get_if<ReadingChannel>(&Open(channel, at));
+  if (reading == nullptr) throw Failure(54, at);
+  return reading->reader;
+}
+
+std::string Channels::ReadItem(int channel, At at) { return Reader(channel, at).ReadItem(at); }
+
+bool Channels::AtEnd(int channel, At at) { return Reader(channel, at).AtEnd(at); }
+
+void Channels::PrintLine(int channel, std::string_view text, At at) {
+  auto* record = std::get_if<RecordChannel>(&Open(channel, at));
+  if (record == nullptr) throw Failure(54, at);
+  const auto place = [&](unsigned char byte) {
+    if (record->fill == kRecordLength) throw Failure(50, at);
+    record->buffer[record->fill++] = byte;
+  };
+  for (const char c : text) place(static_cast<unsigned char>(c));
+  place('\r');
+  place('\n');
+}
+
+// Neither mode has anything to write back: dropping the channel closes its
+// file, and a record buffer goes with it unwritten.
+void Channels::CloseChannel(int channel) { table_.erase(channel); }
+
+void Channels::CloseAll() { table_.clear(); }
+
+bool Channels::IsOpen(int channel) const { return table_.contains(channel); }
+
+}  // namespace tarvelin

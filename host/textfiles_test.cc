@@ -1,0 +1,344 @@
+#include "host/textfiles.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarvelin {
+namespace {
+
+namespace fs = std::filesystem;
+
+int FailureNumber(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const Failure& failure) {
+    return failure.number();
+  }
+  return 0;
+}
+
+std::size_t OpenDescriptors() {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// Each test runs in a fresh directory of its own, which is also the current
+// directory, so that names without a directory land there.
+class TextFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "textfiles-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+
+  void TearDown() override {
+    channels_.CloseAll();
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+
+  static void Write(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  static std::string Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  Channels channels_;
+  fs::path dir_;
+  fs::path previous_;
+};
+
+TEST_F(TextFilesTest, ReadsAFileItemByItem) {
+  Write("TARVELIN.DAT", "12:30:00\r\nY\r\nSUNDAY\r\n");
+  channels_.OpenForReading("TARVELIN.DAT", 2);
+  EXPECT_EQ(channels_.ReadItem(2), "12:30:00");
+  std::vector<std::string> rest;
+  while (!channels_.AtEnd(2)) rest.push_back(channels_.ReadItem(2));
+  EXPECT_EQ(rest, (std::vector<std::string>{"Y", "SUNDAY"}));
+  EXPECT_EQ(FailureNumber([&] { channels_.ReadItem(2); }), 62);
+}
+
+TEST_F(TextFilesTest, ReopenedChannelReadsFromTheFirstItem) {
+  Write("PCBOARD.DAT", "first\r\nsecond\r\n");
+  channels_.OpenForReading("PCBOARD.DAT", 3);
+  EXPECT_EQ(channels_.ReadItem(3), "first");
+  channels_.CloseChannel(3);
+  EXPECT_FALSE(channels_.IsOpen(3));
+  channels_.OpenForReading("PCBOARD.DAT", 3);
+  EXPECT_EQ(channels_.ReadItem(3), "first");
+}
+
+TEST_F(TextFilesTest, ReadsOneItemLargerThanManyBlocks) {
+  const std::string huge(1 << 20, 'x');
+  Write("BIG.DAT", huge + "\r\nnext\r\n");
+  channels_.OpenForReading("BIG.DAT", 2);
+  EXPECT_EQ(channels_.ReadItem(2), huge);
+  EXPECT_EQ(channels_.ReadItem(2), "next");
+  EXPECT_TRUE(channels_.AtEnd(2));
+}
+
+TEST_F(TextFilesTest, FifoWithoutWriterOpensAndReadsAsEmpty) {
+  ASSERT_EQ(::mkfifo("PIPE.DAT", 0600), 0);
+  channels_.OpenForReading("PIPE.DAT", 2);
+  EXPECT_TRUE(channels_.AtEnd(2));
+  EXPECT_EQ(FailureNumber([&] { channels_.ReadItem(2); }), 62);
+}
+
+TEST_F(TextFilesTest, NamesMatchApartFromCase) {
+  struct Case {
+    std::string on_disk;
+    std::string name;
+  };
+  const std::vector<Case> cases{
+      {"tarvelin.dat", "TARVELIN.DAT"},
+      {"sub/File.txt", "sub\\File.txt"},
+      {"Sub/file.TXT", "SUB\\FILE.txt"},
+      {"deep/Er/x.dat", "DEEP/er\\X.DAT"},
+      {"dots/y.dat", "./DOTS/../dots/Y.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(fs::path(c.on_disk).parent_path().empty()
+                               ? fs::path(".")
+                               : fs::path(c.on_disk).parent_path());
+    Write(c.on_disk, "found\r\n");
+    channels_.OpenForReading(c.name, 2);
+    EXPECT_EQ(channels_.ReadItem(2), "found");
+    channels_.CloseAll();
+    fs::remove(c.on_disk);
+  }
+}
+
+TEST_F(TextFilesTest, NameAsWrittenWinsOverOtherCases) {
+  Write("a.dat", "lower\r\n");
+  Write("A.DAT", "upper\r\n");
+  Write("A.dat", "mixed\r\n");
+  channels_.OpenForReading("A.DAT", 2);
+  EXPECT_EQ(channels_.ReadItem(2), "upper");
+  channels_.OpenRecordFile("a.DAT", 1);  // matches more than one: still opens
+  EXPECT_FALSE(fs::exists("a.DAT"));
+}
+
+struct OpenCase {
+  std::string name;
+  int channel;
+  int reading;  // failure number of OpenForReading, 0 for none
+  int record;   // failure number of OpenRecordFile, 0 for none
+};
+
+TEST_F(TextFilesTest, OpenFailures) {
+  fs::create_directory("ADIR");
+  Write("FILE.DAT", "x\r\n");
+  fs::create_symlink("LOOP", "LOOP");
+  fs::create_symlink("NOWHERE", "DANGLING");
+  channels_.OpenForReading("FILE.DAT", 9);
+  const std::vector<OpenCase> cases{
+      {"", 1, 52, 52},
+      {"", 0, 52, 52},
+      {"FILE.DAT", 0, 52, 52},
+      {"FILE.DAT", 256, 52, 52},
+      {"FILE.DAT", -1, 52, 52},
+      {"FILE.DAT", 9, 55, 55},
+      {"*", 9, 55, 55},
+      {"MISSING.DAT", 1, 53, 0},
+      {"COM1", 1, 53, 0},
+      {"NODIR\\X.DAT", 1, 76, 76},
+      {"NODIR/deeper/X.DAT", 1, 76, 76},
+      {"FILE.DAT/X", 1, 76, 76},
+      {"ADIR", 1, 75, 75},
+      {"adir\\", 1, 75, 75},
+      {"C:X.DAT", 1, 68, 68},
+      {"c:\\TARVELIN.DAT", 1, 68, 68},
+      {"COM1:", 1, 68, 68},
+      {"lpt3:X", 1, 68, 68},
+      {"Pipe:", 1, 68, 68},
+      {"*.DAT", 1, 64, 64},
+      {"A?.DAT", 1, 64, 64},
+      {std::string(300, 'N'), 1, 64, 64},
+      {"LOOP", 1, 64, 64},
+      {"DANGLING", 1, 53, 75},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE("\"" + c.name + "\" on " + std::to_string(c.channel));
+    EXPECT_EQ(FailureNumber([&] { channels_.OpenForReading(c.name, c.channel); }), c.reading);
+    if (c.channel != 9) channels_.CloseChannel(c.channel);
+    EXPECT_EQ(FailureNumber([&] { channels_.OpenRecordFile(c.name, c.channel); }), c.record);
+    if (c.channel != 9) {
+      EXPECT_EQ(channels_.IsOpen(c.channel), c.record == 0);
+      channels_.CloseChannel(c.channel);
+    }
+  }
+}
+
+TEST_F(TextFilesTest, AccessDeniedFailsWith75) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not deny the superuser";
+  Write("LOCKED.DAT", "x\r\n");
+  fs::permissions("LOCKED.DAT", fs::perms::none);
+  EXPECT_EQ(FailureNumber([&] { channels_.OpenForReading("LOCKED.DAT", 2); }), 75);
+  EXPECT_EQ(FailureNumber([&] { channels_.OpenRecordFile("LOCKED.DAT", 1); }), 75);
+  fs::create_directory("SHUT");
+  fs::permissions("SHUT", fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(FailureNumber([&] { channels_.OpenRecordFile("SHUT/NEW.DAT", 1); }), 75);
+}
+
+struct FileState {
+  std::string bytes;
+  off_t size;
+  timespec modified;
+};
+
+FileState StateOf(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0);
+  std::ifstream in(path, std::ios::binary);
+  return FileState{std::string(std::istreambuf_iterator<char>(in), {}), status.st_size,
+                   status.st_mtim};
+}
+
+// The record buffer is never written, so the hand-off file is left as it was
+// found, its time stamp included, whatever access the open got.
+TEST_F(TextFilesTest, RecordModeLeavesAnExistingFileAlone) {
+  const std::vector<fs::perms> modes{
+      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+      fs::perms::owner_write,
+  };
+  for (const fs::perms mode : modes) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    Write("HANDOFF.TXT", "keep these bytes\r\nand these\r\n");
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, "HANDOFF.TXT", past, 0), 0);
+    fs::permissions("HANDOFF.TXT", mode);
+    const FileState before = StateOf("HANDOFF.TXT");
+
+    channels_.OpenRecordFile("handoff.txt", 1);
+    channels_.PrintLine(1, "a line");
+    channels_.PrintLine(1, std::string(200, 'z').substr(0, 100));
+    EXPECT_EQ(FailureNumber([&] { channels_.PrintLine(1, std::string(30, 'o')); }), 50);
+    channels_.CloseAll();
+
+    const FileState after = StateOf("HANDOFF.TXT");
+    EXPECT_EQ(after.bytes, before.bytes);
+    EXPECT_EQ(after.size, before.size);
+    EXPECT_EQ(after.modified.tv_sec, before.modified.tv_sec);
+    EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec);
+    fs::remove("HANDOFF.TXT");
+  }
+}
+
+TEST_F(TextFilesTest, RecordModeCreatesAMissingFileEmpty) {
+  fs::create_directory("Sub");
+  for (const auto& [name, on_disk] :
+       std::vector<std::pair<std::string, std::string>>{{"NEW.TXT", "NEW.TXT"},
+                                                        {"sub\\New.Txt", "Sub/New.Txt"}}) {
+    SCOPED_TRACE(name);
+    channels_.OpenRecordFile(name, 1);
+    channels_.PrintLine(1, "never written");
+    channels_.CloseAll();
+    ASSERT_TRUE(fs::is_regular_file(on_disk));
+    EXPECT_EQ(fs::file_size(on_disk), 0u);
+  }
+}
+
+TEST_F(TextFilesTest, PrintLineFillsOneRecordOf128Bytes) {
+  struct Case {
+    std::vector<std::size_t> lengths;
+    int failure;  // of the last print; 0 for none
+  };
+  const std::vector<Case> cases{
+      {{126}, 0}, {{127}, 50}, {{124, 0}, 0}, {{125, 0}, 50}, {{0, 0, 0, 0}, 0}, {{300}, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.lengths));
+    channels_.OpenRecordFile("REC.TXT", 1);
+    for (std::size_t i = 0; i + 1 < c.lengths.size(); ++i) {
+      channels_.PrintLine(1, std::string(c.lengths[i], 'p'));
+    }
+    const std::string last(c.lengths.back(), 'q');
+    EXPECT_EQ(FailureNumber([&] { channels_.PrintLine(1, last); }), c.failure);
+    channels_.CloseChannel(1);
+  }
+  // A fresh open starts an empty record again.
+  channels_.OpenRecordFile("REC.TXT", 1);
+  channels_.PrintLine(1, std::string(126, 'p'));
+  EXPECT_EQ(fs::file_size("REC.TXT"), 0u);
+}
+
+TEST_F(TextFilesTest, ChannelModeAndStateFailures) {
+  Write("IN.DAT", "x\r\n");
+  channels_.OpenForReading("IN.DAT", 2);
+  channels_.OpenRecordFile("OUT.TXT", 1);
+  EXPECT_EQ(FailureNumber([&] { channels_.PrintLine(2, "x"); }), 54);
+  EXPECT_EQ(FailureNumber([&] { channels_.ReadItem(1); }), 54);
+  EXPECT_EQ(FailureNumber([&] { channels_.AtEnd(1); }), 54);
+  EXPECT_EQ(FailureNumber([&] { channels_.PrintLine(3, "x"); }), 52);
+  EXPECT_EQ(FailureNumber([&] { channels_.ReadItem(3); }), 52);
+  EXPECT_EQ(FailureNumber([&] { channels_.AtEnd(0); }), 52);
+  EXPECT_EQ(FailureNumber([&] { channels_.PrintLine(300, "x"); }), 52);
+}
+
+TEST_F(TextFilesTest, ClosingReleasesEveryDescriptor) {
+  Write("IN.DAT", "x\r\n");
+  const std::size_t before = OpenDescriptors();
+  channels_.CloseChannel(7);
+  channels_.CloseAll();
+  {
+    Channels moved_from;
+    moved_from.OpenForReading("IN.DAT", 2);
+    moved_from.OpenRecordFile("OUT.TXT", 1);
+    Channels owner = std::move(moved_from);
+    EXPECT_TRUE(owner.IsOpen(1));
+    EXPECT_TRUE(owner.IsOpen(2));
+    EXPECT_EQ(owner.ReadItem(2), "x");
+    EXPECT_EQ(OpenDescriptors(), before + 2);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+  channels_.OpenForReading("IN.DAT", 2);
+  channels_.OpenRecordFile("OUT.TXT", 1);
+  channels_.CloseAll();
+  EXPECT_FALSE(channels_.IsOpen(1));
+  EXPECT_FALSE(channels_.IsOpen(2));
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// A failure names the step that called the file service, not a line inside it.
+TEST_F(TextFilesTest, FailureNamesTheCallingStep) {
+  const auto failure_and_place = [](const std::function<void()>& step, At here) {
+    try {
+      step();
+    } catch (const Failure& failure) {
+      return std::pair{failure.location(), LocationOf(here)};
+    }
+    return std::pair{std::string("none"), LocationOf(here)};
+  };
+  Write("IN.DAT", "");
+  channels_.OpenForReading("IN.DAT", 2);
+  const std::vector<std::pair<std::string, std::string>> places{
+      failure_and_place([&] { channels_.OpenForReading("MISSING.DAT", 3); }, At::current()),
+      failure_and_place([&] { channels_.OpenRecordFile("NODIR/X", 1); }, At::current()),
+      failure_and_place([&] { channels_.ReadItem(2); }, At::current()),
+      failure_and_place([&] { channels_.AtEnd(5); }, At::current()),
+      failure_and_place([&] { channels_.PrintLine(2, ""); }, At::current()),
+  };
+  for (const auto& [thrown, expected] : places) EXPECT_EQ(thrown, expected);
+}
+
+}  // namespace
+}  // namespace tarvelin

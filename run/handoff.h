@@ -1,0 +1,26 @@
+// The hand-off to the board's host: two items of PCBOARD.DAT, and the file
+// that item 52 names, opened in record mode.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/textfiles.h"
+
+namespace tarvelin {
+
+inline constexpr int kHandOffChannel = 1;
+inline constexpr int kHostChannel = 3;
+
+struct HostItems {
+  std::string item52;  // the hand-off file's name
+  std::string item55;  // the hand-off text
+};
+
+// Two passes over PCBOARD.DAT; its channel is left open after the second.
+HostItems ReadHostItems(Channels& files);
+void OpenHandOffFile(Channels& files, std::string_view item52);
+void FirstHandOffWrite(Channels& files, std::string_view item55);
+void SecondHandOffWrite(Channels& files);
+
+}  // namespace tarvelin

@@ -1,0 +1,64 @@
+// TARVELIN: keeps a bulletin-board machine idle until a set time of day,
+// then starts the board's host again with the command BOARD.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <memory>
+#include <new>
+
+#include "host/host.h"
+#include "host/terminal.h"
+#include "run/tarvelin.h"
+
+namespace {
+
+// A closed standard descriptor would be taken by the next open: give it the
+// null device, which reads as the end of input.
+void FillStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0) {
+      const int null = ::open("/dev/null", O_RDWR);
+      if (null >= 0 && null != fd) {
+        dup2(null, fd);
+        ::close(null);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int main() {
+  using namespace tarvelin;
+  FillStandardDescriptors();
+  std::setlocale(LC_ALL, "");
+
+  Signals signals;
+  const std::unique_ptr<Terminal> terminal = Terminal::Open();
+  NoDisplay no_display;
+  Display& display = terminal ? static_cast<Display&>(*terminal) : no_display;
+  const bool stdin_is_console = terminal && terminal->IsConsole(STDIN_FILENO);
+  const bool stdout_is_console = terminal && terminal->IsConsole(STDOUT_FILENO);
+
+  TerminalKeys console_keys(terminal ? terminal->fd() : -1);
+  StreamKeys stream_keys(STDIN_FILENO);
+  KeySource& keys = stdin_is_console ? static_cast<KeySource&>(console_keys) : stream_keys;
+
+  const SystemClock clock;
+  SpawnLauncher launcher;
+  PollWaiter waiter(keys.fd(), signals.fd(), terminal ? terminal->fd() : -1);
+  FdOut out(STDOUT_FILENO);
+  ProcessEnding ending;
+  Host host(HostParts{clock, keys, display, launcher, signals, waiter, out, ending,
+                      InterpreterPath(environ), stdin_is_console, stdout_is_console});
+  try {
+    RunTarvelin(host);
+    host.EndProgram();
+  } catch (const Failure& failure) {
+    host.ErrorStop(failure);
+  } catch (const std::bad_alloc&) {
+    host.ErrorStop(Failure(7));
+  }
+}

@@ -1,0 +1,35 @@
+// The schedule file, TARVELIN.DAT: the target time, the colour flag and the
+// weekdays on which the program does nothing.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/host.h"
+
+namespace tarvelin {
+
+enum class ScheduleOutcome { DoneForToday, InactiveToday, Proceed };
+
+struct Schedule {
+  ScheduleOutcome outcome = ScheduleOutcome::Proceed;
+  std::string target_time;  // exactly as read
+  std::string colour_flag;  // exactly as read
+};
+
+inline constexpr int kScheduleChannel = 2;
+
+// Reads the schedule on its channel and leaves the channel open. The time
+// check comes right after the first item, so that a target time that has
+// passed needs no second item.
+Schedule CheckSchedule(Host& host, std::string_view today);
+
+// The six time digits of an hh:mm:ss text, joined: fewer where it is short.
+std::string TimeDigits(std::string_view time);
+// Whether the present time is later than the target, compared as numbers.
+bool TargetPassed(std::string_view now, std::string_view target, At at = At::current());
+bool ColourFlagSet(std::string_view flag);
+// Upper case of a to z only.
+std::string UpperCase(std::string_view text);
+
+}  // namespace tarvelin

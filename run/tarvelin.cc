@@ -1,0 +1,52 @@
+#include "run/tarvelin.h"
+
+#include "run/handoff.h"
+#include "run/schedule.h"
+#include "run/wait_screen.h"
+
+namespace tarvelin {
+
+namespace {
+
+void Notice(Host& host, std::string_view text) {
+  host.files().CloseAll();
+  host.screen().WriteText(text, true);
+}
+
+}  // namespace
+
+void RunTarvelin(Host& host) {
+  // Today is taken once: the weekday and the date line keep it past midnight.
+  const std::string today = host.ClockDate();
+  Screen& screen = host.screen();
+  Channels& files = host.files();
+  screen.ClearScreen();
+
+  const Schedule schedule = CheckSchedule(host, today);
+  switch (schedule.outcome) {
+    case ScheduleOutcome::DoneForToday:
+      Notice(host, "TARVELIN IS DONE FOR TODAY!!!");
+      break;
+    case ScheduleOutcome::InactiveToday:
+      Notice(host, "TARVELIN IS INACTIVE TODAY!!!");
+      break;
+    case ScheduleOutcome::Proceed: {
+      const bool colour = ColourFlagSet(schedule.colour_flag);
+      if (colour) screen.SetColours(kColourForeground, kColourBackground);
+      const HostItems items = ReadHostItems(files);
+      OpenHandOffFile(files, items.item52);
+      // The two writes stand between the drawing steps, so that a failure in
+      // either leaves its own amount of the wait screen behind.
+      FirstHandOffWrite(files, items.item55);
+      ShowWaitHeader(screen);
+      SecondHandOffWrite(files);
+      ShowWaitBody(screen, today, schedule.target_time, colour);
+      WaitForReload(host, schedule.target_time);
+      files.CloseAll();
+      break;
+    }
+  }
+  host.RunCommand(kBoardCommand);
+}
+
+}  // namespace tarvelin

@@ -1,0 +1,233 @@
+#include "run/tarvelin.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "host/fakes.h"
+#include "run/wait_screen.h"
+
+namespace tarvelin {
+namespace {
+
+std::string RowText(const Screen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= kColumns; ++column) text += static_cast<char>(screen.CellAt(row, column).ch);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+std::string HostFile(const std::vector<std::string>& lines) {
+  std::string file;
+  for (const auto& line : lines) file += line + "\r\n";
+  return file;
+}
+
+// A PCBOARD.DAT of `count` lines, with the hand-off name in line 52 and the
+// hand-off text in line 55.
+std::string HostFile(int count, const std::string& item52 = "HANDOFF.TXT", const std::string& item55 = "hello") {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= count; ++i) lines.push_back(i == 52 ? item52 : i == 55 ? item55 : "line " + std::to_string(i));
+  return HostFile(lines);
+}
+
+std::string Slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+class RunTest : public testing::Test {
+ protected:
+  RunTest() { machine.clock.Set(2026, 12, 21, 10, 0, 0); }  // a Monday
+
+  // Runs the program; returns the failure number, 0 when the run got to BOARD.
+  int Run() {
+    Host host(machine.Parts());
+    try {
+      RunTarvelin(host);
+      screen = host.screen();
+      return 0;
+    } catch (const Failure& failure) {
+      screen = host.screen();
+      return failure.number();
+    }
+  }
+  bool BoardRan() const { return machine.launcher.runs == std::vector<std::string>{"/bin/sh -c BOARD"}; }
+
+  fakes::ScratchDirectory directory;
+  fakes::Machine machine;
+  Screen screen;
+};
+
+TEST_F(RunTest, NoticesNeedNoHostFileAndKeepTheStartColours) {
+  struct Case {
+    std::string schedule;
+    const char* notice;
+  };
+  for (const Case& c : {Case{"09:00:00\r\n", "TARVELIN IS DONE FOR TODAY!!!"},
+                        Case{"09:00:00\r\nY\r\n", "TARVELIN IS DONE FOR TODAY!!!"},
+                        Case{"11:00:00\r\nY\r\nMonday\r\n", "TARVELIN IS INACTIVE TODAY!!!"}}) {
+    fakes::Machine m;
+    m.clock.Set(2026, 12, 21, 10, 0, 0);
+    directory.Write("TARVELIN.DAT", c.schedule);
+    Host host(m.Parts());
+    RunTarvelin(host);
+    EXPECT_EQ(RowText(host.screen(), 1), c.notice);
+    EXPECT_EQ(host.screen().CellAt(1, 1), (Cell{'T', 7, 0, false}));
+    EXPECT_EQ(host.screen().row(), 2);
+    EXPECT_EQ(host.screen().column(), 1);
+    for (const int channel : {1, 2, 3}) EXPECT_FALSE(host.files().IsOpen(channel));
+    EXPECT_EQ(m.launcher.runs.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists("HANDOFF.TXT"));
+  }
+}
+
+TEST_F(RunTest, EverySecondUpToTheTargetIsShownOnceAndInOrder) {
+  directory.Write("TARVELIN.DAT", "10:00:05\r\nN\r\n");
+  directory.Write("PCBOARD.DAT", HostFile(55));
+  std::vector<std::string> shown;
+  machine.display.on_show = [&](const Screen& s) {
+    const std::string clock = RowText(s, 14).substr(17, 8);
+    if (shown.empty() || shown.back() != clock) shown.push_back(clock);
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(shown, (std::vector<std::string>{"10:00:00", "10:00:01", "10:00:02", "10:00:03", "10:00:04"}));
+  EXPECT_EQ(machine.clock.now % kSecond, kSecond / 2) << "ends as the clock text turns to the target";
+  EXPECT_TRUE(BoardRan());
+  EXPECT_EQ(screen.row(), 15);
+  EXPECT_EQ(screen.column(), 1);
+  for (const int timeout : machine.waiter.timeouts) EXPECT_LE(timeout, 1000);
+  EXPECT_LE(machine.waiter.timeouts.size(), 6u) << "one wake-up a second";
+}
+
+TEST_F(RunTest, EscapeEndsTheWaitAndOtherKeysDoNot) {
+  directory.Write("TARVELIN.DAT", "23:00:00\r\nN\r\n");
+  directory.Write("PCBOARD.DAT", HostFile(55));
+  for (const char* key : {"a", "\x03", "\r"}) machine.keys.queue.push_back({machine.clock.now + kSecond, key});
+  machine.keys.queue.push_back({machine.clock.now + kSecond, ExtendedKey(59)});
+  machine.keys.queue.push_back({machine.clock.now + kSecond, "\x1b"});
+  const Nanos start = machine.clock.now;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(machine.keys.queue.empty());
+  EXPECT_TRUE(BoardRan());
+  // Each key takes one pass; the Escape behind them ends the wait.
+  EXPECT_LT(machine.clock.now - start, 2 * kSecond);
+}
+
+TEST_F(RunTest, TargetMidnightEndsHalfASecondEarly) {
+  machine.clock.Set(2026, 12, 21, 23, 59, 57, 100);
+  directory.Write("TARVELIN.DAT", "24:00:00\r\nN\r\n");
+  directory.Write("PCBOARD.DAT", HostFile(55));
+  EXPECT_EQ(Run(), 0);
+  fakes::Clock expected;
+  expected.Set(2026, 12, 21, 23, 59, 59, 500);
+  EXPECT_EQ(machine.clock.now, expected.now);
+}
+
+TEST_F(RunTest, MidnightDuringTheWaitKeepsTheStartDate) {
+  machine.clock.Set(2026, 12, 21, 23, 59, 58);
+  directory.Write("TARVELIN.DAT", "24:00:01\r\nY\r\n");
+  directory.Write("PCBOARD.DAT", HostFile(55));
+  fakes::Clock escape_at;
+  escape_at.Set(2026, 12, 22, 0, 0, 2);
+  machine.keys.queue.push_back({escape_at.now, "\x1b"});
+  std::vector<std::string> shown;
+  machine.display.on_show = [&](const Screen& s) {
+    const std::string clock = RowText(s, 14).substr(17, 8);
+    if (shown.empty() || shown.back() != clock) shown.push_back(clock);
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(shown, (std::vector<std::string>{"23:59:58", "23:59:59", "24:00:00", "00:00:00", "00:00:01",
+                                             "00:00:02"}));
+  EXPECT_EQ(RowText(screen, 9), std::string(24, ' ') + "Monday, December 21  2026");
+}
+
+TEST_F(RunTest, HostItemsAreCountedAsTheyAreRead) {
+  struct Case {
+    std::string file;
+    int failure;
+    const char* handoff;  // the file that must exist afterwards
+  };
+  std::vector<std::string> with_comma;
+  for (int i = 1; i <= 56; ++i) with_comma.push_back(i == 10 ? "a,b" : i == 51 ? "SHIFTED.TXT" : "line " + std::to_string(i));
+  const std::vector<Case> cases = {
+      {HostFile(55), 0, "HANDOFF.TXT"},
+      {HostFile(54), 62, nullptr},
+      {HostFile(51), 62, nullptr},
+      {HostFile(with_comma), 0, "SHIFTED.TXT"},
+      {HostFile(55, "  SPACED.TXT  "), 0, "SPACED.TXT"},
+      {HostFile(55, "\"QUOTED.TXT\""), 0, "QUOTED.TXT"},
+      {HostFile(55, ""), 52, nullptr},
+      {HostFile(55, "NO/SUCH/DIR.TXT"), 76, nullptr},
+      {HostFile(55, "PCBOARD.DAT"), 0, "PCBOARD.DAT"},
+      {HostFile(55, "HANDOFF.TXT", std::string(124, 'x')), 0, "HANDOFF.TXT"},
+      {HostFile(55, "HANDOFF.TXT", std::string(125, 'x')), 50, "HANDOFF.TXT"},
+      {HostFile(55, "HANDOFF.TXT", std::string(126, 'x')), 50, "HANDOFF.TXT"},
+      {HostFile(55, "HANDOFF.TXT", std::string(127, 'x')), 50, "HANDOFF.TXT"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    fakes::ScratchDirectory scratch;
+    scratch.Write("TARVELIN.DAT", "23:00:00\r\nN\r\n");
+    scratch.Write("PCBOARD.DAT", cases[i].file);
+    fakes::Machine m;
+    m.clock.Set(2026, 12, 21, 10, 0, 0);
+    m.keys.queue.push_back({0, "\x1b"});
+    Host host(m.Parts());
+    int failure = 0;
+    try {
+      RunTarvelin(host);
+    } catch (const Failure& f) {
+      failure = f.number();
+    }
+    EXPECT_EQ(failure, cases[i].failure) << "case " << i;
+    if (cases[i].handoff != nullptr) {
+      EXPECT_TRUE(std::filesystem::exists(cases[i].handoff)) << "case " << i;
+    }
+    if (cases[i].handoff != nullptr && std::string(cases[i].handoff) != "PCBOARD.DAT") {
+      EXPECT_EQ(std::filesystem::file_size(cases[i].handoff), 0u) << "case " << i;
+    }
+    EXPECT_EQ(Slurp("PCBOARD.DAT"), cases[i].file) << "case " << i;
+    EXPECT_EQ(m.launcher.runs.size(), failure == 0 ? 1u : 0u);
+  }
+}
+
+TEST_F(RunTest, WhichHandOffWriteFailsDecidesHowMuchOfTheScreenIsDrawn) {
+  struct Case {
+    std::size_t length;
+    bool title;
+  };
+  for (const Case& c : {Case{127, false}, Case{125, true}}) {
+    fakes::ScratchDirectory scratch;
+    scratch.Write("TARVELIN.DAT", "23:00:00\r\nY\r\n");
+    scratch.Write("PCBOARD.DAT", HostFile(55, "HANDOFF.TXT", std::string(c.length, 'x')));
+    fakes::Machine m;
+    m.clock.Set(2026, 12, 21, 10, 0, 0);
+    Host host(m.Parts());
+    EXPECT_THROW(RunTarvelin(host), Failure);
+    EXPECT_EQ(RowText(host.screen(), 3).find("T A R V  E L I N") != std::string::npos, c.title) << c.length;
+    EXPECT_EQ(RowText(host.screen(), 9), "") << "no date line";
+    // The colour switch came first; only the second failure's screen was cleared in it.
+    EXPECT_EQ(host.screen().CellAt(1, 1).bg, c.title ? 1 : 0);
+    EXPECT_EQ(host.screen().foreground(), 15);
+  }
+}
+
+TEST_F(RunTest, AnExistingHandOffFileKeepsItsBytesAndTime) {
+  directory.Write("TARVELIN.DAT", "10:00:02\r\nN\r\n");
+  directory.Write("PCBOARD.DAT", HostFile(55));
+  directory.Write("HANDOFF.TXT", "precious\r\nbytes\x1a");
+  const timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, "HANDOFF.TXT", old_times, 0), 0);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Slurp("HANDOFF.TXT"), "precious\r\nbytes\x1a");
+  struct stat st {};
+  ASSERT_EQ(stat("HANDOFF.TXT", &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+}
+
+}  // namespace
+}  // namespace tarvelin

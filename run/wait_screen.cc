@@ -1,0 +1,52 @@
+#include "run/wait_screen.h"
+
+#include "calendar/days1.h"
+
+namespace tarvelin {
+
+namespace {
+
+// Background 15 shows as light grey: only eight colours stand behind text.
+constexpr int kEscapeForeground = 0, kEscapeBackground = 15;
+
+}  // namespace
+
+void ShowWaitHeader(Screen& screen) {
+  screen.ClearScreen();
+  screen.SetCursor(3, 30);
+  screen.WriteText(kTitle, true);
+  screen.SetCursor(5, 23);
+  screen.WriteText(kNotice, true);
+}
+
+void ShowWaitBody(Screen& screen, std::string_view today, std::string_view target_time,
+                  bool colour) {
+  screen.SetCursor(9, 25);
+  screen.WriteText(DayName(today) + ", " + MonthName(today), false);
+  screen.WriteNumber(DayNumber(today), false);
+  screen.WriteNumber(YearNumber(today), true);
+  screen.SetCursor(14, 48);
+  screen.WriteText(target_time, true);
+  screen.SetCursor(16, 16);
+  screen.WriteText("System Time", true);
+  screen.SetCursor(16, 41);
+  screen.WriteText("Time PCBoard will reload", true);
+  if (colour) screen.SetColours(kEscapeForeground, kEscapeBackground);
+  screen.SetCursor(22, 23);
+  screen.WriteText("Hit Escape to return to PCBoard", true);
+  if (colour) screen.SetColours(kColourForeground, kColourBackground);
+}
+
+void WaitForReload(Host& host, std::string_view target_time) {
+  const KeyText escape(1, '\x1b');
+  for (;;) {
+    host.screen().SetCursor(14, 18);
+    host.screen().WriteText(host.ClockTime(), true);
+    if (host.ClockTime() == target_time) return;
+    if (host.PollKey() == escape) return;
+    // Nothing can change before a key, a signal or the clock's next text.
+    host.AwaitChange();
+  }
+}
+
+}  // namespace tarvelin

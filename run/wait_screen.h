@@ -1,0 +1,22 @@
+// The wait screen: a title, a notice, today's date, the running clock and
+// the target time, and the way out by Escape.
+#pragma once
+
+#include <string_view>
+
+#include "host/host.h"
+
+namespace tarvelin {
+
+inline constexpr std::string_view kTitle = "T A R V  E L I N";
+inline constexpr std::string_view kNotice = "PCBoard is down until reloaded";
+// With the colour flag set: bright white on blue.
+inline constexpr int kColourForeground = 15, kColourBackground = 9;
+
+void ShowWaitHeader(Screen& screen);
+void ShowWaitBody(Screen& screen, std::string_view today, std::string_view target_time,
+                  bool colour);
+// Returns when the clock shows the target time or Escape is pressed.
+void WaitForReload(Host& host, std::string_view target_time);
+
+}  // namespace tarvelin

@@ -1,0 +1,759 @@
+#include "tests/harness.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#ifndef TARVELIN_BINARY
+#error "TARVELIN_BINARY must name the program under test"
+#endif
+#ifndef FAKETIME_LIBRARY
+#error "FAKETIME_LIBRARY must name libfaketime.so.1"
+#endif
+
+namespace tarvelin::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+std::string Join(std::string_view dir, std::string_view name) {
+  std::string path(dir);
+  path += '/';
+  path += name;
+  return path;
+}
+
+// Removes a tree even where a test took away the permissions of a directory in it.
+void RemoveTree(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return;
+  if (!S_ISDIR(st.st_mode)) {
+    unlink(path.c_str());
+    return;
+  }
+  chmod(path.c_str(), 0700);
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(path.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    closedir(dir);
+  }
+  for (const std::string& name : names) RemoveTree(Join(path, name));
+  rmdir(path.c_str());
+}
+
+bool ReadWhole(const std::string& path, std::string& bytes) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bytes.clear();
+  std::array<char, 65536> buffer;
+  for (;;) {
+    const ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(fd);
+      return n == 0;
+    }
+    bytes.append(buffer.data(), static_cast<size_t>(n));
+  }
+}
+
+int Millis(Clock::duration duration) {
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(duration).count();
+  return static_cast<int>(std::clamp<long long>(ms, 0, 1000000));
+}
+
+void AppendUtf8(std::string& out, char32_t code) {
+  if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// ANSI colour order (black red green yellow blue magenta cyan white) to the PC's.
+constexpr std::array<int, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int PcFromAnsi(int index) {
+  return kAnsiToPc[static_cast<size_t>(index % 8)] + (index >= 8 ? 8 : 0);
+}
+
+int SquaredDistance(const VTermColor& a, const VTermColor& b) {
+  const int r = a.rgb.red - b.rgb.red;
+  const int g = a.rgb.green - b.rgb.green;
+  const int bl = a.rgb.blue - b.rgb.blue;
+  return r * r + g * g + bl * bl;
+}
+
+// A colour that is not one of the 16 indexed ones is matched to the nearest of them.
+int PcColour(VTerm* vt, VTermScreen* screen, VTermColor colour) {
+  if (VTERM_COLOR_IS_DEFAULT_FG(&colour)) return 7;
+  if (VTERM_COLOR_IS_DEFAULT_BG(&colour)) return 0;
+  if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16) {
+    return PcFromAnsi(colour.indexed.idx);
+  }
+  vterm_screen_convert_color_to_rgb(screen, &colour);
+  int best = 0;
+  int best_distance = -1;
+  for (int index = 0; index < 16; ++index) {
+    VTermColor palette;
+    vterm_state_get_palette_color(vterm_obtain_state(vt), index, &palette);
+    vterm_screen_convert_color_to_rgb(screen, &palette);
+    const int distance = SquaredDistance(colour, palette);
+    if (best_distance < 0 || distance < best_distance) {
+      best = index;
+      best_distance = distance;
+    }
+  }
+  return PcFromAnsi(best);
+}
+
+// The continuation half of a wide character.
+constexpr uint32_t kContinuation = 0xFFFFFFFF;
+
+// --- the child side: everything is prepared before the fork, so that only async-signal-safe
+// calls remain between fork and exec.
+
+enum class Stage : int { kTerminal, kStdin, kStdout, kDirectory, kExec };
+
+const char* StageName(Stage stage) {
+  switch (stage) {
+    case Stage::kTerminal: return "taking the terminal";
+    case Stage::kStdin: return "opening standard input";
+    case Stage::kStdout: return "opening standard output";
+    case Stage::kDirectory: return "entering the working directory";
+    case Stage::kExec: return "exec";
+  }
+  return "?";
+}
+
+struct ChildReport {
+  Stage stage;
+  int error;
+};
+
+struct ChildPlan {
+  std::vector<char*> argv;
+  std::vector<char*> env;
+  const char* cwd;
+  const char* stdin_path;   // nullptr: the terminal
+  const char* stdout_path;  // nullptr: the terminal
+  bool clean_faketime;
+  mode_t mask;
+  int slave;
+  int report;
+};
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+[[noreturn]] void ChildFails(int report, Stage stage) {
+  const ChildReport message{stage, errno};
+  while (write(report, &message, sizeof message) < 0 && errno == EINTR) {
+  }
+  _exit(127);
+}
+
+void Redirect(const char* path, int flags, int target, int report, Stage stage) {
+  const int fd = open(path, flags | O_CLOEXEC);
+  if (fd < 0 || dup2(fd, target) < 0) ChildFails(report, stage);
+  close(fd);
+}
+
+// libfaketime keeps its shared clock in files named after the first faked process, and leaves
+// them behind when that process is killed; a stale pair under our pid would make it fail.
+void RemoveFaketimeFiles(pid_t pid) {
+  char digits[24];
+  int length = 0;
+  for (long value = pid; value > 0 && length < 23; value /= 10) {
+    digits[length++] = static_cast<char>('0' + value % 10);
+  }
+  for (const char* prefix : {"/dev/shm/faketime_shm_", "/dev/shm/sem.faketime_sem_"}) {
+    char path[96];
+    size_t at = 0;
+    for (const char* c = prefix; *c != '\0'; ++c) path[at++] = *c;
+    for (int i = length - 1; i >= 0; --i) path[at++] = digits[i];
+    path[at] = '\0';
+    unlink(path);
+  }
+}
+
+// Whatever the test process has open stays out of the child; only the report pipe survives, and
+// exec closes that.
+void CloseOtherDescriptors(int keep) {
+  const bool below = keep == 3 || close_range(3, static_cast<unsigned>(keep - 1), 0) == 0;
+  if (!below || close_range(static_cast<unsigned>(keep + 1), ~0U, 0) != 0) {
+    for (int fd = 3; fd < 4096; ++fd) {
+      if (fd != keep) close(fd);
+    }
+  }
+}
+
+[[noreturn]] void RunChild(const ChildPlan& plan) {
+  struct sigaction deflt {};
+  deflt.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &deflt, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+
+  // A session of its own with the pseudo-terminal as its controlling terminal, so that
+  // /dev/tty works and a hang-up reaches it.
+  if (setsid() < 0 || ioctl(plan.slave, TIOCSCTTY, 0) < 0) {
+    ChildFails(plan.report, Stage::kTerminal);
+  }
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (dup2(plan.slave, fd) < 0) ChildFails(plan.report, Stage::kTerminal);
+  }
+  if (plan.stdin_path != nullptr) {
+    Redirect(plan.stdin_path, O_RDONLY, 0, plan.report, Stage::kStdin);
+  }
+  if (plan.stdout_path != nullptr) {
+    Redirect(plan.stdout_path, O_WRONLY | O_TRUNC, 1, plan.report, Stage::kStdout);
+  }
+  if (chdir(plan.cwd) != 0) ChildFails(plan.report, Stage::kDirectory);
+  umask(plan.mask);
+  if (plan.clean_faketime) RemoveFaketimeFiles(getpid());
+  CloseOtherDescriptors(plan.report);
+  execve(plan.argv[0], plan.argv.data(), plan.env.data());
+  ChildFails(plan.report, Stage::kExec);
+}
+
+}  // namespace
+
+std::string ProgramPath() { return TARVELIN_BINARY; }
+std::string FakeTimeLibrary() { return FAKETIME_LIBRARY; }
+
+// ------------------------------------------------------------------------------------ TempDir
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  const char* parent = base != nullptr && *base != '\0' ? base : "/tmp";
+  std::string pattern = Join(parent, "tarvelin-e2e-XXXXXX");
+  if (mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp " << pattern << ": " << ErrnoText(errno);
+    return;
+  }
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  if (!path_.empty()) RemoveTree(path_);
+}
+
+std::string TempDir::PathOf(std::string_view name) const { return Join(path_, name); }
+
+void TempDir::WriteFile(std::string_view name, std::string_view bytes, mode_t mode) const {
+  const std::string path = PathOf(name);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) {
+    ADD_FAILURE() << "cannot create " << path << ": " << ErrnoText(errno);
+    return;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ADD_FAILURE() << "cannot write " << path << ": " << ErrnoText(errno);
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  // The mode exactly as asked, whatever the umask.
+  if (fchmod(fd, mode) != 0) ADD_FAILURE() << "chmod " << path << ": " << ErrnoText(errno);
+  close(fd);
+}
+
+void TempDir::MakeDir(std::string_view name, mode_t mode) const {
+  const std::string path = PathOf(name);
+  if (mkdir(path.c_str(), mode) != 0 || chmod(path.c_str(), mode) != 0) {
+    ADD_FAILURE() << "mkdir " << path << ": " << ErrnoText(errno);
+  }
+}
+
+std::string TempDir::ReadFile(std::string_view name) const {
+  std::string bytes;
+  if (!ReadWhole(PathOf(name), bytes)) {
+    ADD_FAILURE() << "cannot read " << PathOf(name) << ": " << ErrnoText(errno);
+    return {};
+  }
+  return bytes;
+}
+
+bool TempDir::Exists(std::string_view name) const { return Stat(name).has_value(); }
+
+std::optional<struct stat> TempDir::Stat(std::string_view name) const {
+  struct stat st {};
+  if (lstat(PathOf(name).c_str(), &st) != 0) return std::nullopt;
+  return st;
+}
+
+std::vector<std::string> TempDir::List() const {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(path_.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// ------------------------------------------------------------------------------------ Cell
+
+void PrintTo(const Cell& cell, std::ostream* os) {
+  std::string glyph;
+  AppendUtf8(glyph, cell.ch);
+  *os << "'" << glyph << "' (U+" << std::hex << std::uppercase << static_cast<uint32_t>(cell.ch)
+      << std::dec << ") fg " << cell.fg << " bg " << cell.bg << (cell.blink ? " blink" : "")
+      << (cell.bold ? " bold" : "") << (cell.reverse ? " reverse" : "");
+}
+
+// ------------------------------------------------------------------------------------ Session
+
+Session::Session(Options options) {
+  vt_ = vterm_new(options.rows, options.cols);
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, &Session::OnOutput, this);
+  screen_ = vterm_obtain_screen(vt_);
+  // Only the cursor's visibility is needed from the callbacks; the cells are read on demand.
+  static const VTermScreenCallbacks callbacks = {
+      .damage = nullptr,
+      .moverect = nullptr,
+      .movecursor = nullptr,
+      .settermprop = &Session::OnTermProp,
+      .bell = nullptr,
+      .resize = nullptr,
+      .sb_pushline = nullptr,
+      .sb_popline = nullptr,
+  };
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+  if (!own_.Path().empty()) Start(options);
+}
+
+Session::~Session() {
+  KillAll();
+  if (pid_ > 0 && fake_time_) RemoveFaketimeFiles(pid_);
+  if (master_ >= 0) close(master_);
+  if (slave_ >= 0) close(slave_);
+  vterm_free(vt_);
+}
+
+std::vector<std::string> Session::Environment(const Options& options) const {
+  std::vector<std::string> env = {
+      "PATH=" + bin_dir_ + ":/usr/bin:/bin",
+      "HOME=" + own_.PathOf("home"),
+  };
+  const auto add = [&env](const char* name, const std::optional<std::string>& value) {
+    if (value) env.push_back(std::string(name) + "=" + *value);
+  };
+  add("TERM", options.term);
+  add("LANG", options.lang);
+  add("TZ", options.tz);
+  add("SHELL", options.shell);
+  if (options.fake_time) {
+    // LD_PRELOAD ourselves rather than through the faketime wrapper, which would stand between
+    // us and the program's pid and exit status. DONT_RESET keeps one clock for the program and
+    // the commands it starts, instead of each child starting again at the fake time.
+    env.push_back("LD_PRELOAD=" + FakeTimeLibrary());
+    env.push_back("FAKETIME=@" + *options.fake_time);
+    env.push_back("FAKETIME_DONT_RESET=1");
+  }
+  env.insert(env.end(), options.extra_env.begin(), options.extra_env.end());
+  return env;
+}
+
+void Session::WriteBoard(const Options& options) const {
+  const std::string body = options.board_script.value_or("echo \"BOARD RAN\"");
+  own_.WriteFile("bin/BOARD", "#!/bin/sh\npwd >> '" + board_log_ + "'\n" + body + "\n", 0755);
+}
+
+void Session::Start(const Options& options) {
+  own_.MakeDir("bin");
+  own_.MakeDir("home");
+  bin_dir_ = own_.PathOf("bin");
+  board_log_ = own_.PathOf("board.log");
+  stdout_path_ = own_.PathOf("stdout");
+  cwd_ = options.cwd;
+  if (cwd_.empty()) {
+    own_.MakeDir("work");
+    cwd_ = own_.PathOf("work");
+  }
+  fake_time_ = options.fake_time.has_value();
+  WriteBoard(options);
+  if (options.stdin_bytes) own_.WriteFile("stdin", *options.stdin_bytes);
+  if (options.stdout_to_file) own_.WriteFile("stdout", "");
+
+  std::vector<std::string> argv = options.argv;
+  if (argv.empty()) argv.push_back(ProgramPath());
+  std::vector<std::string> env = Environment(options);
+  const std::string stdin_path = options.stdin_null ? "/dev/null" : own_.PathOf("stdin");
+
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(options.rows);
+  size.ws_col = static_cast<unsigned short>(options.cols);
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+    ADD_FAILURE() << "openpty: " << ErrnoText(errno);
+    return;
+  }
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  tcgetattr(slave_, &modes_before_);
+
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << ErrnoText(errno);
+    return;
+  }
+  const ChildPlan plan{
+      .argv = Pointers(argv),
+      .env = Pointers(env),
+      .cwd = cwd_.c_str(),
+      .stdin_path = options.stdin_null || options.stdin_bytes ? stdin_path.c_str() : nullptr,
+      .stdout_path = options.stdout_to_file ? stdout_path_.c_str() : nullptr,
+      .clean_faketime = options.fake_time.has_value(),
+      .mask = options.umask,
+      .slave = slave_,
+      .report = report[1],
+  };
+  pid_ = fork();
+  if (pid_ == 0) RunChild(plan);
+  close(report[1]);
+  if (pid_ < 0) {
+    ADD_FAILURE() << "fork: " << ErrnoText(errno);
+    close(report[0]);
+    return;
+  }
+  ChildReport message{};
+  ssize_t n;
+  while ((n = read(report[0], &message, sizeof message)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof message)) {
+    ADD_FAILURE() << "cannot start " << argv[0] << ": " << StageName(message.stage) << ": "
+                  << ErrnoText(message.error);
+    Reap(true);
+  }
+}
+
+int Session::OnTermProp(VTermProp prop, VTermValue* value, void* user) {
+  if (prop == VTERM_PROP_CURSORVISIBLE) {
+    static_cast<Session*>(user)->cursor_visible_ = value->boolean != 0;
+  }
+  return 1;
+}
+
+void Session::OnOutput(const char* bytes, size_t size, void* user) {
+  static_cast<Session*>(user)->replies_.append(bytes, size);
+}
+
+void Session::Feed(const char* bytes, size_t size) {
+  raw_.append(bytes, size);
+  vterm_input_write(vt_, bytes, size);
+  // Answer what the emulator answers (cursor reports and the like), as a real terminal would.
+  if (!replies_.empty() && master_ >= 0) {
+    const ssize_t n = write(master_, replies_.data(), replies_.size());
+    (void)n;
+  }
+  replies_.clear();
+}
+
+bool Session::Pump(std::chrono::milliseconds wait) {
+  bool got = false;
+  if (master_ < 0) {
+    poll(nullptr, 0, static_cast<int>(wait.count()));
+  } else {
+    pollfd pfd{master_, POLLIN, 0};
+    if (poll(&pfd, 1, static_cast<int>(wait.count())) > 0) {
+      std::array<char, 4096> buffer;
+      // Bounded, so that a child that never stops writing cannot hold us here.
+      for (int chunk = 0; chunk < 16; ++chunk) {
+        const ssize_t n = read(master_, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        Feed(buffer.data(), static_cast<size_t>(n));
+        got = true;
+      }
+    }
+  }
+  Reap(false);
+  return got;
+}
+
+void Session::Reap(bool block) {
+  if (pid_ <= 0 || status_) return;
+  int status = 0;
+  pid_t done;
+  while ((done = waitpid(pid_, &status, block ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+  }
+  if (done != pid_) return;
+  status_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  if (termios now{}; tcgetattr(slave_, &now) == 0) modes_after_ = now;
+}
+
+void Session::KillAll() {
+  if (pid_ <= 0 || status_) return;
+  // Not reaped yet, so the pid is still ours and so is its process group.
+  kill(-pid_, SIGKILL);
+  kill(pid_, SIGKILL);
+  Reap(true);
+}
+
+bool Session::WaitUntil(const std::function<bool()>& holds, std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  Pump(0ms);
+  for (;;) {
+    if (holds()) return true;
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) return false;
+    const bool got = Pump(std::min(10ms, std::chrono::milliseconds(Millis(deadline - now))));
+    // Once the child has ended and its last output is in, nothing more will come.
+    if (!got && Exited() && !Pump(20ms)) return holds();
+  }
+}
+
+bool Session::WaitForText(int row, std::string_view text, std::chrono::milliseconds timeout) {
+  return WaitUntil([&] { return RowText(row, false).find(text) != std::string::npos; }, timeout);
+}
+
+bool Session::WaitForScreenText(std::string_view text, std::chrono::milliseconds timeout) {
+  return WaitUntil([&] { return ScreenContains(text); }, timeout);
+}
+
+bool Session::WaitForRaw(std::string_view bytes, std::chrono::milliseconds timeout) {
+  return WaitUntil([&] { return raw_.find(bytes) != std::string::npos; }, timeout);
+}
+
+void Session::Settle(std::chrono::milliseconds duration) {
+  const Clock::time_point deadline = Clock::now() + duration;
+  for (Clock::time_point now = Clock::now(); now < deadline; now = Clock::now()) {
+    Pump(std::chrono::milliseconds(std::min(10, Millis(deadline - now))));
+  }
+}
+
+int Session::WaitExit(std::chrono::milliseconds timeout) {
+  if (pid_ <= 0) return -1;
+  if (!WaitUntil([this] { return Exited(); }, timeout)) {
+    ADD_FAILURE() << "the child did not end within " << timeout.count() << " ms; screen:\n"
+                  << ScreenText();
+    KillAll();
+    return -1;
+  }
+  // Take in what it wrote last, with a bound in case something it left behind keeps writing.
+  const Clock::time_point deadline = Clock::now() + 1s;
+  while (Pump(20ms) && Clock::now() < deadline) {
+  }
+  return *status_;
+}
+
+void Session::Type(std::string_view bytes) {
+  if (master_ < 0) {
+    ADD_FAILURE() << "typing on a terminal that is not open";
+    return;
+  }
+  const Clock::time_point deadline = Clock::now() + kDefaultTimeout;
+  while (!bytes.empty()) {
+    const ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+      ADD_FAILURE() << "typing: " << ErrnoText(errno);
+      return;
+    } else if (Clock::now() >= deadline) {
+      ADD_FAILURE() << "typing: the child does not read its input";
+      return;
+    } else {
+      Pump(5ms);  // the input queue is full: let the child run and drain its output meanwhile
+    }
+  }
+}
+
+void Session::Signal(int signal) {
+  Reap(false);
+  if (pid_ <= 0 || status_) {
+    ADD_FAILURE() << "signal " << signal << " for a child that is not running";
+    return;
+  }
+  kill(pid_, signal);
+}
+
+void Session::CloseMaster() {
+  if (master_ < 0) return;
+  Pump(0ms);
+  close(master_);
+  master_ = -1;
+}
+
+void Session::Resize(int rows, int cols) {
+  if (master_ < 0) {
+    ADD_FAILURE() << "resizing a terminal that is not open";
+    return;
+  }
+  Pump(0ms);  // what was written before the change belongs to the old size
+  vterm_set_size(vt_, rows, cols);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  if (ioctl(master_, TIOCSWINSZ, &size) != 0) ADD_FAILURE() << "TIOCSWINSZ: " << ErrnoText(errno);
+}
+
+// ------------------------------------------------------------------------------------ reading
+
+Cell Session::CellAt(int row, int col) const {
+  int rows = 0;
+  int cols = 0;
+  vterm_get_size(vt_, &rows, &cols);
+  if (row < 1 || row > rows || col < 1 || col > cols) {
+    ADD_FAILURE() << "no cell at row " << row << ", column " << col;
+    return {};
+  }
+  VTermScreenCell raw{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &raw);
+  Cell cell;
+  if (raw.chars[0] != 0 && raw.chars[0] != kContinuation) cell.ch = raw.chars[0];
+  cell.fg = PcColour(vt_, screen_, raw.fg);
+  cell.bg = PcColour(vt_, screen_, raw.bg);
+  cell.blink = raw.attrs.blink != 0;
+  cell.bold = raw.attrs.bold != 0;
+  cell.reverse = raw.attrs.reverse != 0;
+  return cell;
+}
+
+std::string Session::RowText(int row, bool trim) const {
+  int rows = 0;
+  int cols = 0;
+  vterm_get_size(vt_, &rows, &cols);
+  if (row < 1 || row > rows) {
+    ADD_FAILURE() << "no row " << row;
+    return {};
+  }
+  std::string text;
+  for (int col = 0; col < cols; ++col) {
+    VTermScreenCell raw{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, col}, &raw);
+    if (raw.chars[0] == kContinuation) continue;
+    if (raw.chars[0] == 0) {
+      text += ' ';
+      continue;
+    }
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i) {
+      AppendUtf8(text, raw.chars[i]);
+    }
+    if (raw.width > 1) col += raw.width - 1;
+  }
+  if (trim) text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string Session::ScreenText() const {
+  int rows = 0;
+  int cols = 0;
+  vterm_get_size(vt_, &rows, &cols);
+  std::string text;
+  for (int row = 1; row <= rows; ++row) {
+    text += RowText(row);
+    text += '\n';
+  }
+  return text;
+}
+
+bool Session::ScreenContains(std::string_view text) const {
+  int rows = 0;
+  int cols = 0;
+  vterm_get_size(vt_, &rows, &cols);
+  for (int row = 1; row <= rows; ++row) {
+    if (RowText(row, false).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+int Session::CursorRow() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row + 1;
+}
+
+int Session::CursorCol() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col + 1;
+}
+
+// ------------------------------------------------------------------------------------ modes
+
+termios Session::ModesNow() const {
+  termios now{};
+  if (slave_ < 0 || tcgetattr(slave_, &now) != 0) {
+    ADD_FAILURE() << "cannot read the terminal modes: " << ErrnoText(errno);
+  }
+  return now;
+}
+
+bool Session::ModesRestored() const {
+  const termios after = modes_after_ ? *modes_after_ : ModesNow();
+  const termios& before = modes_before_;
+  return before.c_iflag == after.c_iflag && before.c_oflag == after.c_oflag &&
+         before.c_cflag == after.c_cflag && before.c_lflag == after.c_lflag &&
+         std::memcmp(before.c_cc, after.c_cc, sizeof before.c_cc) == 0;
+}
+
+// ------------------------------------------------------------------------------------ files
+
+std::string Session::StdoutBytes() const {
+  std::string bytes;
+  if (!ReadWhole(stdout_path_, bytes)) {
+    ADD_FAILURE() << "standard output was not redirected to a file";
+  }
+  return bytes;
+}
+
+int Session::BoardRuns() const {
+  std::string log;
+  if (!ReadWhole(board_log_, log)) return 0;
+  return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
+}
+
+std::string Session::BoardLog() const {
+  std::string log;
+  return ReadWhole(board_log_, log) ? log : std::string();
+}
+
+}  // namespace tarvelin::e2e

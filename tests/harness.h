@@ -1,0 +1,188 @@
+#pragma once
+
+// Runs a program on a pseudo-terminal and reads the terminal back through libvterm, so that
+// end-to-end tests can look at cells, colours and the cursor the way an operator would see them.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <termios.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvelin::e2e {
+
+using namespace std::chrono_literals;
+
+// Long enough for a loaded build machine; a wait that succeeds returns as soon as it holds.
+inline constexpr std::chrono::milliseconds kDefaultTimeout = 10s;
+
+// The path of the program under test and of the clock-faking preload library.
+std::string ProgramPath();
+std::string FakeTimeLibrary();
+
+// A fresh directory under $TMPDIR (or /tmp), removed with everything in it at destruction.
+// Names are relative to the directory and may hold "/" for files in subdirectories.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string PathOf(std::string_view name) const;
+
+  // Writes exactly these bytes (creating or truncating); fails the test when it cannot.
+  void WriteFile(std::string_view name, std::string_view bytes, mode_t mode = 0644) const;
+  void MakeDir(std::string_view name, mode_t mode = 0755) const;
+  // The file's bytes; fails the test and gives "" when it cannot be read.
+  std::string ReadFile(std::string_view name) const;
+  bool Exists(std::string_view name) const;
+  // lstat of the name; nullopt when there is nothing under it.
+  std::optional<struct stat> Stat(std::string_view name) const;
+  // The names in the directory itself (no "." or ".."), sorted.
+  std::vector<std::string> List() const;
+
+ private:
+  std::string path_;
+};
+
+// How to start the child. Every environment entry is listed here: nothing is inherited.
+struct Options {
+  std::vector<std::string> argv{};  // empty: the program under test, with no arguments
+  std::string cwd{};                // empty: a fresh directory of the session's own
+  int rows = 25;
+  int cols = 80;
+
+  // "YYYY-MM-DD hh:mm:ss" in the child's local time: preloads libfaketime with the clock
+  // starting there and running on in real time.
+  std::optional<std::string> fake_time{};
+
+  std::optional<std::string> tz = "UTC";         // nullopt: no TZ entry
+  std::optional<std::string> shell = "/bin/sh";  // nullopt: no SHELL entry
+  std::optional<std::string> term = "xterm-256color";
+  std::optional<std::string> lang = "C.UTF-8";
+  std::vector<std::string> extra_env{};          // "NAME=value", added after the others
+
+  // What the fake BOARD does after recording that it ran; the default prints "BOARD RAN".
+  // Shell text run by /bin/sh.
+  std::optional<std::string> board_script{};
+
+  std::optional<std::string> stdin_bytes{};  // standard input from a file holding these bytes
+  bool stdin_null = false;                   // standard input from /dev/null
+  bool stdout_to_file = false;               // standard output to a file, see StdoutBytes()
+
+  mode_t umask = 022;
+};
+
+// One screen cell as a PC text console would describe it.
+struct Cell {
+  char32_t ch = U' ';  // an empty cell reads as a blank
+  int fg = 7;          // PC colour 0-15
+  int bg = 0;          // PC colour 0-15 (the program only uses 0-7)
+  bool blink = false;
+  bool bold = false;
+  bool reverse = false;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+void PrintTo(const Cell& cell, std::ostream* os);
+
+// The child on its pseudo-terminal. The constructor starts it; the destructor kills it (and its
+// process group) if it still runs, and reaps it. Rows and columns are counted from 1.
+class Session {
+ public:
+  explicit Session(Options options = {});
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // --- the terminal as drawn
+  Cell CellAt(int row, int col) const;
+  // The row as UTF-8; with trim, trailing blanks are dropped.
+  std::string RowText(int row, bool trim = true) const;
+  // All rows, trimmed, joined with "\n": for failure messages.
+  std::string ScreenText() const;
+  bool ScreenContains(std::string_view text) const;
+  int CursorRow() const;
+  int CursorCol() const;
+  bool CursorVisible() const { return cursor_visible_; }
+  // Every byte the child wrote to the terminal, in order.
+  const std::string& Raw() const { return raw_; }
+
+  // --- driving the child
+  void Type(std::string_view bytes);
+  void Signal(int signal);
+  void CloseMaster();  // hangs up the terminal
+  void Resize(int rows, int cols);
+
+  // --- waiting; each pumps the terminal output into the emulator while it waits, and gives
+  // up early once the child has ended and its last output is in
+  bool WaitUntil(const std::function<bool()>& holds,
+                 std::chrono::milliseconds timeout = kDefaultTimeout);
+  bool WaitForText(int row, std::string_view text,
+                   std::chrono::milliseconds timeout = kDefaultTimeout);
+  bool WaitForScreenText(std::string_view text,
+                         std::chrono::milliseconds timeout = kDefaultTimeout);
+  bool WaitForRaw(std::string_view bytes, std::chrono::milliseconds timeout = kDefaultTimeout);
+  // Reads the output for this long whatever happens: to see that something does NOT appear.
+  void Settle(std::chrono::milliseconds duration);
+
+  // The exit status as a shell shows it: the exit code, or 128 + the signal number. On timeout
+  // the test fails, the child is killed and -1 is returned.
+  int WaitExit(std::chrono::milliseconds timeout = kDefaultTimeout);
+  bool Exited() const { return status_.has_value(); }
+  pid_t Pid() const { return pid_; }
+
+  // --- terminal modes: those before the start against those after the exit (or now)
+  bool ModesRestored() const;
+  const termios& ModesBefore() const { return modes_before_; }
+  termios ModesNow() const;
+
+  // --- files of the session, all outside the working directory
+  const std::string& WorkDir() const { return cwd_; }
+  const std::string& BinDir() const { return bin_dir_; }
+  std::string StdoutBytes() const;
+  bool BoardRan() const { return BoardRuns() > 0; }
+  int BoardRuns() const;
+  // One line per run of BOARD: the directory it ran in.
+  std::string BoardLog() const;
+
+ private:
+  void Start(const Options& options);
+  std::vector<std::string> Environment(const Options& options) const;
+  void WriteBoard(const Options& options) const;
+  bool Pump(std::chrono::milliseconds wait);
+  void Feed(const char* bytes, size_t size);
+  void Reap(bool block);
+  void KillAll();
+
+  static int OnTermProp(VTermProp prop, VTermValue* value, void* user);
+  static void OnOutput(const char* bytes, size_t size, void* user);
+
+  TempDir own_;  // bin/, home/, the marker, redirected files, and the default working directory
+  std::string cwd_;
+  std::string bin_dir_;
+  std::string board_log_;
+  std::string stdout_path_;
+  int master_ = -1;
+  int slave_ = -1;  // kept open so that the modes outlive the child and reads never hit EIO
+  pid_t pid_ = -1;
+  bool fake_time_ = false;
+  std::optional<int> status_;
+  termios modes_before_{};
+  std::optional<termios> modes_after_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  bool cursor_visible_ = true;
+  std::string raw_;
+  std::string replies_;  // what the emulator answers to queries, sent back to the child
+};
+
+}  // namespace tarvelin::e2e
