@@ -47,7 +47,7 @@ float NearestFloat(double value) {
   } else {
     rounded = static_cast<float>(magnitude);
   }
-  return std::copysign(rounded, static_cast<float>(value < 0 ? -1 : 1));
+  return value < 0 ? -rounded : rounded;
 }
 
 float Field(std::string_view date, std::size_t position, std::size_t count, At at) {

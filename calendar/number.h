@@ -13,7 +13,7 @@ namespace tarvelin {
 //  - a radix form: "&H" and hexadecimal digits, "&O" and octal digits, or "&" directly followed
 //    by octal digits, with no blanks allowed inside; a value of up to 16 bits reads as a signed
 //    16-bit number (&HFFFF is -1) unless a "&" mark follows, a larger one as a signed 32-bit
-//    number; or
+//    number, and digits beyond 32 bits leave their low 32 bits, read the same way; or
 //  - a decimal form, blanks skipped anywhere: optional sign, digits with at most one decimal
 //    point, optional "E" or "D" exponent with optional sign and digits; without a digit ahead of
 //    the exponent letter the value is 0. The conversion is correctly rounded.

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,9 +52,10 @@ Terminal::Terminal(int fd, const termios& saved, bool utf8)
 Terminal::~Terminal() { ::close(fd_); }
 
 bool Terminal::IsConsole(int fd) const {
-  struct stat mine {}, theirs {};
-  return isatty(fd) && fstat(fd_, &mine) == 0 && fstat(fd, &theirs) == 0 &&
-         S_ISCHR(theirs.st_mode) && mine.st_rdev == theirs.st_rdev;
+  // /dev/tty itself has a device number of its own, so compare sessions: the
+  // console is the terminal whose session is ours.
+  const pid_t session = tcgetsid(fd);
+  return isatty(fd) && session >= 0 && session == tcgetsid(fd_);
 }
 
 void Terminal::Write(std::string_view bytes) const {

@@ -20,7 +20,7 @@ class Terminal final : public Display {
   Terminal& operator=(const Terminal&) = delete;
 
   int fd() const { return fd_; }
-  // A descriptor is the console when it is a terminal and the same device.
+  // Whether a descriptor is the console: the terminal that controls our session.
   bool IsConsole(int fd) const;
 
   void Show(const Screen& screen) override;

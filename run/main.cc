@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -28,10 +30,38 @@ void FillStandardDescriptors() {
   }
 }
 
+constexpr const char* kUsage =
+    "Usage: tarvelin\n"
+    "Keeps a bulletin-board machine idle until the time of day set in TARVELIN.DAT,\n"
+    "then starts the board's host with the command BOARD. Reads TARVELIN.DAT and\n"
+    "PCBOARD.DAT from the current directory. Escape ends the wait early.\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "See tarvelin(1) for the file formats and the error messages.\n";
+
+// An operator asking for help must not have the board restarted under them;
+// any other argument is ignored.
+bool AnsweredQuestion(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return true;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("tarvelin %s\n", TARVELIN_VERSION);
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace tarvelin;
+  if (AnsweredQuestion(argc, argv)) return 0;
   FillStandardDescriptors();
   std::setlocale(LC_ALL, "");
 

@@ -396,6 +396,11 @@ std::vector<std::string> Session::Environment(const Options& options) const {
     env.push_back("FAKETIME=@" + *options.fake_time);
     env.push_back("FAKETIME_DONT_RESET=1");
   }
+  // A sanitizer build's settings reach the program under test, so that its
+  // reports fail the test that caused them.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  }
   env.insert(env.end(), options.extra_env.begin(), options.extra_env.end());
   return env;
 }

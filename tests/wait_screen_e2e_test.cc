@@ -1,0 +1,251 @@
+// The wait screen as the operator sees it: the real program on a pseudo-terminal, its clock set
+// by libfaketime to Monday 21 December 2026, read back cell by cell through the emulator.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/harness.h"
+
+namespace tarvelin::e2e {
+namespace {
+
+constexpr char kMondayMorning[] = "2026-12-21 10:00:00";
+constexpr std::string_view kEscapeLine = "Hit Escape to return to PCBoard";
+
+// 55 lines, so that item 52 names the hand-off file and item 55 is a short text.
+std::string HostConfig() {
+  std::string text;
+  for (int line = 1; line <= 55; ++line) {
+    text += line == 52 ? std::string("HANDOFF.TXT") : "line " + std::to_string(line);
+    text += "\r\n";
+  }
+  return text;
+}
+
+// A working directory with both files, and a session started in it.
+class WaitScreen {
+ public:
+  WaitScreen(std::string_view target, std::string_view colour_flag) {
+    dir_.WriteFile("TARVELIN.DAT", std::string(target) + "\r\n" + std::string(colour_flag) +
+                                       "\r\nSaturday\r\nSunday\r\n");
+    dir_.WriteFile("PCBOARD.DAT", HostConfig());
+    Options options;
+    options.cwd = dir_.Path();
+    options.fake_time = kMondayMorning;
+    session_.emplace(options);
+  }
+
+  Session& session() { return *session_; }
+
+ private:
+  TempDir dir_;
+  std::optional<Session> session_;
+};
+
+std::string ClockText(const Session& session) { return session.RowText(14, false).substr(17, 8); }
+
+bool IsTimeText(std::string_view text) {
+  if (text.size() != 8 || text[2] != ':' || text[5] != ':') return false;
+  for (size_t i : {0, 1, 3, 4, 6, 7}) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+int Seconds(std::string_view time) {
+  const auto two = [time](size_t at) { return (time[at] - '0') * 10 + (time[at + 1] - '0'); };
+  return two(0) * 3600 + two(3) * 60 + two(6);
+}
+
+// The screen is complete once the Escape line and the first clock are in.
+bool WaitForWaitScreen(Session& session) {
+  return session.WaitUntil([&] {
+    return session.RowText(22).find(kEscapeLine) != std::string::npos &&
+           IsTimeText(ClockText(session));
+  });
+}
+
+// Whatever end the run took, the terminal is handed back as it was found.
+void ExpectTerminalHandedBack(const Session& session) {
+  EXPECT_TRUE(session.ModesRestored());
+  EXPECT_TRUE(session.CursorVisible());
+  for (const char* alternate : {"\x1b[?1049h", "\x1b[?47h", "\x1b[?1047h"}) {
+    EXPECT_EQ(session.Raw().find(alternate), std::string::npos) << "alternate screen switched on";
+  }
+}
+
+void EndWithEscape(Session& session) {
+  session.Type("\x1b");
+  EXPECT_EQ(session.WaitExit(), 0);
+  EXPECT_TRUE(session.BoardRan());
+  ExpectTerminalHandedBack(session);
+}
+
+// One text of the display: where it stands and in which colours.
+struct Text {
+  int row;
+  int col;
+  std::u32string text;
+  int fg;
+  int bg;
+};
+
+std::u32string Wide(std::string_view ascii) { return std::u32string(ascii.begin(), ascii.end()); }
+
+struct Layout {
+  bool colour;
+  std::u32string target;  // as it shows, glyphs included
+  int target_row = 14;
+  int target_col = 48;
+};
+
+std::vector<Text> ExpectedTexts(const Layout& layout, std::string_view clock) {
+  const int fg = layout.colour ? 15 : 7;
+  const int bg = layout.colour ? 1 : 0;
+  return {
+      {3, 30, U"T A R V  E L I N", fg, bg},
+      {5, 23, U"PCBoard is down until reloaded", fg, bg},
+      {9, 25, U"Monday, December 21  2026", fg, bg},
+      {14, 18, Wide(clock), fg, bg},
+      {layout.target_row, layout.target_col, layout.target, fg, bg},
+      {16, 16, U"System Time", fg, bg},
+      {16, 41, U"Time PCBoard will reload", fg, bg},
+      {22, 23, Wide(kEscapeLine), layout.colour ? 0 : 7, layout.colour ? 7 : 0},
+  };
+}
+
+// Compares all 25 x 80 cells. A blank's foreground cannot be seen, so only its background counts.
+std::string ScreenMismatches(const Session& session, const std::vector<Text>& texts,
+                             int screen_bg) {
+  std::vector<Cell> expected(25 * 80, Cell{.ch = U' ', .fg = 0, .bg = screen_bg});
+  for (const Text& text : texts) {
+    for (size_t i = 0; i < text.text.size(); ++i) {
+      const int at = (text.row - 1) * 80 + (text.col - 1) + static_cast<int>(i);
+      expected[static_cast<size_t>(at)] = Cell{.ch = text.text[i], .fg = text.fg, .bg = text.bg};
+    }
+  }
+  std::string mismatches;
+  int count = 0;
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      const Cell& want = expected[static_cast<size_t>((row - 1) * 80 + col - 1)];
+      Cell got = session.CellAt(row, col);
+      if (want.ch == U' ' && got.ch == U' ') got.fg = want.fg;
+      if (got == want) continue;
+      if (++count <= 12) {
+        mismatches += "row " + std::to_string(row) + " col " + std::to_string(col) + ": got " +
+                      testing::PrintToString(got) + ", want " + testing::PrintToString(want) +
+                      "\n";
+      }
+    }
+  }
+  if (count > 12) mismatches += std::to_string(count - 12) + " more\n";
+  return mismatches.empty() ? mismatches : mismatches + session.ScreenText();
+}
+
+TEST(WaitScreenE2e, EveryCellInPlaceWithAndWithoutColour) {
+  struct Case {
+    const char* flag;
+    bool colour;
+  };
+  // Only a lone Y, in either case, sets the flag.
+  for (const Case& c : {Case{"N", false}, Case{"Y", true}, Case{"y", true}, Case{"Yes", false}}) {
+    SCOPED_TRACE(c.flag);
+    WaitScreen wait("10:30:00", c.flag);
+    Session& session = wait.session();
+    ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+    const std::string clock = ClockText(session);
+    EXPECT_EQ(clock.substr(0, 7), "10:00:0");
+    EXPECT_EQ(ScreenMismatches(session, ExpectedTexts({c.colour, U"10:30:00"}, clock),
+                               c.colour ? 1 : 0),
+              "");
+    EXPECT_FALSE(session.CursorVisible());
+    EndWithEscape(session);
+  }
+}
+
+TEST(WaitScreenE2e, ClockShowsEverySecondOnceAndInOrder) {
+  WaitScreen wait("10:30:00", "Y");
+  Session& session = wait.session();
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  std::vector<std::string> seen;
+  const bool ticked = session.WaitUntil([&] {
+    const std::string clock = ClockText(session);
+    if (seen.empty() || seen.back() != clock) seen.push_back(clock);
+    return seen.size() >= 4;
+  });
+  ASSERT_TRUE(ticked) << testing::PrintToString(seen);
+  EXPECT_EQ(seen.front().substr(0, 7), "10:00:0");
+  for (size_t i = 1; i < seen.size(); ++i) {
+    ASSERT_TRUE(IsTimeText(seen[i])) << seen[i];
+    EXPECT_EQ(Seconds(seen[i]), Seconds(seen[i - 1]) + 1) << testing::PrintToString(seen);
+  }
+  // Rewriting the clock leaves the rest of the display as drawn.
+  EXPECT_EQ(ScreenMismatches(session, ExpectedTexts({true, U"10:30:00"}, ClockText(session)), 1),
+            "");
+  EXPECT_FALSE(session.CursorVisible());
+  EndWithEscape(session);
+}
+
+TEST(WaitScreenE2e, TargetTooLongForItsRowStartsOnTheNextOne) {
+  const std::string target = "10:30:00 -- reload after the nightly backup";
+  ASSERT_GT(target.size(), 33u);
+  WaitScreen wait(target, "Y");
+  Session& session = wait.session();
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  const Layout layout{.colour = true, .target = Wide(target), .target_row = 15, .target_col = 1};
+  EXPECT_EQ(ScreenMismatches(session, ExpectedTexts(layout, ClockText(session)), 1), "");
+  EndWithEscape(session);
+}
+
+size_t Occurrences(std::string_view haystack, std::string_view needle) {
+  size_t count = 0;
+  for (size_t at = haystack.find(needle); at != std::string_view::npos;
+       at = haystack.find(needle, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(WaitScreenE2e, ControlBytesInTheTargetShowAsGlyphsAndDriveNothing) {
+  // A plain target gives the program's own use of each byte sequence below.
+  std::string plain_raw;
+  {
+    WaitScreen wait("10:30:00", "N");
+    ASSERT_TRUE(WaitForWaitScreen(wait.session()));
+    EndWithEscape(wait.session());
+    plain_raw = wait.session().Raw();
+  }
+  struct Case {
+    const char* name;
+    std::string target;
+    std::u32string shown;
+    std::string tell;  // what would reach the terminal if the byte went out raw
+  };
+  const std::vector<Case> cases = {
+      {"ESC: erase display", "10:30:00\x1b[2J", U"10:30:00\u2190[2J", "\x1b[2J"},
+      {"ESC: cursor home", "10:30:00\x1b[H", U"10:30:00\u2190[H", "\x1b[H"},
+      {"8-bit CSI", "10:30:00\x9b" "2J", U"10:30:00\u00a22J", "\x9b" "2J"},
+      {"shift out", "10:30:00\x0e", U"10:30:00\u266b", "\x0e"},
+      {"backspaces and bell", "10:30:00\x08\x08\x07", U"10:30:00\u25d8\u25d8\u2022", "\x08"},
+      {"delete", "10:30:00\x7f", U"10:30:00\u2302", "\x7f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WaitScreen wait(c.target, "N");
+    Session& session = wait.session();
+    ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+    EXPECT_EQ(ScreenMismatches(session, ExpectedTexts({false, c.shown}, ClockText(session)), 0),
+              "");
+    EndWithEscape(session);
+    EXPECT_EQ(Occurrences(session.Raw(), c.tell), Occurrences(plain_raw, c.tell));
+  }
+}
+
+}  // namespace
+}  // namespace tarvelin::e2e
