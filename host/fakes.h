@@ -153,6 +153,13 @@ struct Machine {
   }
 };
 
+// A row of the screen as text, without its trailing blanks.
+inline std::string RowText(const Screen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= kColumns; ++column) text += static_cast<char>(screen.CellAt(row, column).ch);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
 // A fresh directory made the current one for the life of the object.
 class ScratchDirectory {
  public:

@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "host/fakes.h"
+
 namespace tarvelin {
 namespace {
 
-std::string RowText(const Screen& screen, int row) {
-  std::string text;
-  for (int column = 1; column <= kColumns; ++column) text += static_cast<char>(screen.CellAt(row, column).ch);
-  return text;
-}
+using fakes::RowText;
 
 int FailureOf(const std::function<void()>& action) {
   try {
@@ -43,7 +41,7 @@ TEST(ScreenFit, TextLongerThanARowFromColumnOneWrapsWithoutABlankRow) {
   Screen screen;
   screen.WriteText(std::string(85, 'y'), false);
   EXPECT_EQ(RowText(screen, 1), std::string(80, 'y'));
-  EXPECT_EQ(RowText(screen, 2).substr(0, 6), "yyyyy ");
+  EXPECT_EQ(RowText(screen, 2), "yyyyy");
   EXPECT_EQ(screen.row(), 2);
   EXPECT_EQ(screen.column(), 6);
 }
@@ -95,7 +93,7 @@ TEST(ScreenNumbers, WriteNumberAtColumn45LeavesTheCursorAfterItsTrailingBlank) {
   Screen screen;
   screen.SetCursor(7, 45);
   screen.WriteNumber(25, false);
-  EXPECT_EQ(RowText(screen, 7).substr(44, 4), " 25 ");
+  EXPECT_EQ(RowText(screen, 7), std::string(45, ' ') + "25");
   EXPECT_EQ(screen.row(), 7);
   EXPECT_EQ(screen.column(), 49);
 }
@@ -155,7 +153,7 @@ TEST(ScreenStream, ReportLinesKeepTheColoursAlreadyOnScreen) {
   screen.WriteStream("\r\nFile not found\r\n");
   screen.WriteStream("\r\nHit any key");
   EXPECT_EQ(RowText(screen, 2).substr(0, 14), "File not found");
-  EXPECT_EQ(RowText(screen, 3), std::string(80, ' '));
+  EXPECT_EQ(RowText(screen, 3), "");
   EXPECT_EQ(RowText(screen, 4).substr(0, 11), "Hit any key");
   EXPECT_EQ(screen.CellAt(2, 1), (Cell{'F', 15, 1, false}));
   screen.WriteStream("\r\n");

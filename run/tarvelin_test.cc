@@ -13,11 +13,7 @@
 namespace tarvelin {
 namespace {
 
-std::string RowText(const Screen& screen, int row) {
-  std::string text;
-  for (int column = 1; column <= kColumns; ++column) text += static_cast<char>(screen.CellAt(row, column).ch);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
+using fakes::RowText;
 
 std::string HostFile(const std::vector<std::string>& lines) {
   std::string file;

@@ -28,9 +28,14 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// The names of environment entries, sorted; a sanitizer build's settings,
+// which the harness passes on, are left out.
 std::vector<std::string> Names(const std::vector<std::string>& entries) {
   std::vector<std::string> names;
-  for (const std::string& entry : entries) names.push_back(entry.substr(0, entry.find('=')));
+  for (const std::string& entry : entries) {
+    const std::string name = entry.substr(0, entry.find('='));
+    if (!name.ends_with("SAN_OPTIONS")) names.push_back(name);
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
