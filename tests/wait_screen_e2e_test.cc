@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -173,6 +172,7 @@ TEST(WaitScreenE2e, ClockShowsEverySecondOnceAndInOrder) {
   WaitScreen wait("10:30:00", "Y");
   Session& session = wait.session();
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  const size_t drawn = session.Raw().size();
   std::vector<std::string> seen;
   const bool ticked = session.WaitUntil([&] {
     const std::string clock = ClockText(session);
@@ -185,6 +185,11 @@ TEST(WaitScreenE2e, ClockShowsEverySecondOnceAndInOrder) {
     ASSERT_TRUE(IsTimeText(seen[i])) << seen[i];
     EXPECT_EQ(Seconds(seen[i]), Seconds(seen[i - 1]) + 1) << testing::PrintToString(seen);
   }
+  // Only the clock is written again: no clear, no second drawing of the display (which flickers).
+  const std::string since = session.Raw().substr(drawn);
+  EXPECT_EQ(since.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(since.find("T A R V"), std::string::npos);
+  EXPECT_EQ(since.find("System Time"), std::string::npos);
   // Rewriting the clock leaves the rest of the display as drawn.
   EXPECT_EQ(ScreenMismatches(session, ExpectedTexts({true, U"10:30:00"}, ClockText(session)), 1),
             "");

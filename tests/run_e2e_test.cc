@@ -1,0 +1,492 @@
+// Every way a run ends, seen from outside: the real program on a pseudo-terminal with its clock
+// set by libfaketime (Monday 21 December 2026 unless a test says otherwise), the files it leaves
+// behind, whether BOARD ran, and the terminal it hands back.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/harness.h"
+
+namespace tarvelin::e2e {
+namespace {
+
+constexpr std::string_view kEscapeLine = "Hit Escape to return to PCBoard";
+constexpr std::string_view kPrompt = "Hit any key to return to system";
+constexpr std::string_view kDateLine = "Monday, December 21  2026";
+
+// A PCBOARD.DAT of `lines` lines without commas: item 52 is line 52, item 55 line 55.
+std::string HostConfig(std::string_view line52, std::string_view line55, int lines = 55) {
+  std::string text;
+  for (int line = 1; line <= lines; ++line) {
+    if (line == 52) {
+      text += line52;
+    } else if (line == 55) {
+      text += line55;
+    } else {
+      text += "line " + std::to_string(line);
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+// The board machine's working directory and how the program is started in it.
+class Machine {
+ public:
+  explicit Machine(std::optional<std::string_view> schedule,
+                   std::optional<std::string> host_config = HostConfig("HANDOFF.TXT", "text")) {
+    if (schedule) dir_.WriteFile("TARVELIN.DAT", *schedule);
+    if (host_config) dir_.WriteFile("PCBOARD.DAT", *host_config);
+  }
+
+  const TempDir& dir() const { return dir_; }
+
+  Options At(std::string_view time = "10:00:00") const {
+    Options options;
+    options.cwd = dir_.Path();
+    options.fake_time = "2026-12-21 " + std::string(time);
+    return options;
+  }
+
+ private:
+  TempDir dir_;
+};
+
+bool Matches(const std::string& text, const std::string& pattern) {
+  return std::regex_match(text, std::regex(pattern));
+}
+
+std::string ClockText(const Session& session) { return session.RowText(14, false).substr(17, 8); }
+
+bool IsTimeText(std::string_view text) {
+  if (text.size() != 8 || text[2] != ':' || text[5] != ':') return false;
+  for (size_t i : {0, 1, 3, 4, 6, 7}) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+bool WaitForWaitScreen(Session& session) {
+  return session.WaitUntil([&] {
+    return session.RowText(22).find(kEscapeLine) != std::string::npos &&
+           IsTimeText(ClockText(session));
+  });
+}
+
+// Whatever end the run took, the terminal is handed back as it was found.
+void ExpectTerminalHandedBack(const Session& session) {
+  EXPECT_TRUE(session.ModesRestored());
+  EXPECT_TRUE(session.CursorVisible());
+  for (const char* alternate : {"\x1b[?1049h", "\x1b[?47h", "\x1b[?1047h"}) {
+    EXPECT_EQ(session.Raw().find(alternate), std::string::npos) << "alternate screen switched on";
+  }
+}
+
+// Ends a run that reached the wait screen with Escape; BOARD then runs below the clock.
+void EndWithEscape(Session& session) {
+  session.Type("\x1b");
+  EXPECT_EQ(session.WaitExit(), 0);
+  EXPECT_TRUE(session.BoardRan());
+  EXPECT_EQ(session.RowText(15), "BOARD RAN") << session.ScreenText();
+  ExpectTerminalHandedBack(session);
+}
+
+// Keys typed before the prompt can be seen are thrown away, so a key is typed until one counts.
+int AnswerPrompt(Session& session, int prompt_row) {
+  if (!session.WaitForText(prompt_row, kPrompt)) {
+    ADD_FAILURE() << "no key prompt on row " << prompt_row << ":\n" << session.ScreenText();
+    return session.WaitExit();
+  }
+  for (int tries = 0; tries < 50 && !session.Exited(); ++tries) {
+    session.Type("x");
+    session.WaitUntil([&] { return session.Exited(); }, 200ms);
+  }
+  return session.WaitExit();
+}
+
+std::string ReportPattern(std::string_view message) {
+  return std::string(message) + " in module TARVELIN at address [0-9A-F]{4}:[0-9A-F]{4}";
+}
+
+// ------------------------------------------------------------------------------ the notices
+
+TEST(RunE2e, NoticesLeaveTheStartColoursAndTouchNoHostFile) {
+  struct Case {
+    const char* schedule;
+    const char* notice;
+  };
+  const std::vector<Case> cases = {
+      {"09:59:59\r\nN\r\n", "TARVELIN IS DONE FOR TODAY!!!"},
+      {"09:59:59\r\nY\r\n", "TARVELIN IS DONE FOR TODAY!!!"},
+      {"09:59:59\r\n", "TARVELIN IS DONE FOR TODAY!!!"},  // item 2 is never read
+      {"10:30:00\r\nN\r\nSunday\r\nMonday\r\n", "TARVELIN IS INACTIVE TODAY!!!"},
+      {"10:30:00\r\nY\r\nMonday\r\n", "TARVELIN IS INACTIVE TODAY!!!"},
+      {"10:30:00\r\ny\r\nmonday\r\n", "TARVELIN IS INACTIVE TODAY!!!"},
+      {"10:30:00\r\nN\r\nMONDAY\r\n", "TARVELIN IS INACTIVE TODAY!!!"},
+      {"10:30:00\r\nN\r\nsaturday, mOnDaY\r\n", "TARVELIN IS INACTIVE TODAY!!!"},
+      // Line feeds alone end no item: the whole file is the target, read by its digit places.
+      {"09:00:00\nN\nMonday\n", "TARVELIN IS DONE FOR TODAY!!!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.schedule);
+    // No PCBOARD.DAT at all: reading it would fail the run.
+    Machine machine(c.schedule, std::nullopt);
+    Session session(machine.At());
+    EXPECT_EQ(session.WaitExit(), 0);
+    EXPECT_EQ(session.RowText(1), c.notice) << session.ScreenText();
+    for (int col = 1; col <= 29; ++col) {
+      const Cell cell = session.CellAt(1, col);
+      EXPECT_EQ(cell.fg, 7) << "column " << col;
+      EXPECT_EQ(cell.bg, 0) << "column " << col;
+    }
+    EXPECT_EQ(session.RowText(2), "BOARD RAN");
+    EXPECT_EQ(session.BoardRuns(), 1);
+    EXPECT_EQ(machine.dir().List(), std::vector<std::string>{"TARVELIN.DAT"});
+    ExpectTerminalHandedBack(session);
+  }
+}
+
+// The fake BOARD that also prints the time it started, as hh:mm:ss.nnnnnnnnn.
+constexpr char kBoardPrintsTime[] = "echo \"BOARD RAN $(date +%T.%N)\"";
+
+// The time BOARD printed on row 15, in seconds since midnight; nullopt when there is none.
+std::optional<double> BoardTime(const Session& session) {
+  const std::string text = session.RowText(15);
+  if (!Matches(text, "BOARD RAN [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]+")) {
+    ADD_FAILURE() << "no time from BOARD on row 15:\n" << session.ScreenText();
+    return std::nullopt;
+  }
+  const std::string time = text.substr(10);
+  return std::stoi(time.substr(0, 2)) * 3600 + std::stoi(time.substr(3, 2)) * 60 +
+         std::stod(time.substr(6));
+}
+
+// ------------------------------------------------------------------------------ the wait
+
+TEST(RunE2e, WaitEndsAtTheTargetTime) {
+  Machine machine("10:00:03\r\nN\r\n");
+  Options options = machine.At();
+  options.board_script = kBoardPrintsTime;
+  Session session(options);
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  EXPECT_FALSE(session.BoardRan());
+  EXPECT_EQ(session.WaitExit(), 0);
+  EXPECT_EQ(session.BoardRuns(), 1);
+  // BOARD writes below the clock, and the wait screen stays.
+  EXPECT_TRUE(Matches(ClockText(session), "10:00:0[23]")) << ClockText(session);
+  EXPECT_EQ(session.RowText(22), std::string(22, ' ') + std::string(kEscapeLine));
+  // The clock reads 10:00:03 from 10:00:02.50 on; the slack above is for starting BOARD.
+  if (const std::optional<double> started = BoardTime(session)) {
+    EXPECT_GE(*started, 10 * 3600 + 2.5);
+    EXPECT_LT(*started, 10 * 3600 + 5.0);
+  }
+  ExpectTerminalHandedBack(session);
+}
+
+TEST(RunE2e, KeysEndTheWaitOnlyWithEscape) {
+  struct Case {
+    const char* name;
+    const char* keys;  // typed in one write
+  };
+  const std::vector<Case> cases = {
+      {"Escape", "\x1b"},
+      {"letters typed ahead", "abc\x1b"},
+      {"Up and F1 typed ahead", "\x1b[A\x1bOP\x1b"},
+      // Taken one a pass, without waiting for the clock between them.
+      {"a line typed ahead", "the quick brown fox jumps over the lazy dog\x1b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine machine("10:30:00\r\nN\r\n");
+    Session session(machine.At());
+    ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+    session.Type(c.keys);
+    EXPECT_EQ(session.WaitExit(), 0);
+    EXPECT_EQ(session.RowText(15), "BOARD RAN") << session.ScreenText();
+    EXPECT_EQ(session.BoardRuns(), 1);
+    ExpectTerminalHandedBack(session);
+  }
+}
+
+TEST(RunE2e, BreakKeysAndOtherKeysDoNotEndTheWait) {
+  Machine machine("10:30:00\r\nN\r\n");
+  Session session(machine.At());
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  // Ctrl-C, Ctrl-\, Ctrl-Z, Ctrl-S, Up, F1, Alt-x, Enter: none is Escape.
+  for (const char* keys : {"\x03", "\x1c", "\x1a", "\x13", "\x1b[A", "\x1bOP", "\x1bx", "\r"}) {
+    session.Type(keys);
+  }
+  // The clock going on proves the wait goes on with them taken.
+  const std::string before = ClockText(session);
+  EXPECT_TRUE(session.WaitUntil([&] { return ClockText(session) > before; }));
+  EXPECT_FALSE(session.Exited());
+  EXPECT_FALSE(session.BoardRan());
+  EXPECT_EQ(session.RowText(22), std::string(22, ' ') + std::string(kEscapeLine));
+  EndWithEscape(session);
+}
+
+TEST(RunE2e, RedirectedStandardInputIsTheKeyboard) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> bytes;  // nullopt: /dev/null
+    bool board;
+  };
+  const std::vector<Case> cases = {
+      {"used up", std::string("abc\r"), false},
+      {"empty", std::nullopt, false},
+      {"holding Escape", std::string("ab\x1b" "cd"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine machine("10:30:00\r\nN\r\n");
+    Options options = machine.At();
+    options.stdin_bytes = c.bytes;
+    options.stdin_null = !c.bytes.has_value();
+    Session session(options);
+    EXPECT_EQ(session.WaitExit(), 0);
+    EXPECT_EQ(session.BoardRan(), c.board);
+    // The wait was reached: the screen is drawn and the hand-off file made.
+    EXPECT_TRUE(session.ScreenContains(kEscapeLine)) << session.ScreenText();
+    EXPECT_TRUE(machine.dir().Exists("HANDOFF.TXT"));
+    EXPECT_EQ(session.RowText(15), c.board ? "BOARD RAN" : "") << session.ScreenText();
+    EXPECT_FALSE(session.ScreenContains(kPrompt));
+    ExpectTerminalHandedBack(session);
+  }
+}
+
+TEST(RunE2e, TargetTwentyFourHundredEndsHalfASecondBeforeMidnight) {
+  Machine machine("24:00:00\r\nN\r\n");
+  Options options = machine.At("23:59:58");
+  options.board_script = kBoardPrintsTime;  // the fake clock runs on into BOARD
+  Session session(options);
+  EXPECT_EQ(session.WaitExit(), 0);
+  ASSERT_TRUE(session.BoardRan());
+  if (std::optional<double> started = BoardTime(session)) {
+    if (*started < 12 * 3600) *started += 24 * 3600;  // past midnight
+    EXPECT_GE(*started, 24 * 3600 - 0.5);
+    EXPECT_LT(*started, 24 * 3600 + 1.5);
+  }
+  EXPECT_TRUE(Matches(ClockText(session), "24:00:00|23:59:59")) << ClockText(session);
+  ExpectTerminalHandedBack(session);
+}
+
+TEST(RunE2e, MidnightDuringTheWaitKeepsTheStartDate) {
+  Machine machine("24:00:01\r\nN\r\n");
+  Session session(machine.At("23:59:58"));
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  std::vector<std::string> seen;
+  const bool reached = session.WaitUntil([&] {
+    const std::string clock = ClockText(session);
+    if (seen.empty() || seen.back() != clock) seen.push_back(clock);
+    return clock == "00:00:01";
+  });
+  ASSERT_TRUE(reached) << testing::PrintToString(seen);
+  // 24:00:00 from 23:59:59.50 to midnight, then the new day from 00:00:00.
+  const std::vector<std::string> ending = {"23:59:59", "24:00:00", "00:00:00", "00:00:01"};
+  ASSERT_GE(seen.size(), ending.size()) << testing::PrintToString(seen);
+  EXPECT_EQ(std::vector<std::string>(seen.end() - 4, seen.end()), ending)
+      << testing::PrintToString(seen);
+  EXPECT_EQ(session.RowText(9), std::string(24, ' ') + std::string(kDateLine));
+  EXPECT_FALSE(session.Exited());
+  EndWithEscape(session);
+}
+
+// ------------------------------------------------------------------------------ the failures
+
+struct FailureCase {
+  const char* name;
+  std::optional<std::string_view> schedule;
+  std::optional<std::string> host_config;
+  const char* message;
+  int report_row;
+  bool header_shown;                // the title and notice line of the wait screen
+  std::vector<std::string> files;   // the working directory afterwards
+  int report_fg = 7;
+  int report_bg = 0;
+};
+
+std::vector<FailureCase> FailureCases() {
+  const std::string_view kWait = "10:30:00\r\nN\r\n";
+  const std::vector<std::string> kBoth = {"PCBOARD.DAT", "TARVELIN.DAT"};
+  const std::vector<std::string> kCreated = {"HANDOFF.TXT", "PCBOARD.DAT", "TARVELIN.DAT"};
+  return {
+      {"no schedule file", std::nullopt, HostConfig("HANDOFF.TXT", "text"), "File not found", 2,
+       false, {"PCBOARD.DAT"}},
+      {"empty schedule file", "", HostConfig("HANDOFF.TXT", "text"), "Input past end of file", 2,
+       false, kBoth},
+      {"one item, time not passed", "10:30:00\r\n", HostConfig("HANDOFF.TXT", "text"),
+       "Input past end of file", 2, false, kBoth},
+      {"line feeds only, time not passed", "10:30:00\nN\nSunday\n",
+       HostConfig("HANDOFF.TXT", "text"), "Input past end of file", 2, false, kBoth},
+      {"exponent in the target", "9E:99:99\r\nN\r\n", HostConfig("HANDOFF.TXT", "text"),
+       "Overflow", 2, false, kBoth},
+      {"no host file", kWait, std::nullopt, "File not found", 2, false, {"TARVELIN.DAT"}},
+      {"host file of 54 lines", kWait, HostConfig("HANDOFF.TXT", "text", 54),
+       "Input past end of file", 2, false, kBoth},
+      {"host file of 51 lines", kWait, HostConfig("HANDOFF.TXT", "text", 51),
+       "Input past end of file", 2, false, kBoth},
+      {"empty item 52", kWait, HostConfig("", "text"), "Bad file name or number", 2, false, kBoth},
+      {"item 52 in a missing directory", kWait, HostConfig("nodir/HANDOFF.TXT", "text"),
+       "Path not found", 2, false, kBoth},
+      // Colour switch 1 is made, but the start screen is still in the start colours.
+      {"item 55 of 127 characters", "10:30:00\r\nY\r\n",
+       HostConfig("HANDOFF.TXT", std::string(127, 'x')), "FIELD overflow", 2, false, kCreated},
+      // The second write fails on the screen cleared in the display colours.
+      {"item 55 of 125 characters", "10:30:00\r\nY\r\n",
+       HostConfig("HANDOFF.TXT", std::string(125, 'x')), "FIELD overflow", 7, true, kCreated, 15,
+       1},
+  };
+}
+
+TEST(RunE2e, FailuresStopWithTheReportWhereTheyHappen) {
+  for (const FailureCase& c : FailureCases()) {
+    SCOPED_TRACE(c.name);
+    Machine machine(c.schedule, c.host_config);
+    Session session(machine.At());
+    const int prompt_row = c.report_row + 2;
+    ASSERT_TRUE(session.WaitForText(prompt_row, kPrompt)) << session.ScreenText();
+    std::map<int, std::string> rows = {{prompt_row, std::string(kPrompt)}};
+    if (c.header_shown) {
+      rows[3] = std::string(29, ' ') + "T A R V  E L I N";
+      rows[5] = std::string(22, ' ') + "PCBoard is down until reloaded";
+    }
+    for (int row = 1; row <= 25; ++row) {
+      if (row == c.report_row) continue;
+      EXPECT_EQ(session.RowText(row), rows[row]) << "row " << row << ":\n" << session.ScreenText();
+    }
+    const std::string report = session.RowText(c.report_row);
+    EXPECT_TRUE(Matches(report, ReportPattern(c.message))) << session.ScreenText();
+    // The report takes the colours of the cells it lands on.
+    for (int col = 1; col <= static_cast<int>(report.size()); ++col) {
+      const Cell cell = session.CellAt(c.report_row, col);
+      EXPECT_EQ(cell.fg, c.report_fg) << "column " << col;
+      EXPECT_EQ(cell.bg, c.report_bg) << "column " << col;
+    }
+    EXPECT_EQ(AnswerPrompt(session, prompt_row), 0);
+    EXPECT_EQ(session.CursorRow(), prompt_row + 1);
+    EXPECT_EQ(session.CursorCol(), 1);
+    EXPECT_FALSE(session.BoardRan());
+    EXPECT_EQ(machine.dir().List(), c.files);
+    if (const auto handoff = machine.dir().Stat("HANDOFF.TXT")) {
+      EXPECT_EQ(handoff->st_size, 0);
+    }
+    ExpectTerminalHandedBack(session);
+  }
+}
+
+TEST(RunE2e, HandOffTextOf124CharactersFits) {
+  Machine machine("10:30:00\r\nN\r\n", HostConfig("HANDOFF.TXT", std::string(124, 'x')));
+  Session session(machine.At());
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  EXPECT_EQ(session.RowText(9), std::string(24, ' ') + std::string(kDateLine));
+  EndWithEscape(session);
+  EXPECT_EQ(machine.dir().ReadFile("HANDOFF.TXT"), "");
+}
+
+// ------------------------------------------------------------------------------ the hand-off file
+
+TEST(RunE2e, MissingHandOffFileIsCreatedEmpty) {
+  struct Case {
+    const char* line52;
+    const char* created;
+  };
+  const std::vector<Case> cases = {
+      {"HANDOFF.TXT", "HANDOFF.TXT"},
+      {"   HANDOFF.TXT   ", "HANDOFF.TXT"},
+      {"\t HANDOFF.TXT ", "HANDOFF.TXT"},
+      {"\"HANDOFF.TXT\"", "HANDOFF.TXT"},
+      {"  \"HANDOFF.TXT\"  ", "HANDOFF.TXT"},
+      {"sub/HANDOFF.TXT", "sub/HANDOFF.TXT"},
+      {"sub\\HANDOFF.TXT", "sub/HANDOFF.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line52);
+    Machine machine("10:30:00\r\nN\r\n", HostConfig(c.line52, "PCBOARD hand-off text"));
+    if (std::string_view(c.created).starts_with("sub/")) machine.dir().MakeDir("sub");
+    Session session(machine.At());
+    ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+    EndWithEscape(session);
+    const std::optional<struct stat> st = machine.dir().Stat(c.created);
+    ASSERT_TRUE(st.has_value()) << testing::PrintToString(machine.dir().List());
+    EXPECT_TRUE(S_ISREG(st->st_mode));
+    EXPECT_EQ(st->st_size, 0);
+    EXPECT_EQ(st->st_mode & 07777, 0644u);  // 0666 less the umask 022
+    // Nothing else was made: no name with the blanks or quotes still on it.
+    EXPECT_EQ(machine.dir().List().size(), 3u) << testing::PrintToString(machine.dir().List());
+  }
+}
+
+// What the run must not change about an existing file.
+struct FileState {
+  std::string bytes;
+  off_t size;
+  ino_t inode;
+  time_t mtime_seconds;
+  long mtime_nanoseconds;
+};
+
+FileState StateOf(const TempDir& dir, std::string_view name) {
+  const std::optional<struct stat> st = dir.Stat(name);
+  if (!st) {
+    ADD_FAILURE() << name << " is gone";
+    return {};
+  }
+  return {dir.ReadFile(name), st->st_size, st->st_ino, st->st_mtim.tv_sec, st->st_mtim.tv_nsec};
+}
+
+void ExpectUnchanged(const FileState& before, const FileState& after) {
+  EXPECT_EQ(after.bytes, before.bytes);
+  EXPECT_EQ(after.size, before.size);
+  EXPECT_EQ(after.inode, before.inode);
+  EXPECT_EQ(after.mtime_seconds, before.mtime_seconds);
+  EXPECT_EQ(after.mtime_nanoseconds, before.mtime_nanoseconds);
+}
+
+// Back to 2001, so that any write or truncation would show in the time stamp.
+void AgeFile(const TempDir& dir, std::string_view name) {
+  // Access and modification time, in the type of a stat time stamp.
+  const std::array<decltype(stat::st_mtim), 2> times = {{{1000000000, 0}, {1000000000, 123456789}}};
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.PathOf(name).c_str(), times.data(), 0), 0);
+}
+
+TEST(RunE2e, ExistingHandOffFileKeepsEveryByteAndItsTimeStamp) {
+  // The lower-case name finds the upper-case file rather than making a second one.
+  for (const char* line52 : {"HANDOFF.TXT", "handoff.txt"}) {
+    SCOPED_TRACE(line52);
+    Machine machine("10:30:00\r\nN\r\n", HostConfig(line52, "a text that is not written"));
+    const std::string bytes("known bytes\r\nof the host\x1a\0end", 29);
+    machine.dir().WriteFile("HANDOFF.TXT", bytes, 0644);
+    AgeFile(machine.dir(), "HANDOFF.TXT");
+    const FileState before = StateOf(machine.dir(), "HANDOFF.TXT");
+    Session session(machine.At());
+    ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+    EndWithEscape(session);
+    EXPECT_EQ(machine.dir().List(),
+              (std::vector<std::string>{"HANDOFF.TXT", "PCBOARD.DAT", "TARVELIN.DAT"}));
+    ExpectUnchanged(before, StateOf(machine.dir(), "HANDOFF.TXT"));
+  }
+}
+
+TEST(RunE2e, HandOffFileNamingTheHostFileLeavesItUnchanged) {
+  Machine machine("10:30:00\r\nN\r\n", HostConfig("PCBOARD.DAT", "a text that is not written"));
+  AgeFile(machine.dir(), "PCBOARD.DAT");
+  const FileState before = StateOf(machine.dir(), "PCBOARD.DAT");
+  Session session(machine.At());
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  EndWithEscape(session);
+  EXPECT_EQ(machine.dir().List(), (std::vector<std::string>{"PCBOARD.DAT", "TARVELIN.DAT"}));
+  ExpectUnchanged(before, StateOf(machine.dir(), "PCBOARD.DAT"));
+}
+
+}  // namespace
+}  // namespace tarvelin::e2e
