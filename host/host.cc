@@ -74,8 +74,15 @@ int Host::MillisUntil(Nanos instant) const {
   return static_cast<int>(std::clamp<Nanos>((left + 999'999) / 1'000'000, 0, kLongestSleepMillis));
 }
 
-void Host::AwaitChange() {
-  int timeout = MillisUntil(NextTextChange(parts_.clock, parts_.clock.Now()));
+void Host::AwaitChange(std::string_view shown_time) {
+  const Nanos now = parts_.clock.Now();
+  // The clock may have turned since the text on the screen was read: then
+  // there is no sleeping, or the new second would wait a whole second more.
+  if (TimeText(parts_.clock.Local(now)) != shown_time) {
+    TakeSignals();
+    return;
+  }
+  int timeout = MillisUntil(NextTextChange(parts_.clock, now));
   if (const auto key_due = parts_.keys.Deadline()) {
     timeout = std::min<int>(timeout, static_cast<int>(std::max<Millis>(0, *key_due - MonotonicMillis())));
   }

@@ -95,8 +95,9 @@ class Host {
   // standard input the program ends here, with status 0.
   KeyText PollKey();
   // Shows the screen and sleeps until a key may have come, a signal has
-  // come, or the clock's text may have changed; at most one second.
-  void AwaitChange();
+  // come, or the clock's text may have changed from `shown_time`, the text
+  // last drawn; at most one second.
+  void AwaitChange(std::string_view shown_time);
 
   void RunCommand(std::string_view command, At at = At::current());
   [[noreturn]] void EndProgram();

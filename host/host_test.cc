@@ -35,10 +35,19 @@ TEST_F(HostTest, AwaitChangeSleepsUntilTheClockTextChangesAndNeverLongerThanASec
                         Case{10, 0, 0, 800, 700}, Case{23, 59, 59, 600, 400}}) {
     machine.clock.Set(2026, 12, 23, c.hour, c.minute, c.second, c.millis);
     machine.waiter.timeouts.clear();
-    host.AwaitChange();
+    host.AwaitChange(host.ClockTime());
     ASSERT_EQ(machine.waiter.timeouts.size(), 1u);
     EXPECT_EQ(machine.waiter.timeouts[0], c.timeout) << c.hour << ":" << c.minute << ":" << c.second << "." << c.millis;
   }
+}
+
+TEST_F(HostTest, AwaitChangeDoesNotSleepWhenTheClockTurnedSinceTheTextWasDrawn) {
+  Host host(machine.Parts());
+  machine.clock.Set(2026, 12, 23, 10, 0, 0, 499);
+  const std::string shown = host.ClockTime();
+  machine.clock.now += 2'000'000;  // the half second passes before the sleep
+  host.AwaitChange(shown);
+  EXPECT_TRUE(machine.waiter.timeouts.empty());
 }
 
 TEST_F(HostTest, ErrorReportOnTheConsoleThenPromptThenAFreshKey) {

@@ -40,12 +40,13 @@ void ShowWaitBody(Screen& screen, std::string_view today, std::string_view targe
 void WaitForReload(Host& host, std::string_view target_time) {
   const KeyText escape(1, '\x1b');
   for (;;) {
+    const std::string shown = host.ClockTime();
     host.screen().SetCursor(14, 18);
-    host.screen().WriteText(host.ClockTime(), true);
+    host.screen().WriteText(shown, true);
     if (host.ClockTime() == target_time) return;
     if (host.PollKey() == escape) return;
     // Nothing can change before a key, a signal or the clock's next text.
-    host.AwaitChange();
+    host.AwaitChange(shown);
   }
 }
 
