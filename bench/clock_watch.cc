@@ -1,0 +1,91 @@
+#include "bench/clock_watch.h"
+
+namespace tarvelin::bench {
+namespace {
+
+constexpr int kClockRow = 14;
+constexpr int kClockCol = 18;
+constexpr int kClockLength = 8;
+constexpr int kEscapeRow = 22;
+constexpr int kEscapeCol = 23;
+constexpr std::string_view kEscapeLine = "Hit Escape to return to PCBoard";
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool IsClockText(std::string_view text) {
+  if (text.size() != 8 || text[2] != ':' || text[5] != ':') return false;
+  for (const size_t at : {0, 1, 3, 4, 6, 7}) {
+    if (!IsDigit(text[at])) return false;
+  }
+  return true;
+}
+
+int ClockSeconds(std::string_view text) {
+  const auto two = [text](size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
+  return two(0) * 3600 + two(3) * 60 + two(6);
+}
+
+ClockWatch::ClockWatch(int rows, int cols) {
+  vt_ = vterm_new(rows, cols);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_reset(screen_, 1);
+}
+
+ClockWatch::~ClockWatch() { vterm_free(vt_); }
+
+void ClockWatch::Feed(Nanos arrival, std::string_view bytes) {
+  const std::lock_guard lock(mutex_);
+  // Looked at before every escape sequence, so that two clock updates read in one chunk are
+  // still seen one by one.
+  while (!bytes.empty()) {
+    const size_t next = bytes.find('\x1b', 1);
+    const std::string_view piece = bytes.substr(0, next);
+    vterm_input_write(vt_, piece.data(), piece.size());
+    Look(arrival);
+    bytes.remove_prefix(piece.size());
+  }
+}
+
+void ClockWatch::Look(Nanos arrival) {
+  // While the cursor is on the clock's row an update may be half written; the program leaves
+  // the cursor below the clock once it is done.
+  VTermPos cursor{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
+  if (cursor.row == kClockRow - 1) return;
+  const std::string text = Cells(kClockRow, kClockCol, kClockLength);
+  if (!IsClockText(text)) return;
+  if (text != shown_) {
+    changes_.push_back(ClockChange{arrival, text});
+    shown_ = text;
+  }
+  if (!ready_at_ && Cells(kEscapeRow, kEscapeCol, static_cast<int>(kEscapeLine.size())) ==
+                        kEscapeLine) {
+    ready_at_ = arrival;
+  }
+}
+
+std::string ClockWatch::Cells(int row, int col, int count) const {
+  std::string text;
+  for (int at = 0; at < count; ++at) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1 + at}, &cell);
+    const uint32_t ch = cell.chars[0];
+    text += ch >= 0x20 && ch < 0x7f ? static_cast<char>(ch) : ' ';
+  }
+  return text;
+}
+
+std::optional<Nanos> ClockWatch::ReadyAt() const {
+  const std::lock_guard lock(mutex_);
+  return ready_at_;
+}
+
+std::vector<ClockChange> ClockWatch::Changes() const {
+  const std::lock_guard lock(mutex_);
+  return changes_;
+}
+
+}  // namespace tarvelin::bench
