@@ -166,6 +166,7 @@ struct ChildPlan {
   const char* cwd;
   const char* stdin_path;   // nullptr: the terminal
   const char* stdout_path;  // nullptr: the terminal
+  int stdout_fd;            // -1: none; else made standard output (after stdout_path)
   bool clean_faketime;
   mode_t mask;
   int slave;
@@ -243,12 +244,24 @@ void CloseOtherDescriptors(int keep) {
   if (plan.stdout_path != nullptr) {
     Redirect(plan.stdout_path, O_WRONLY | O_TRUNC, 1, plan.report, Stage::kStdout);
   }
+  if (plan.stdout_fd >= 0 && dup2(plan.stdout_fd, 1) < 0) {
+    ChildFails(plan.report, Stage::kStdout);
+  }
   if (chdir(plan.cwd) != 0) ChildFails(plan.report, Stage::kDirectory);
   umask(plan.mask);
   if (plan.clean_faketime) RemoveFaketimeFiles(getpid());
   CloseOtherDescriptors(plan.report);
   execve(plan.argv[0], plan.argv.data(), plan.env.data());
   ChildFails(plan.report, Stage::kExec);
+}
+
+// The state letter of /proc/PID/stat ('R', 'S', 'T', ...), or '?' when it cannot be read.
+char ProcessState(pid_t pid) {
+  std::string stat;
+  if (!ReadWhole("/proc/" + std::to_string(pid) + "/stat", stat)) return '?';
+  // The command name in parentheses may hold anything, so look after its last ')'.
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
 }
 
 }  // namespace
@@ -448,12 +461,23 @@ void Session::Start(const Options& options) {
     ADD_FAILURE() << "pipe: " << ErrnoText(errno);
     return;
   }
+  int closed_pipe[2] = {-1, -1};
+  if (options.stdout_closed_pipe) {
+    if (pipe2(closed_pipe, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "pipe: " << ErrnoText(errno);
+      close(report[0]);
+      close(report[1]);
+      return;
+    }
+    close(closed_pipe[0]);  // no reader, from before the child's first write
+  }
   const ChildPlan plan{
       .argv = Pointers(argv),
       .env = Pointers(env),
       .cwd = cwd_.c_str(),
       .stdin_path = options.stdin_null || options.stdin_bytes ? stdin_path.c_str() : nullptr,
       .stdout_path = options.stdout_to_file ? stdout_path_.c_str() : nullptr,
+      .stdout_fd = closed_pipe[1],
       .clean_faketime = options.fake_time.has_value(),
       .mask = options.umask,
       .slave = slave_,
@@ -462,6 +486,7 @@ void Session::Start(const Options& options) {
   pid_ = fork();
   if (pid_ == 0) RunChild(plan);
   close(report[1]);
+  if (closed_pipe[1] >= 0) close(closed_pipe[1]);
   if (pid_ < 0) {
     ADD_FAILURE() << "fork: " << ErrnoText(errno);
     close(report[0]);
@@ -638,6 +663,33 @@ void Session::Resize(int rows, int cols) {
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(cols);
   if (ioctl(master_, TIOCSWINSZ, &size) != 0) ADD_FAILURE() << "TIOCSWINSZ: " << ErrnoText(errno);
+}
+
+void Session::WriteToTerminal(std::string_view bytes) {
+  if (slave_ < 0) {
+    ADD_FAILURE() << "writing to a terminal that is not open";
+    return;
+  }
+  while (!bytes.empty()) {
+    const ssize_t n = write(slave_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ADD_FAILURE() << "writing to the terminal: " << ErrnoText(errno);
+      return;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void Session::SetModes(const termios& modes) {
+  if (slave_ < 0 || tcsetattr(slave_, TCSANOW, &modes) != 0) {
+    ADD_FAILURE() << "cannot set the terminal modes: " << ErrnoText(errno);
+  }
+}
+
+bool Session::Stop(std::chrono::milliseconds timeout) {
+  Signal(SIGSTOP);
+  return WaitUntil([this] { return !Exited() && ProcessState(pid_) == 'T'; }, timeout);
 }
 
 // ------------------------------------------------------------------------------------ reading

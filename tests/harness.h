@@ -78,6 +78,9 @@ struct Options {
   std::optional<std::string> stdin_bytes{};  // standard input from a file holding these bytes
   bool stdin_null = false;                   // standard input from /dev/null
   bool stdout_to_file = false;               // standard output to a file, see StdoutBytes()
+  // Standard output a pipe whose reading end is closed before the child starts: every write to
+  // it fails with EPIPE (and raises SIGPIPE).
+  bool stdout_closed_pipe = false;
 
   mode_t umask = 022;
 };
@@ -121,6 +124,14 @@ class Session {
   void Signal(int signal);
   void CloseMaster();  // hangs up the terminal
   void Resize(int rows, int cols);
+  // Writes to the terminal as another program on it would (a shell's job notice, a wall
+  // message): the bytes reach the emulator and Raw() like the child's own.
+  void WriteToTerminal(std::string_view bytes);
+  // Sets the terminal's modes as a job-control shell does when its job stops.
+  void SetModes(const termios& modes);
+  // Sends SIGSTOP and waits until the child is stopped; false when it did not stop in time.
+  // Signal(SIGCONT) lets it go on.
+  bool Stop(std::chrono::milliseconds timeout = kDefaultTimeout);
 
   // --- waiting; each pumps the terminal output into the emulator while it waits, and gives
   // up early once the child has ended and its last output is in

@@ -1,0 +1,598 @@
+// The program under the things that go wrong around it: signals from outside, a terminal that
+// changes size, stops and continues or hangs up, a BOARD that dies, a standard output nobody
+// reads, and a hand-off file that must come through every end untouched. The real binary runs
+// on a pseudo-terminal with its clock set to Monday 21 December 2026, 10:00:00 UTC.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "tests/harness.h"
+
+namespace tarvelin::e2e {
+namespace {
+
+constexpr char kMondayMorning[] = "2026-12-21 10:00:00";
+constexpr std::string_view kFarTarget = "10:30:00";
+constexpr std::string_view kPassedTarget = "09:59:59";
+constexpr std::string_view kEscapeLine = "Hit Escape to return to PCBoard";
+constexpr std::string_view kPrompt = "Hit any key to return to system";
+
+// Every text of the wait screen with the far target; a full redraw writes each of them.
+const std::vector<std::string_view> kFrameTexts = {
+    "T A R V  E L I N",         "PCBoard is down until reloaded", "Monday, December 21  2026",
+    kFarTarget,                 "System Time",                    "Time PCBoard will reload",
+    kEscapeLine,
+};
+
+std::string ClockText(const Session& session) { return session.RowText(14, false).substr(17, 8); }
+
+bool IsTimeText(std::string_view text) {
+  if (text.size() != 8 || text[2] != ':' || text[5] != ':') return false;
+  for (size_t i : {0, 1, 3, 4, 6, 7}) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+bool WaitForWaitScreen(Session& session) {
+  return session.WaitUntil([&] {
+    return session.RowText(22).find(kEscapeLine) != std::string::npos &&
+           IsTimeText(ClockText(session));
+  });
+}
+
+void ExpectTerminalHandedBack(const Session& session) {
+  EXPECT_TRUE(session.ModesRestored());
+  EXPECT_TRUE(session.CursorVisible());
+}
+
+// The prompt drops keys typed during its pause, which cannot be seen from outside: keep
+// pressing until one is taken.
+int AnswerPrompt(Session& session, int prompt_row) {
+  if (!session.WaitForText(prompt_row, kPrompt)) {
+    ADD_FAILURE() << "no key prompt on row " << prompt_row << ":\n" << session.ScreenText();
+    return session.WaitExit();
+  }
+  for (int tries = 0; tries < 50 && !session.Exited(); ++tries) {
+    session.Type("x");
+    session.WaitUntil([&] { return session.Exited(); }, 200ms);
+  }
+  return session.WaitExit();
+}
+
+// ------------------------------------------------------------------------------ frames
+
+using Frame = std::vector<Cell>;  // 25 x 80, row by row
+
+Frame Snapshot(const Session& session) {
+  Frame frame;
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) frame.push_back(session.CellAt(row, col));
+  }
+  return frame;
+}
+
+bool IsClockCell(int row, int col) { return row == 14 && col >= 18 && col <= 25; }
+
+// The part of the frame within rows x cols reads back as it did, the running clock apart.
+bool SameCells(const Session& session, const Frame& frame, int rows = 25, int cols = 80) {
+  for (int row = 1; row <= std::min(rows, 25); ++row) {
+    for (int col = 1; col <= std::min(cols, 80); ++col) {
+      if (IsClockCell(row, col)) continue;
+      if (!(session.CellAt(row, col) == frame[static_cast<size_t>((row - 1) * 80 + col - 1)])) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool ShowsWaitFrame(const Session& session, const Frame& frame, int rows = 25, int cols = 80) {
+  return SameCells(session, frame, rows, cols) && IsTimeText(ClockText(session));
+}
+
+// A full redraw: an erase, then every text of the frame.
+bool RedrawnInFull(std::string_view output) {
+  const size_t erase = output.find("\x1b[2J");
+  if (erase == std::string_view::npos) return false;
+  for (std::string_view text : kFrameTexts) {
+    if (output.find(text, erase) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+// Every cursor position in the output lies within rows x cols.
+std::string PositionsBeyond(const std::string& output, int rows, int cols) {
+  static const std::regex kCup("\x1b\\[([0-9]*);([0-9]*)H");
+  std::string beyond;
+  for (auto it = std::sregex_iterator(output.begin(), output.end(), kCup);
+       it != std::sregex_iterator(); ++it) {
+    const int row = (*it)[1].length() > 0 ? std::stoi((*it)[1]) : 1;
+    const int col = (*it)[2].length() > 0 ? std::stoi((*it)[2]) : 1;
+    if (row > rows || col > cols) beyond += " " + std::to_string(row) + ";" + std::to_string(col);
+  }
+  return beyond;
+}
+
+// Paints over the terminal the way another program on it would, and waits until it shows, so
+// that only a redraw can bring the frame back.
+void ScribbleOver(Session& session) {
+  session.WriteToTerminal("\x1b[0m\x1b[2J\x1b[Hscribbled over");
+  EXPECT_TRUE(session.WaitForText(1, "scribbled over"));
+}
+
+// ------------------------------------------------------------------------------ the machine
+
+std::string HostConfig(std::string_view line55) {
+  std::string text;
+  for (int line = 1; line <= 55; ++line) {
+    if (line == 52) {
+      text += "HANDOFF.TXT";
+    } else if (line == 55) {
+      text += line55;
+    } else {
+      text += "setting " + std::to_string(line);
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+class Faults : public testing::Test {
+ protected:
+  void WriteSchedule(std::string_view target, std::string_view colour = "N") const {
+    dir_.WriteFile("TARVELIN.DAT", std::string(target) + "\r\n" + std::string(colour) + "\r\n");
+  }
+  void WriteHostConfig(std::string_view line55 = "Reloaded") const {
+    dir_.WriteFile("PCBOARD.DAT", HostConfig(line55));
+  }
+  void WriteUsualFiles(std::string_view target = kFarTarget, std::string_view colour = "N") const {
+    WriteSchedule(target, colour);
+    WriteHostConfig();
+  }
+  Options Run() const { return RunIn(dir_); }
+  static Options RunIn(const TempDir& dir) {
+    Options options;
+    options.cwd = dir.Path();
+    options.fake_time = kMondayMorning;
+    return options;
+  }
+
+  TempDir dir_;
+};
+
+// ------------------------------------------------------------------------------ the harness
+
+// The additions to the harness that these tests lean on, checked against /bin/sh.
+TEST(FaultsHarness, ClosedPipeStopAndForeignOutput) {
+  Options lost;
+  lost.argv = {"/bin/sh", "-c", "echo lost"};
+  lost.stdout_closed_pipe = true;
+  EXPECT_EQ(Session(lost).WaitExit(), 128 + SIGPIPE);
+
+  Options waiting;
+  waiting.argv = {"/bin/sh", "-c", "printf ready; read line; echo \"got $line\""};
+  Session session(waiting);
+  ASSERT_TRUE(session.WaitForRaw("ready"));
+  ASSERT_TRUE(session.Stop());
+  session.WriteToTerminal("\r\nforeign");
+  EXPECT_TRUE(session.WaitForText(2, "foreign"));
+  termios modes = session.ModesBefore();
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  session.SetModes(modes);
+  EXPECT_EQ(session.ModesNow().c_lflag & ECHO, 0u);
+  session.SetModes(session.ModesBefore());
+  session.Signal(SIGCONT);
+  session.Type("on\r");
+  EXPECT_EQ(session.WaitExit(), 0);
+  EXPECT_TRUE(session.ScreenContains("got on")) << session.ScreenText();
+}
+
+// ------------------------------------------------------------------------ terminating signals
+
+enum class Phase { kWait, kPromptPause, kPromptKeyWait };
+constexpr const char* kPhaseNames[] = {"Wait", "PromptPause", "PromptKeyWait"};
+void PrintTo(Phase phase, std::ostream* os) { *os << kPhaseNames[static_cast<int>(phase)]; }
+
+class TerminatingSignal : public Faults,
+                          public testing::WithParamInterface<std::tuple<int, Phase>> {};
+
+TEST_P(TerminatingSignal, GivesTheTerminalBackAndEndsWithoutBoard) {
+  const auto [signal, phase] = GetParam();
+  WriteSchedule(kFarTarget);
+  // Without the host file the run stops with the key prompt on row 4.
+  if (phase == Phase::kWait) WriteHostConfig();
+  Session session(Run());
+  if (phase == Phase::kWait) {
+    ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  } else {
+    ASSERT_TRUE(session.WaitForText(4, kPrompt)) << session.ScreenText();
+    // The pause before the key wait is 0.3 s.
+    if (phase == Phase::kPromptKeyWait) session.Settle(500ms);
+  }
+  ASSERT_FALSE(session.Exited());
+  session.Signal(signal);
+  EXPECT_EQ(session.WaitExit(), 128 + signal);
+  EXPECT_FALSE(session.BoardRan());
+  ExpectTerminalHandedBack(session);
+  // Nothing is cleared on the way out.
+  const int row = phase == Phase::kWait ? 22 : 4;
+  const std::string_view kept = phase == Phase::kWait ? kEscapeLine : kPrompt;
+  EXPECT_NE(session.RowText(row).find(kept), std::string::npos) << session.ScreenText();
+}
+
+std::string SignalCaseName(const testing::TestParamInfo<std::tuple<int, Phase>>& info) {
+  return std::string(sigabbrev_np(std::get<0>(info.param))) +
+         kPhaseNames[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(FromOutside, TerminatingSignal,
+                         testing::Combine(testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
+                                          testing::Values(Phase::kWait, Phase::kPromptPause,
+                                                          Phase::kPromptKeyWait)),
+                         SignalCaseName);
+
+// ------------------------------------------------------------------------------ the terminal
+
+TEST_F(Faults, SizeChangeRedrawsTheWholeFrame) {
+  struct Case {
+    const char* name;
+    int rows;
+    int cols;  // 25 x 80: SIGWINCH alone, with no change of size
+  };
+  const std::vector<Case> cases = {{"larger", 30, 100}, {"smaller", 20, 60}, {"same", 25, 80}};
+  WriteUsualFiles(kFarTarget, "Y");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session session(Run());
+    ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+    const Frame frame = Snapshot(session);
+    const bool resize = c.rows != 25 || c.cols != 80;
+
+    size_t mark = session.Raw().size();
+    ScribbleOver(session);
+    if (resize) {
+      session.Resize(c.rows, c.cols);
+    } else {
+      session.Signal(SIGWINCH);
+    }
+    EXPECT_TRUE(session.WaitUntil([&] { return ShowsWaitFrame(session, frame, c.rows, c.cols); }))
+        << session.ScreenText();
+    EXPECT_EQ(PositionsBeyond(session.Raw().substr(mark), c.rows, c.cols), "");
+    // Beyond the grid the terminal shows the colour of the last clear.
+    if (c.rows > 25) {
+      EXPECT_EQ(session.CellAt(c.rows, c.cols).bg, 1);
+      EXPECT_EQ(session.CellAt(1, 81).bg, 1);
+    }
+    EXPECT_FALSE(session.CursorVisible());
+
+    if (resize) {
+      mark = session.Raw().size();
+      ScribbleOver(session);
+      session.Resize(25, 80);
+    }
+    EXPECT_TRUE(session.WaitUntil([&] {
+      return RedrawnInFull(std::string_view(session.Raw()).substr(mark)) &&
+             ShowsWaitFrame(session, frame);
+    })) << session.ScreenText();
+    EXPECT_FALSE(session.CursorVisible());
+
+    session.Type("\x1b");
+    EXPECT_EQ(session.WaitExit(), 0);
+    EXPECT_TRUE(session.BoardRan());
+    ExpectTerminalHandedBack(session);
+  }
+}
+
+TEST_F(Faults, SmallTerminalShowsThePartThatFits) {
+  WriteUsualFiles();
+  Options options = Run();
+  options.rows = 20;
+  options.cols = 60;
+  Session session(options);
+  ASSERT_TRUE(session.WaitUntil([&] {
+    return IsTimeText(ClockText(session)) && session.RowText(16).ends_with("will re");
+  })) << session.ScreenText();
+  std::map<int, std::string> rows = {
+      {3, std::string(29, ' ') + "T A R V  E L I N"},
+      {5, std::string(22, ' ') + "PCBoard is down until reloaded"},
+      {9, std::string(24, ' ') + "Monday, December 21  2026"},
+      {14, std::string(17, ' ') + ClockText(session) + std::string(22, ' ') + "10:30:00"},
+      // Cut at the terminal's edge, not wrapped onto row 17.
+      {16, std::string(15, ' ') + "System Time" + std::string(14, ' ') + "Time PCBoard will re"},
+  };
+  for (int row = 1; row <= 20; ++row) {
+    EXPECT_EQ(session.RowText(row), rows[row]) << "row " << row << ":\n" << session.ScreenText();
+  }
+  EXPECT_EQ(PositionsBeyond(session.Raw(), 20, 60), "");
+  EXPECT_EQ(session.Raw().find("will reload"), std::string::npos);
+  EXPECT_EQ(session.Raw().find(kEscapeLine), std::string::npos);
+
+  session.Type("\x1b");
+  EXPECT_EQ(session.WaitExit(), 0);
+  EXPECT_EQ(session.RowText(15), "BOARD RAN") << session.ScreenText();
+  ExpectTerminalHandedBack(session);
+}
+
+TEST_F(Faults, ContinuedAfterAStopTakesTheTerminalBackAndRedraws) {
+  WriteUsualFiles(kFarTarget, "Y");
+  Session session(Run());
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  const Frame frame = Snapshot(session);
+
+  // What a job-control shell does while the job is stopped: its own modes, its own output.
+  ASSERT_TRUE(session.Stop());
+  session.SetModes(session.ModesBefore());
+  ScribbleOver(session);
+  session.WriteToTerminal("\x1b[?25h\x1b[?7h$ ");
+  ASSERT_TRUE(session.WaitUntil([&] { return session.CursorVisible(); }));
+
+  const size_t mark = session.Raw().size();
+  session.Signal(SIGCONT);
+  EXPECT_TRUE(session.WaitUntil([&] {
+    return RedrawnInFull(std::string_view(session.Raw()).substr(mark)) &&
+           ShowsWaitFrame(session, frame);
+  })) << session.ScreenText();
+  const termios now = session.ModesNow();
+  EXPECT_EQ(now.c_lflag & (ECHO | ICANON | ISIG), 0u);
+  EXPECT_EQ(now.c_iflag & (ICRNL | IXON), 0u);
+  EXPECT_FALSE(session.CursorVisible());
+  EXPECT_NE(session.Raw().find("\x1b[?7l", mark), std::string::npos) << "autowrap left on";
+
+  session.Type("\x1b");
+  EXPECT_EQ(session.WaitExit(), 0);
+  EXPECT_EQ(session.RowText(15), "BOARD RAN") << session.ScreenText();
+  ExpectTerminalHandedBack(session);
+}
+
+// At the key prompt too a stop hands the terminal to others for a while: afterwards a single key,
+// with no Enter after it, must still answer the prompt.
+TEST_F(Faults, KeyPromptRedrawnAndInRawModeAfterResizeAndStop) {
+  WriteSchedule(kFarTarget);  // and no host file
+  Session session(Run());
+  ASSERT_TRUE(session.WaitForText(4, kPrompt)) << session.ScreenText();
+  const Frame frame = Snapshot(session);
+
+  ScribbleOver(session);
+  session.Signal(SIGWINCH);
+  EXPECT_TRUE(session.WaitUntil([&] { return SameCells(session, frame); })) << session.ScreenText();
+
+  ASSERT_TRUE(session.Stop());
+  session.SetModes(session.ModesBefore());
+  ScribbleOver(session);
+  session.Signal(SIGCONT);
+  EXPECT_TRUE(session.WaitUntil([&] { return SameCells(session, frame); })) << session.ScreenText();
+  EXPECT_EQ(session.ModesNow().c_lflag & (ECHO | ICANON), 0u);
+
+  EXPECT_EQ(AnswerPrompt(session, 4), 0);
+  EXPECT_EQ(session.CursorRow(), 5);
+  EXPECT_FALSE(session.BoardRan());
+  ExpectTerminalHandedBack(session);
+}
+
+// A hang-up reaches the program as SIGHUP when it leads the terminal's session; behind a shell
+// that leads it instead, only the terminal itself tells.
+TEST_F(Faults, HangUpEndsTheProgramPromptly) {
+  struct Case {
+    const char* name;
+    bool behind_shell;
+    bool prompt;
+  };
+  const std::vector<Case> cases = {
+      {"wait", false, false},
+      {"prompt", false, true},
+      {"wait, behind a shell", true, false},
+      {"prompt, behind a shell", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir outside;
+    WriteSchedule(kFarTarget);
+    if (c.prompt) {
+      unlink(dir_.PathOf("PCBOARD.DAT").c_str());
+    } else {
+      WriteHostConfig();
+    }
+    Options options = Run();
+    if (c.behind_shell) {
+      options.argv = {"/bin/sh", "-c",
+                      "trap '' HUP; '" + ProgramPath() + "'; echo $? > '" +
+                          outside.PathOf("status") + "'"};
+    }
+    Session session(options);
+    if (c.prompt) {
+      ASSERT_TRUE(session.WaitForText(4, kPrompt)) << session.ScreenText();
+    } else {
+      ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+    }
+    session.CloseMaster();
+    // One that missed the hang-up would wake every second for ever, or spin.
+    const int status = session.WaitExit(2s);
+    if (c.behind_shell) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(outside.ReadFile("status"), "129\n");
+    } else {
+      EXPECT_EQ(status, 128 + SIGHUP);
+    }
+    EXPECT_FALSE(session.BoardRan());
+  }
+}
+
+// ------------------------------------------------------------------------------ BOARD
+
+TEST_F(Faults, BoardThatFailsOrDiesEndsTheProgramNormally) {
+  WriteUsualFiles(kPassedTarget);
+  for (const char* script : {"kill -KILL $$", "kill -TERM $$", "exit 7"}) {
+    SCOPED_TRACE(script);
+    Options options = Run();
+    options.board_script = script;
+    Session session(options);
+    EXPECT_EQ(session.WaitExit(), 0);
+    EXPECT_EQ(session.BoardRuns(), 1);
+    ExpectTerminalHandedBack(session);
+  }
+}
+
+// Ctrl-C and Ctrl-\ on the terminal are BOARD's business while it runs: the program, waiting
+// for it, must not end over them.
+TEST_F(Faults, InterruptsWhileBoardRunsLeaveTheProgramWaiting) {
+  WriteUsualFiles(kPassedTarget);
+  for (const int signal : {SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(sigabbrev_np(signal));
+    Options options = Run();
+    options.board_script = "echo ready; read line; echo \"BOARD got $line\"";
+    Session session(options);
+    ASSERT_TRUE(session.WaitForScreenText("ready")) << session.ScreenText();
+    session.Signal(signal);
+    session.Settle(100ms);
+    EXPECT_FALSE(session.Exited());
+    session.Type("go\r");
+    EXPECT_EQ(session.WaitExit(), 0);
+    EXPECT_TRUE(session.ScreenContains("BOARD got go")) << session.ScreenText();
+    ExpectTerminalHandedBack(session);
+  }
+}
+
+// The signal set a status line of /proc shows ("SigIgn:\t0000000000001000"), the standard
+// signals only: the C library keeps two signals above them ignored in every spawned child.
+std::optional<unsigned long long> StandardSignals(const std::string& line, std::string_view name) {
+  if (!line.starts_with(name)) return std::nullopt;
+  const size_t digits = line.find_last_of(' ');
+  if (digits == std::string::npos) return std::nullopt;
+  return std::stoull(line.substr(digits + 1), nullptr, 16) & 0x7FFFFFFFull;
+}
+
+// The program ignores SIGPIPE for itself, and SIGINT and SIGQUIT while BOARD runs; none of that
+// may reach BOARD, nor may any signal be left blocked.
+TEST_F(Faults, BoardStartsWithDefaultSignals) {
+  WriteUsualFiles(kPassedTarget);
+  Options options = Run();
+  // BOARD's own status, read through exec: a shell waiting for a child blocks signals meanwhile.
+  options.board_script = "exec grep -E '^Sig(Blk|Ign)' /proc/self/status";
+  Session session(options);
+  EXPECT_EQ(session.WaitExit(), 0);
+  EXPECT_EQ(StandardSignals(session.RowText(2), "SigBlk:"), 0u) << session.ScreenText();
+  EXPECT_EQ(StandardSignals(session.RowText(3), "SigIgn:"), 0u) << session.ScreenText();
+}
+
+// ------------------------------------------------------------------------------ standard output
+
+TEST_F(Faults, ReportToAClosedPipeIsLostButTheEndIsNot) {
+  struct Case {
+    const char* name;
+    std::string_view schedule;  // empty: no schedule file
+    std::string line55;         // empty: no host file
+  };
+  const std::vector<Case> cases = {
+      {"no schedule file", "", "Reloaded"},
+      {"no host file", kFarTarget, ""},
+      {"second hand-off write", kFarTarget, std::string(125, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir machine;
+    if (!c.schedule.empty()) {
+      machine.WriteFile("TARVELIN.DAT", std::string(c.schedule) + "\r\nN\r\n");
+    }
+    if (!c.line55.empty()) machine.WriteFile("PCBOARD.DAT", HostConfig(c.line55));
+    Options options = RunIn(machine);
+    options.stdout_closed_pipe = true;
+    Session session(options);
+    EXPECT_EQ(session.WaitExit(), 0);
+    // Standard output is not the console, so no key is awaited.
+    EXPECT_FALSE(session.ScreenContains(kPrompt)) << session.ScreenText();
+    EXPECT_FALSE(session.BoardRan());
+    ExpectTerminalHandedBack(session);
+  }
+}
+
+// ------------------------------------------------------------------------------ the hand-off file
+
+struct FileState {
+  std::string bytes;
+  off_t size = 0;
+  ino_t inode = 0;
+  timespec mtime{};
+};
+
+FileState StateOf(const TempDir& dir, std::string_view name) {
+  const std::optional<struct stat> st = dir.Stat(name);
+  if (!st) {
+    ADD_FAILURE() << name << " is gone";
+    return {};
+  }
+  return {dir.ReadFile(name), st->st_size, st->st_ino, st->st_mtim};
+}
+
+TEST_F(Faults, ExistingHandOffFileComesThroughEveryEndUntouched) {
+  struct Case {
+    const char* name;
+    std::string_view target;
+    std::string line55;
+    std::function<int(Session&)> end;  // gives the exit status
+    int status;
+    bool board;
+  };
+  const auto escape = [](Session& session) {
+    EXPECT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+    session.Type("\x1b");
+    return session.WaitExit();
+  };
+  const auto terminate = [](Session& session) {
+    EXPECT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+    session.Signal(SIGTERM);
+    return session.WaitExit();
+  };
+  const auto answer = [](Session& session) { return AnswerPrompt(session, 9); };
+  const auto wait = [](Session& session) { return session.WaitExit(); };
+  const std::vector<Case> cases = {
+      {"target time", "10:00:02", "Reloaded", wait, 0, true},
+      {"Escape", kFarTarget, "Reloaded", escape, 0, true},
+      {"second hand-off write fails", kFarTarget, std::string(125, 'x'), answer, 0, false},
+      {"SIGTERM during the wait", kFarTarget, "Reloaded", terminate, 128 + SIGTERM, false},
+  };
+  const std::string bytes("host's own\r\nrecord\x1a\0tail", 24);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir machine;
+    machine.WriteFile("TARVELIN.DAT", std::string(c.target) + "\r\nN\r\n");
+    machine.WriteFile("PCBOARD.DAT", HostConfig(c.line55));
+    machine.WriteFile("HANDOFF.TXT", bytes);
+    // Far in the past, so that any write or truncation would show in the time stamp.
+    const timespec times[2] = {{1000000000, 0}, {1000000000, 123456789}};
+    ASSERT_EQ(utimensat(AT_FDCWD, machine.PathOf("HANDOFF.TXT").c_str(), times, 0), 0);
+    const FileState before = StateOf(machine, "HANDOFF.TXT");
+
+    Session session(RunIn(machine));
+    EXPECT_EQ(c.end(session), c.status);
+    EXPECT_EQ(session.BoardRan(), c.board);
+
+    const FileState after = StateOf(machine, "HANDOFF.TXT");
+    EXPECT_EQ(after.bytes, bytes);
+    EXPECT_EQ(after.size, before.size);
+    EXPECT_EQ(after.inode, before.inode);
+    EXPECT_EQ(after.mtime.tv_sec, before.mtime.tv_sec);
+    EXPECT_EQ(after.mtime.tv_nsec, before.mtime.tv_nsec);
+    EXPECT_EQ(machine.List(),
+              (std::vector<std::string>{"HANDOFF.TXT", "PCBOARD.DAT", "TARVELIN.DAT"}));
+    ExpectTerminalHandedBack(session);
+  }
+}
+
+}  // namespace
+}  // namespace tarvelin::e2e
