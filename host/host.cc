@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "host/descriptors.h"
+
 namespace tarvelin {
 
 namespace {
@@ -33,14 +35,8 @@ bool PollWaiter::Wait(int timeout_ms) {
   return true;
 }
 
-void FdOut::Write(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd_, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a closed pipe or a full disk: the report is lost, the end is not
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+// On a closed pipe or a full disk the report is lost; the end is not.
+void FdOut::Write(std::string_view text) { WriteAll(fd_, text); }
 
 void ProcessEnding::Exit(int status) { std::exit(status); }
 

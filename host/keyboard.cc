@@ -1,24 +1,14 @@
 #include "host/keyboard.h"
 
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
 
+#include "host/descriptors.h"
+
 namespace tarvelin {
-
-namespace {
-
-bool Readable(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  int n;
-  do n = ::poll(&p, 1, 0); while (n < 0 && errno == EINTR);
-  return n > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-}
-
-}  // namespace
 
 Millis MonotonicMillis() {
   timespec now{};

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "host/descriptors.h"
+
 namespace tarvelin {
 
 namespace {
@@ -58,14 +60,7 @@ bool Terminal::IsConsole(int fd) const {
   return isatty(fd) && session >= 0 && session == tcgetsid(fd_);
 }
 
-void Terminal::Write(std::string_view bytes) const {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the terminal has gone: nothing more can be shown
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+void Terminal::Write(std::string_view bytes) const { WriteAll(fd_, bytes); }
 
 void Terminal::EnterRaw() {
   // Raw input: no echo, no lines, no signal keys (Ctrl-C is a key like any
