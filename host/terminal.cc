@@ -70,7 +70,11 @@ void Terminal::EnterRaw() {
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  while (tcsetattr(fd_, TCSANOW, &raw) != 0 && errno == EINTR) {
+  SetModes(raw);
+}
+
+void Terminal::SetModes(const termios& modes) const {
+  while (tcsetattr(fd_, TCSANOW, &modes) != 0 && errno == EINTR) {
   }
 }
 
@@ -81,8 +85,7 @@ void Terminal::Release(const Screen& screen) {
   std::string out = renderer_.Update(screen, size_);
   out += kRelease;
   Write(out);
-  while (tcsetattr(fd_, TCSANOW, &saved_) != 0 && errno == EINTR) {
-  }
+  SetModes(saved_);
   held_ = false;
 }
 

@@ -32,6 +32,7 @@ class Terminal final : public Display {
   Terminal(int fd, const termios& saved, bool utf8);
   void Write(std::string_view bytes) const;
   void EnterRaw();
+  void SetModes(const termios& modes) const;
 
   int fd_;
   termios saved_;
