@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/e2e_support.h"
 #include "tests/harness.h"
 
 namespace tarvelin::e2e {
 namespace {
 
-constexpr const char* kMonday = "2026-12-21 10:00:00";
 constexpr const char* kClearScreen = "\x1b[2J";
 
 // The first line of the usage text, and the whole answer to --version.
@@ -90,10 +90,8 @@ TEST(CommandLineE2e, OtherArgumentsAreIgnored) {
     SCOPED_TRACE(c.name);
     const TempDir dir;
     if (c.schedule != nullptr) dir.WriteFile("TARVELIN.DAT", c.schedule);
-    Options options;
+    Options options = OnMondayIn(dir);
     options.argv = {ProgramPath(), "--frobnicate", "now"};
-    options.cwd = dir.Path();
-    options.fake_time = kMonday;
     options.stdout_to_file = true;  // a report then needs no key
     Session session(options);
     ASSERT_EQ(session.WaitExit(), 0) << session.ScreenText();

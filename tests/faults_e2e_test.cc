@@ -3,9 +3,7 @@
 // reads, and a hand-off file that must come through every end untouched. The real binary runs
 // on a pseudo-terminal with its clock set to Monday 21 December 2026, 10:00:00 UTC.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -21,16 +19,14 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/e2e_support.h"
 #include "tests/harness.h"
 
 namespace tarvelin::e2e {
 namespace {
 
-constexpr char kMondayMorning[] = "2026-12-21 10:00:00";
 constexpr std::string_view kFarTarget = "10:30:00";
 constexpr std::string_view kPassedTarget = "09:59:59";
-constexpr std::string_view kEscapeLine = "Hit Escape to return to PCBoard";
-constexpr std::string_view kPrompt = "Hit any key to return to system";
 
 // Every text of the wait screen with the far target; a full redraw writes each of them.
 const std::vector<std::string_view> kFrameTexts = {
@@ -38,42 +34,6 @@ const std::vector<std::string_view> kFrameTexts = {
     kFarTarget,                 "System Time",                    "Time PCBoard will reload",
     kEscapeLine,
 };
-
-std::string ClockText(const Session& session) { return session.RowText(14, false).substr(17, 8); }
-
-bool IsTimeText(std::string_view text) {
-  if (text.size() != 8 || text[2] != ':' || text[5] != ':') return false;
-  for (size_t i : {0, 1, 3, 4, 6, 7}) {
-    if (text[i] < '0' || text[i] > '9') return false;
-  }
-  return true;
-}
-
-bool WaitForWaitScreen(Session& session) {
-  return session.WaitUntil([&] {
-    return session.RowText(22).find(kEscapeLine) != std::string::npos &&
-           IsTimeText(ClockText(session));
-  });
-}
-
-void ExpectTerminalHandedBack(const Session& session) {
-  EXPECT_TRUE(session.ModesRestored());
-  EXPECT_TRUE(session.CursorVisible());
-}
-
-// The prompt drops keys typed during its pause, which cannot be seen from outside: keep
-// pressing until one is taken.
-int AnswerPrompt(Session& session, int prompt_row) {
-  if (!session.WaitForText(prompt_row, kPrompt)) {
-    ADD_FAILURE() << "no key prompt on row " << prompt_row << ":\n" << session.ScreenText();
-    return session.WaitExit();
-  }
-  for (int tries = 0; tries < 50 && !session.Exited(); ++tries) {
-    session.Type("x");
-    session.WaitUntil([&] { return session.Exited(); }, 200ms);
-  }
-  return session.WaitExit();
-}
 
 // ------------------------------------------------------------------------------ frames
 
@@ -138,43 +98,8 @@ void ScribbleOver(Session& session) {
 
 // ------------------------------------------------------------------------------ the machine
 
-std::string HostConfig(std::string_view line55) {
-  std::string text;
-  for (int line = 1; line <= 55; ++line) {
-    if (line == 52) {
-      text += "HANDOFF.TXT";
-    } else if (line == 55) {
-      text += line55;
-    } else {
-      text += "setting " + std::to_string(line);
-    }
-    text += "\r\n";
-  }
-  return text;
-}
-
-class Faults : public testing::Test {
- protected:
-  void WriteSchedule(std::string_view target, std::string_view colour = "N") const {
-    dir_.WriteFile("TARVELIN.DAT", std::string(target) + "\r\n" + std::string(colour) + "\r\n");
-  }
-  void WriteHostConfig(std::string_view line55 = "Reloaded") const {
-    dir_.WriteFile("PCBOARD.DAT", HostConfig(line55));
-  }
-  void WriteUsualFiles(std::string_view target = kFarTarget, std::string_view colour = "N") const {
-    WriteSchedule(target, colour);
-    WriteHostConfig();
-  }
-  Options Run() const { return RunIn(dir_); }
-  static Options RunIn(const TempDir& dir) {
-    Options options;
-    options.cwd = dir.Path();
-    options.fake_time = kMondayMorning;
-    return options;
-  }
-
-  TempDir dir_;
-};
+// Each test writes the files its run needs into the fixture's directory.
+class Faults : public BoardMachineTest {};
 
 // ------------------------------------------------------------------------------ the harness
 
@@ -292,15 +217,12 @@ TEST_F(Faults, SizeChangeRedrawsTheWholeFrame) {
     })) << session.ScreenText();
     EXPECT_FALSE(session.CursorVisible());
 
-    session.Type("\x1b");
-    EXPECT_EQ(session.WaitExit(), 0);
-    EXPECT_TRUE(session.BoardRan());
-    ExpectTerminalHandedBack(session);
+    EndWithEscape(session);
   }
 }
 
 TEST_F(Faults, SmallTerminalShowsThePartThatFits) {
-  WriteUsualFiles();
+  WriteUsualFiles(kFarTarget);
   Options options = Run();
   options.rows = 20;
   options.cols = 60;
@@ -323,10 +245,7 @@ TEST_F(Faults, SmallTerminalShowsThePartThatFits) {
   EXPECT_EQ(session.Raw().find("will reload"), std::string::npos);
   EXPECT_EQ(session.Raw().find(kEscapeLine), std::string::npos);
 
-  session.Type("\x1b");
-  EXPECT_EQ(session.WaitExit(), 0);
-  EXPECT_EQ(session.RowText(15), "BOARD RAN") << session.ScreenText();
-  ExpectTerminalHandedBack(session);
+  EndWithEscapeBoardBelowClock(session);
 }
 
 TEST_F(Faults, ContinuedAfterAStopTakesTheTerminalBackAndRedraws) {
@@ -354,10 +273,7 @@ TEST_F(Faults, ContinuedAfterAStopTakesTheTerminalBackAndRedraws) {
   EXPECT_FALSE(session.CursorVisible());
   EXPECT_NE(session.Raw().find("\x1b[?7l", mark), std::string::npos) << "autowrap left on";
 
-  session.Type("\x1b");
-  EXPECT_EQ(session.WaitExit(), 0);
-  EXPECT_EQ(session.RowText(15), "BOARD RAN") << session.ScreenText();
-  ExpectTerminalHandedBack(session);
+  EndWithEscapeBoardBelowClock(session);
 }
 
 // At the key prompt too a stop hands the terminal to others for a while: afterwards a single key,
@@ -509,8 +425,8 @@ TEST_F(Faults, ReportToAClosedPipeIsLostButTheEndIsNot) {
     if (!c.schedule.empty()) {
       machine.WriteFile("TARVELIN.DAT", std::string(c.schedule) + "\r\nN\r\n");
     }
-    if (!c.line55.empty()) machine.WriteFile("PCBOARD.DAT", HostConfig(c.line55));
-    Options options = RunIn(machine);
+    if (!c.line55.empty()) machine.WriteFile("PCBOARD.DAT", HostConfig(kHandOffFile, c.line55));
+    Options options = OnMondayIn(machine);
     options.stdout_closed_pipe = true;
     Session session(options);
     EXPECT_EQ(session.WaitExit(), 0);
@@ -522,22 +438,6 @@ TEST_F(Faults, ReportToAClosedPipeIsLostButTheEndIsNot) {
 }
 
 // ------------------------------------------------------------------------------ the hand-off file
-
-struct FileState {
-  std::string bytes;
-  off_t size = 0;
-  ino_t inode = 0;
-  timespec mtime{};
-};
-
-FileState StateOf(const TempDir& dir, std::string_view name) {
-  const std::optional<struct stat> st = dir.Stat(name);
-  if (!st) {
-    ADD_FAILURE() << name << " is gone";
-    return {};
-  }
-  return {dir.ReadFile(name), st->st_size, st->st_ino, st->st_mtim};
-}
 
 TEST_F(Faults, ExistingHandOffFileComesThroughEveryEndUntouched) {
   struct Case {
@@ -571,23 +471,18 @@ TEST_F(Faults, ExistingHandOffFileComesThroughEveryEndUntouched) {
     SCOPED_TRACE(c.name);
     TempDir machine;
     machine.WriteFile("TARVELIN.DAT", std::string(c.target) + "\r\nN\r\n");
-    machine.WriteFile("PCBOARD.DAT", HostConfig(c.line55));
+    machine.WriteFile("PCBOARD.DAT", HostConfig(kHandOffFile, c.line55));
     machine.WriteFile("HANDOFF.TXT", bytes);
-    // Far in the past, so that any write or truncation would show in the time stamp.
-    const timespec times[2] = {{1000000000, 0}, {1000000000, 123456789}};
-    ASSERT_EQ(utimensat(AT_FDCWD, machine.PathOf("HANDOFF.TXT").c_str(), times, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(AgeFile(machine, "HANDOFF.TXT"));
     const FileState before = StateOf(machine, "HANDOFF.TXT");
 
-    Session session(RunIn(machine));
+    Session session(OnMondayIn(machine));
     EXPECT_EQ(c.end(session), c.status);
     EXPECT_EQ(session.BoardRan(), c.board);
 
     const FileState after = StateOf(machine, "HANDOFF.TXT");
     EXPECT_EQ(after.bytes, bytes);
-    EXPECT_EQ(after.size, before.size);
-    EXPECT_EQ(after.inode, before.inode);
-    EXPECT_EQ(after.mtime.tv_sec, before.mtime.tv_sec);
-    EXPECT_EQ(after.mtime.tv_nsec, before.mtime.tv_nsec);
+    ExpectUnchanged(before, after);
     EXPECT_EQ(machine.List(),
               (std::vector<std::string>{"HANDOFF.TXT", "PCBOARD.DAT", "TARVELIN.DAT"}));
     ExpectTerminalHandedBack(session);

@@ -11,42 +11,19 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/e2e_support.h"
 #include "tests/harness.h"
 
 namespace tarvelin::e2e {
 namespace {
 
-// A Monday; the schedule's target times below are read against it.
-constexpr const char* kMonday = "2026-12-21 10:00:00";
+// The schedule's target times below are read against Monday morning, 10:00:00.
 constexpr std::string_view kFarTarget = "23:00:00";     // the wait lasts until Escape
 constexpr std::string_view kPassedTarget = "09:59:00";  // done for today at once
 
-constexpr std::string_view kPrompt = "Hit any key to return to system";
-constexpr std::string_view kEscapeLine = "Hit Escape to return to PCBoard";
 constexpr std::string_view kDone = "TARVELIN IS DONE FOR TODAY!!!";
 
 const std::regex kReportLine("(.+) in module TARVELIN at address ([0-9A-F]{4}:[0-9A-F]{4})");
-
-// Whatever way the program ended, the operator gets the terminal back as it was, with nothing
-// switched away from the screen they were looking at.
-void ExpectTerminalHandedBack(const Session& session) {
-  EXPECT_TRUE(session.ModesRestored());
-  EXPECT_TRUE(session.CursorVisible());
-  for (const char* alternate : {"\x1b[?1049h", "\x1b[?1047h", "\x1b[?47h"}) {
-    EXPECT_EQ(session.Raw().find(alternate), std::string::npos)
-        << "alternate screen switched on by " << testing::PrintToString(alternate);
-  }
-}
-
-// The prompt throws away what was typed during its pause, and that pause cannot be seen from
-// outside: keep pressing the key until the program takes one.
-int PressUntilExit(Session& session, std::string_view key) {
-  for (int attempt = 0; attempt < 50 && !session.Exited(); ++attempt) {
-    session.Type(key);
-    session.WaitUntil([&session] { return session.Exited(); }, 200ms);
-  }
-  return session.WaitExit();
-}
 
 // The message and location of a report line; empty texts when the line is not one.
 struct Report {
@@ -60,39 +37,8 @@ Report ParseReport(const std::string& line) {
   return {match[1].str(), match[2].str()};
 }
 
-std::string HostFile() {
-  std::string text;
-  for (int item = 1; item <= 55; ++item) {
-    if (item == 52) {
-      text += "HANDOFF.TXT";
-    } else if (item == 55) {
-      text += "Reloaded";
-    } else {
-      text += "setting " + std::to_string(item);
-    }
-    text += "\r\n";
-  }
-  return text;
-}
-
-class Foundation : public testing::Test {
+class Foundation : public BoardMachineTest {
  protected:
-  // A schedule with no colour and no inactive day, and the board's configuration beside it.
-  void WriteUsualFiles(std::string_view target) const {
-    WriteSchedule(target);
-    dir_.WriteFile("PCBOARD.DAT", HostFile());
-  }
-  void WriteSchedule(std::string_view target) const {
-    dir_.WriteFile("TARVELIN.DAT", std::string(target) + "\r\nN\r\n");
-  }
-
-  Options Run() const {
-    Options options;
-    options.cwd = dir_.Path();
-    options.fake_time = kMonday;
-    return options;
-  }
-
   // Runs to the end with standard output in a file and gives the location of the report there.
   std::string LocationOfFailure() const {
     Options options = Run();
@@ -286,11 +232,8 @@ TEST_F(Foundation, CtrlCDuringTheWaitIsAnOrdinaryKey) {
   EXPECT_EQ(session.RowText(22).find(kEscapeLine), 22u);
   EXPECT_FALSE(session.BoardRan());
 
-  session.Type("\x1b");
-  EXPECT_EQ(session.WaitExit(), 0);
-  EXPECT_EQ(session.RowText(15), "BOARD RAN");
+  EndWithEscapeBoardBelowClock(session);
   EXPECT_EQ(session.BoardRuns(), 1);
-  ExpectTerminalHandedBack(session);
 }
 
 TEST_F(Foundation, TerminationDuringTheWaitGivesTheTerminalBack) {

@@ -2,12 +2,10 @@
 // set by libfaketime (Monday 21 December 2026 unless a test says otherwise), the files it leaves
 // behind, whether BOARD ran, and the terminal it hands back.
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <map>
 #include <optional>
 #include <regex>
@@ -15,30 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/e2e_support.h"
 #include "tests/harness.h"
 
 namespace tarvelin::e2e {
 namespace {
 
-constexpr std::string_view kEscapeLine = "Hit Escape to return to PCBoard";
-constexpr std::string_view kPrompt = "Hit any key to return to system";
 constexpr std::string_view kDateLine = "Monday, December 21  2026";
-
-// A PCBOARD.DAT of `lines` lines without commas: item 52 is line 52, item 55 line 55.
-std::string HostConfig(std::string_view line52, std::string_view line55, int lines = 55) {
-  std::string text;
-  for (int line = 1; line <= lines; ++line) {
-    if (line == 52) {
-      text += line52;
-    } else if (line == 55) {
-      text += line55;
-    } else {
-      text += "line " + std::to_string(line);
-    }
-    text += "\r\n";
-  }
-  return text;
-}
 
 // The board machine's working directory and how the program is started in it.
 class Machine {
@@ -52,10 +33,7 @@ class Machine {
   const TempDir& dir() const { return dir_; }
 
   Options At(std::string_view time = "10:00:00") const {
-    Options options;
-    options.cwd = dir_.Path();
-    options.fake_time = "2026-12-21 " + std::string(time);
-    return options;
+    return OnMondayIn(dir_, time);
   }
 
  private:
@@ -64,54 +42,6 @@ class Machine {
 
 bool Matches(const std::string& text, const std::string& pattern) {
   return std::regex_match(text, std::regex(pattern));
-}
-
-std::string ClockText(const Session& session) { return session.RowText(14, false).substr(17, 8); }
-
-bool IsTimeText(std::string_view text) {
-  if (text.size() != 8 || text[2] != ':' || text[5] != ':') return false;
-  for (size_t i : {0, 1, 3, 4, 6, 7}) {
-    if (text[i] < '0' || text[i] > '9') return false;
-  }
-  return true;
-}
-
-bool WaitForWaitScreen(Session& session) {
-  return session.WaitUntil([&] {
-    return session.RowText(22).find(kEscapeLine) != std::string::npos &&
-           IsTimeText(ClockText(session));
-  });
-}
-
-// Whatever end the run took, the terminal is handed back as it was found.
-void ExpectTerminalHandedBack(const Session& session) {
-  EXPECT_TRUE(session.ModesRestored());
-  EXPECT_TRUE(session.CursorVisible());
-  for (const char* alternate : {"\x1b[?1049h", "\x1b[?47h", "\x1b[?1047h"}) {
-    EXPECT_EQ(session.Raw().find(alternate), std::string::npos) << "alternate screen switched on";
-  }
-}
-
-// Ends a run that reached the wait screen with Escape; BOARD then runs below the clock.
-void EndWithEscape(Session& session) {
-  session.Type("\x1b");
-  EXPECT_EQ(session.WaitExit(), 0);
-  EXPECT_TRUE(session.BoardRan());
-  EXPECT_EQ(session.RowText(15), "BOARD RAN") << session.ScreenText();
-  ExpectTerminalHandedBack(session);
-}
-
-// Keys typed before the prompt can be seen are thrown away, so a key is typed until one counts.
-int AnswerPrompt(Session& session, int prompt_row) {
-  if (!session.WaitForText(prompt_row, kPrompt)) {
-    ADD_FAILURE() << "no key prompt on row " << prompt_row << ":\n" << session.ScreenText();
-    return session.WaitExit();
-  }
-  for (int tries = 0; tries < 50 && !session.Exited(); ++tries) {
-    session.Type("x");
-    session.WaitUntil([&] { return session.Exited(); }, 200ms);
-  }
-  return session.WaitExit();
 }
 
 std::string ReportPattern(std::string_view message) {
@@ -232,7 +162,7 @@ TEST(RunE2e, BreakKeysAndOtherKeysDoNotEndTheWait) {
   EXPECT_FALSE(session.Exited());
   EXPECT_FALSE(session.BoardRan());
   EXPECT_EQ(session.RowText(22), std::string(22, ' ') + std::string(kEscapeLine));
-  EndWithEscape(session);
+  EndWithEscapeBoardBelowClock(session);
 }
 
 TEST(RunE2e, RedirectedStandardInputIsTheKeyboard) {
@@ -298,7 +228,7 @@ TEST(RunE2e, MidnightDuringTheWaitKeepsTheStartDate) {
       << testing::PrintToString(seen);
   EXPECT_EQ(session.RowText(9), std::string(24, ' ') + std::string(kDateLine));
   EXPECT_FALSE(session.Exited());
-  EndWithEscape(session);
+  EndWithEscapeBoardBelowClock(session);
 }
 
 // ------------------------------------------------------------------------------ the failures
@@ -389,7 +319,7 @@ TEST(RunE2e, HandOffTextOf124CharactersFits) {
   Session session(machine.At());
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
   EXPECT_EQ(session.RowText(9), std::string(24, ' ') + std::string(kDateLine));
-  EndWithEscape(session);
+  EndWithEscapeBoardBelowClock(session);
   EXPECT_EQ(machine.dir().ReadFile("HANDOFF.TXT"), "");
 }
 
@@ -415,7 +345,7 @@ TEST(RunE2e, MissingHandOffFileIsCreatedEmpty) {
     if (std::string_view(c.created).starts_with("sub/")) machine.dir().MakeDir("sub");
     Session session(machine.At());
     ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
-    EndWithEscape(session);
+    EndWithEscapeBoardBelowClock(session);
     const std::optional<struct stat> st = machine.dir().Stat(c.created);
     ASSERT_TRUE(st.has_value()) << testing::PrintToString(machine.dir().List());
     EXPECT_TRUE(S_ISREG(st->st_mode));
@@ -424,39 +354,6 @@ TEST(RunE2e, MissingHandOffFileIsCreatedEmpty) {
     // Nothing else was made: no name with the blanks or quotes still on it.
     EXPECT_EQ(machine.dir().List().size(), 3u) << testing::PrintToString(machine.dir().List());
   }
-}
-
-// What the run must not change about an existing file.
-struct FileState {
-  std::string bytes;
-  off_t size;
-  ino_t inode;
-  time_t mtime_seconds;
-  long mtime_nanoseconds;
-};
-
-FileState StateOf(const TempDir& dir, std::string_view name) {
-  const std::optional<struct stat> st = dir.Stat(name);
-  if (!st) {
-    ADD_FAILURE() << name << " is gone";
-    return {};
-  }
-  return {dir.ReadFile(name), st->st_size, st->st_ino, st->st_mtim.tv_sec, st->st_mtim.tv_nsec};
-}
-
-void ExpectUnchanged(const FileState& before, const FileState& after) {
-  EXPECT_EQ(after.bytes, before.bytes);
-  EXPECT_EQ(after.size, before.size);
-  EXPECT_EQ(after.inode, before.inode);
-  EXPECT_EQ(after.mtime_seconds, before.mtime_seconds);
-  EXPECT_EQ(after.mtime_nanoseconds, before.mtime_nanoseconds);
-}
-
-// Back to 2001, so that any write or truncation would show in the time stamp.
-void AgeFile(const TempDir& dir, std::string_view name) {
-  // Access and modification time, in the type of a stat time stamp.
-  const std::array<decltype(stat::st_mtim), 2> times = {{{1000000000, 0}, {1000000000, 123456789}}};
-  ASSERT_EQ(utimensat(AT_FDCWD, dir.PathOf(name).c_str(), times.data(), 0), 0);
 }
 
 TEST(RunE2e, ExistingHandOffFileKeepsEveryByteAndItsTimeStamp) {
@@ -470,7 +367,7 @@ TEST(RunE2e, ExistingHandOffFileKeepsEveryByteAndItsTimeStamp) {
     const FileState before = StateOf(machine.dir(), "HANDOFF.TXT");
     Session session(machine.At());
     ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
-    EndWithEscape(session);
+    EndWithEscapeBoardBelowClock(session);
     EXPECT_EQ(machine.dir().List(),
               (std::vector<std::string>{"HANDOFF.TXT", "PCBOARD.DAT", "TARVELIN.DAT"}));
     ExpectUnchanged(before, StateOf(machine.dir(), "HANDOFF.TXT"));
@@ -483,7 +380,7 @@ TEST(RunE2e, HandOffFileNamingTheHostFileLeavesItUnchanged) {
   const FileState before = StateOf(machine.dir(), "PCBOARD.DAT");
   Session session(machine.At());
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
-  EndWithEscape(session);
+  EndWithEscapeBoardBelowClock(session);
   EXPECT_EQ(machine.dir().List(), (std::vector<std::string>{"PCBOARD.DAT", "TARVELIN.DAT"}));
   ExpectUnchanged(before, StateOf(machine.dir(), "PCBOARD.DAT"));
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/e2e_support.h"
 #include "tests/harness.h"
 
 namespace tarvelin::e2e {
@@ -130,27 +131,13 @@ std::string Svg(const Grid& grid) {
   return svg;
 }
 
-std::string HostConfig() {
-  std::string text;
-  for (int line = 1; line <= 55; ++line) {
-    text += line == 52 ? std::string("HANDOFF.TXT") : "setting " + std::to_string(line);
-    text += "\r\n";
-  }
-  return text;
-}
-
-std::string ClockText(const Session& session) { return session.RowText(14, false).substr(17, 8); }
-
 TEST(ScreenshotE2e, WaitScreenInColour) {
   const TempDir dir;
   dir.WriteFile("TARVELIN.DAT", "10:30:00\r\nY\r\nSaturday\r\nSunday\r\n");
   dir.WriteFile("PCBOARD.DAT", HostConfig());
-  Options options;
-  options.cwd = dir.Path();
-  options.fake_time = "2026-12-21 10:00:00";
-  Session session(options);
+  Session session(OnMondayIn(dir));
   ASSERT_TRUE(session.WaitUntil([&session] {
-    return session.RowText(22).find("Hit Escape to return to PCBoard") != std::string::npos &&
+    return session.RowText(22).find(kEscapeLine) != std::string::npos &&
            ClockText(session).starts_with("10:00:0");
   })) << session.ScreenText();
 

@@ -8,23 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/e2e_support.h"
 #include "tests/harness.h"
 
 namespace tarvelin::e2e {
 namespace {
-
-constexpr char kMondayMorning[] = "2026-12-21 10:00:00";
-constexpr std::string_view kEscapeLine = "Hit Escape to return to PCBoard";
-
-// 55 lines, so that item 52 names the hand-off file and item 55 is a short text.
-std::string HostConfig() {
-  std::string text;
-  for (int line = 1; line <= 55; ++line) {
-    text += line == 52 ? std::string("HANDOFF.TXT") : "line " + std::to_string(line);
-    text += "\r\n";
-  }
-  return text;
-}
 
 // A working directory with both files, and a session started in it.
 class WaitScreen {
@@ -33,10 +21,7 @@ class WaitScreen {
     dir_.WriteFile("TARVELIN.DAT", std::string(target) + "\r\n" + std::string(colour_flag) +
                                        "\r\nSaturday\r\nSunday\r\n");
     dir_.WriteFile("PCBOARD.DAT", HostConfig());
-    Options options;
-    options.cwd = dir_.Path();
-    options.fake_time = kMondayMorning;
-    session_.emplace(options);
+    session_.emplace(OnMondayIn(dir_));
   }
 
   Session& session() { return *session_; }
@@ -46,43 +31,9 @@ class WaitScreen {
   std::optional<Session> session_;
 };
 
-std::string ClockText(const Session& session) { return session.RowText(14, false).substr(17, 8); }
-
-bool IsTimeText(std::string_view text) {
-  if (text.size() != 8 || text[2] != ':' || text[5] != ':') return false;
-  for (size_t i : {0, 1, 3, 4, 6, 7}) {
-    if (text[i] < '0' || text[i] > '9') return false;
-  }
-  return true;
-}
-
 int Seconds(std::string_view time) {
   const auto two = [time](size_t at) { return (time[at] - '0') * 10 + (time[at + 1] - '0'); };
   return two(0) * 3600 + two(3) * 60 + two(6);
-}
-
-// The screen is complete once the Escape line and the first clock are in.
-bool WaitForWaitScreen(Session& session) {
-  return session.WaitUntil([&] {
-    return session.RowText(22).find(kEscapeLine) != std::string::npos &&
-           IsTimeText(ClockText(session));
-  });
-}
-
-// Whatever end the run took, the terminal is handed back as it was found.
-void ExpectTerminalHandedBack(const Session& session) {
-  EXPECT_TRUE(session.ModesRestored());
-  EXPECT_TRUE(session.CursorVisible());
-  for (const char* alternate : {"\x1b[?1049h", "\x1b[?47h", "\x1b[?1047h"}) {
-    EXPECT_EQ(session.Raw().find(alternate), std::string::npos) << "alternate screen switched on";
-  }
-}
-
-void EndWithEscape(Session& session) {
-  session.Type("\x1b");
-  EXPECT_EQ(session.WaitExit(), 0);
-  EXPECT_TRUE(session.BoardRan());
-  ExpectTerminalHandedBack(session);
 }
 
 // One text of the display: where it stands and in which colours.

@@ -1,0 +1,86 @@
+#pragma once
+
+// What the end-to-end tests share about the program itself, on top of the harness: its texts,
+// the board machine's files, the clock on the wait screen, and the checks and key presses that
+// end a run.
+
+#include <sys/types.h>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "tests/harness.h"
+
+namespace tarvelin::e2e {
+
+// The program's own texts on the wait screen (row 22) and under a failure report.
+inline constexpr std::string_view kEscapeLine = "Hit Escape to return to PCBoard";
+inline constexpr std::string_view kPrompt = "Hit any key to return to system";
+
+// The hand-off file the usual PCBOARD.DAT names.
+inline constexpr std::string_view kHandOffFile = "HANDOFF.TXT";
+
+// A PCBOARD.DAT of `lines` CR LF lines without commas or quotes, so that item 52 is line 52 and
+// item 55 line 55. Only item 55's length matters to the program, and "Reloaded" is short.
+std::string HostConfig(std::string_view line52 = kHandOffFile, std::string_view line55 = "Reloaded",
+                       int lines = 55);
+
+// Options that start the program in `dir` with its clock running from this time of Monday
+// 21 December 2026, the day every test's schedule is read against.
+Options OnMondayIn(const TempDir& dir, std::string_view time = "10:00:00");
+
+// The running clock on row 14, as drawn, blanks included.
+std::string ClockText(const Session& session);
+// "hh:mm:ss" with digits in every place.
+bool IsTimeText(std::string_view text);
+// The wait screen is complete once the Escape line and the first clock are in.
+bool WaitForWaitScreen(Session& session);
+
+// Whatever way the run ended, the operator gets the terminal back as it was found, with nothing
+// switched away from the screen they were looking at.
+void ExpectTerminalHandedBack(const Session& session);
+
+// Ends a run that reached the wait screen with Escape: BOARD runs, the terminal comes back.
+void EndWithEscape(Session& session);
+// The same where row 15 is free, so that BOARD's output lands there, below the clock.
+void EndWithEscapeBoardBelowClock(Session& session);
+
+// The prompt throws away what was typed during its pause, and that pause cannot be seen from
+// outside: keep pressing the key, every 200 ms, until the program takes one. Gives the exit
+// status.
+int PressUntilExit(Session& session, std::string_view key);
+// Waits for the key prompt on that row, then presses "x" until the program ends.
+int AnswerPrompt(Session& session, int prompt_row);
+
+// What a run must not change about an existing file.
+struct FileState {
+  std::string bytes;
+  off_t size = 0;
+  ino_t inode = 0;
+  timespec mtime{};
+};
+
+// The file's state; fails the test when it is gone.
+FileState StateOf(const TempDir& dir, std::string_view name);
+void ExpectUnchanged(const FileState& before, const FileState& after);
+// Back to 2001, so that any write or truncation would show in the time stamp. Fails the test
+// fatally when the time cannot be set: wrap it in ASSERT_NO_FATAL_FAILURE to stop there.
+void AgeFile(const TempDir& dir, std::string_view name);
+
+// The board machine's working directory, written file by file, and the options that start the
+// program in it on Monday morning.
+class BoardMachineTest : public testing::Test {
+ protected:
+  // A schedule of the target and the colour flag, with no inactive day.
+  void WriteSchedule(std::string_view target, std::string_view colour = "N") const;
+  void WriteHostConfig(std::string_view line55 = "Reloaded") const;
+  void WriteUsualFiles(std::string_view target, std::string_view colour = "N") const;
+  Options Run() const { return OnMondayIn(dir_); }
+
+  TempDir dir_;
+};
+
+}  // namespace tarvelin::e2e
