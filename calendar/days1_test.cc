@@ -11,28 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "host/failure_testing.h"
+
 namespace tarvelin {
 namespace {
 
-template <typename Run>
-int FailureNumberOf(Run run) {
-  try {
-    run();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
-
-template <typename Run>
-std::string FailureLocationOf(Run run) {
-  try {
-    run();
-  } catch (const Failure& failure) {
-    return failure.location();
-  }
-  return "no failure";
-}
+using testing_support::FailureLocationOf;
+using testing_support::FailureNumberOf;
 
 constexpr std::array<std::string_view, 12> kMonthNames{
     "January", "February", "March",     "April",   "May",      "June",

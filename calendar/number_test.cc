@@ -7,29 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "host/failure_testing.h"
+
 namespace tarvelin {
 namespace {
 
-// The failure number `run` raises, or 0 when it returns.
-template <typename Run>
-int FailureNumberOf(Run run) {
-  try {
-    run();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
-
-template <typename Run>
-std::string FailureLocationOf(Run run) {
-  try {
-    run();
-  } catch (const Failure& failure) {
-    return failure.location();
-  }
-  return "no failure";
-}
+using testing_support::FailureLocationOf;
+using testing_support::FailureNumberOf;
 
 struct NumberCase {
   std::string text;

@@ -7,20 +7,13 @@
 #include <vector>
 
 #include "host/fakes.h"
+#include "host/failure_testing.h"
 
 namespace tarvelin {
 namespace {
 
 using fakes::RowText;
-
-int FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
+using testing_support::FailureNumberOf;
 
 TEST(ScreenFit, ItemThatDoesNotFitTheRowStartsANewOne) {
   struct Case {
@@ -141,7 +134,7 @@ TEST(ScreenRanges, OutOfRangeCursorAndColoursFailWithIllegalFunctionCall) {
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     Screen screen;
-    EXPECT_EQ(FailureOf([&] { cases[i].call(screen); }), cases[i].failure) << "case " << i;
+    EXPECT_EQ(FailureNumberOf([&] { cases[i].call(screen); }), cases[i].failure) << "case " << i;
   }
 }
 

@@ -14,19 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "host/failure_testing.h"
+
 namespace tarvelin {
 namespace {
 
 namespace fs = std::filesystem;
-
-int FailureNumber(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
+using testing_support::FailureNumberOf;
 
 std::size_t OpenDescriptors() {
   return static_cast<std::size_t>(
@@ -72,7 +66,7 @@ TEST_F(TextFilesTest, ReadsAFileItemByItem) {
   std::vector<std::string> rest;
   while (!channels_.AtEnd(2)) rest.push_back(channels_.ReadItem(2));
   EXPECT_EQ(rest, (std::vector<std::string>{"Y", "SUNDAY"}));
-  EXPECT_EQ(FailureNumber([&] { channels_.ReadItem(2); }), 62);
+  EXPECT_EQ(FailureNumberOf([&] { channels_.ReadItem(2); }), 62);
 }
 
 TEST_F(TextFilesTest, ReopenedChannelReadsFromTheFirstItem) {
@@ -98,7 +92,7 @@ TEST_F(TextFilesTest, FifoWithoutWriterOpensAndReadsAsEmpty) {
   ASSERT_EQ(::mkfifo("PIPE.DAT", 0600), 0);
   channels_.OpenForReading("PIPE.DAT", 2);
   EXPECT_TRUE(channels_.AtEnd(2));
-  EXPECT_EQ(FailureNumber([&] { channels_.ReadItem(2); }), 62);
+  EXPECT_EQ(FailureNumberOf([&] { channels_.ReadItem(2); }), 62);
 }
 
 TEST_F(TextFilesTest, NamesMatchApartFromCase) {
@@ -177,9 +171,9 @@ TEST_F(TextFilesTest, OpenFailures) {
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE("\"" + c.name + "\" on " + std::to_string(c.channel));
-    EXPECT_EQ(FailureNumber([&] { channels_.OpenForReading(c.name, c.channel); }), c.reading);
+    EXPECT_EQ(FailureNumberOf([&] { channels_.OpenForReading(c.name, c.channel); }), c.reading);
     if (c.channel != 9) channels_.CloseChannel(c.channel);
-    EXPECT_EQ(FailureNumber([&] { channels_.OpenRecordFile(c.name, c.channel); }), c.record);
+    EXPECT_EQ(FailureNumberOf([&] { channels_.OpenRecordFile(c.name, c.channel); }), c.record);
     if (c.channel != 9) {
       EXPECT_EQ(channels_.IsOpen(c.channel), c.record == 0);
       channels_.CloseChannel(c.channel);
@@ -191,11 +185,11 @@ TEST_F(TextFilesTest, AccessDeniedFailsWith75) {
   if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not deny the superuser";
   Write("LOCKED.DAT", "x\r\n");
   fs::permissions("LOCKED.DAT", fs::perms::none);
-  EXPECT_EQ(FailureNumber([&] { channels_.OpenForReading("LOCKED.DAT", 2); }), 75);
-  EXPECT_EQ(FailureNumber([&] { channels_.OpenRecordFile("LOCKED.DAT", 1); }), 75);
+  EXPECT_EQ(FailureNumberOf([&] { channels_.OpenForReading("LOCKED.DAT", 2); }), 75);
+  EXPECT_EQ(FailureNumberOf([&] { channels_.OpenRecordFile("LOCKED.DAT", 1); }), 75);
   fs::create_directory("SHUT");
   fs::permissions("SHUT", fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(FailureNumber([&] { channels_.OpenRecordFile("SHUT/NEW.DAT", 1); }), 75);
+  EXPECT_EQ(FailureNumberOf([&] { channels_.OpenRecordFile("SHUT/NEW.DAT", 1); }), 75);
 }
 
 struct FileState {
@@ -231,7 +225,7 @@ TEST_F(TextFilesTest, RecordModeLeavesAnExistingFileAlone) {
     channels_.OpenRecordFile("handoff.txt", 1);
     channels_.PrintLine(1, "a line");
     channels_.PrintLine(1, std::string(200, 'z').substr(0, 100));
-    EXPECT_EQ(FailureNumber([&] { channels_.PrintLine(1, std::string(30, 'o')); }), 50);
+    EXPECT_EQ(FailureNumberOf([&] { channels_.PrintLine(1, std::string(30, 'o')); }), 50);
     channels_.CloseAll();
 
     const FileState after = StateOf("HANDOFF.TXT");
@@ -272,7 +266,7 @@ TEST_F(TextFilesTest, PrintLineFillsOneRecordOf128Bytes) {
       channels_.PrintLine(1, std::string(c.lengths[i], 'p'));
     }
     const std::string last(c.lengths.back(), 'q');
-    EXPECT_EQ(FailureNumber([&] { channels_.PrintLine(1, last); }), c.failure);
+    EXPECT_EQ(FailureNumberOf([&] { channels_.PrintLine(1, last); }), c.failure);
     channels_.CloseChannel(1);
   }
   // A fresh open starts an empty record again.
@@ -285,13 +279,13 @@ TEST_F(TextFilesTest, ChannelModeAndStateFailures) {
   Write("IN.DAT", "x\r\n");
   channels_.OpenForReading("IN.DAT", 2);
   channels_.OpenRecordFile("OUT.TXT", 1);
-  EXPECT_EQ(FailureNumber([&] { channels_.PrintLine(2, "x"); }), 54);
-  EXPECT_EQ(FailureNumber([&] { channels_.ReadItem(1); }), 54);
-  EXPECT_EQ(FailureNumber([&] { channels_.AtEnd(1); }), 54);
-  EXPECT_EQ(FailureNumber([&] { channels_.PrintLine(3, "x"); }), 52);
-  EXPECT_EQ(FailureNumber([&] { channels_.ReadItem(3); }), 52);
-  EXPECT_EQ(FailureNumber([&] { channels_.AtEnd(0); }), 52);
-  EXPECT_EQ(FailureNumber([&] { channels_.PrintLine(300, "x"); }), 52);
+  EXPECT_EQ(FailureNumberOf([&] { channels_.PrintLine(2, "x"); }), 54);
+  EXPECT_EQ(FailureNumberOf([&] { channels_.ReadItem(1); }), 54);
+  EXPECT_EQ(FailureNumberOf([&] { channels_.AtEnd(1); }), 54);
+  EXPECT_EQ(FailureNumberOf([&] { channels_.PrintLine(3, "x"); }), 52);
+  EXPECT_EQ(FailureNumberOf([&] { channels_.ReadItem(3); }), 52);
+  EXPECT_EQ(FailureNumberOf([&] { channels_.AtEnd(0); }), 52);
+  EXPECT_EQ(FailureNumberOf([&] { channels_.PrintLine(300, "x"); }), 52);
 }
 
 TEST_F(TextFilesTest, ClosingReleasesEveryDescriptor) {
