@@ -52,23 +52,7 @@ void AppendCharacter(std::string& out, char32_t ch) {
     case U'>': out += "&gt;"; return;
     default: break;
   }
-  const auto byte = [&out](uint32_t value) { out += static_cast<char>(value); };
-  const auto code = static_cast<uint32_t>(ch);
-  if (code < 0x80) {
-    byte(code);
-  } else if (code < 0x800) {
-    byte(0xC0 | (code >> 6));
-    byte(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    byte(0xE0 | (code >> 12));
-    byte(0x80 | ((code >> 6) & 0x3F));
-    byte(0x80 | (code & 0x3F));
-  } else {
-    byte(0xF0 | (code >> 18));
-    byte(0x80 | ((code >> 12) & 0x3F));
-    byte(0x80 | ((code >> 6) & 0x3F));
-    byte(0x80 | (code & 0x3F));
-  }
+  AppendUtf8(out, ch);
 }
 
 // One rectangle for each stretch of a row in one background colour.
