@@ -1,81 +1,19 @@
 #include "bench/pty_process.h"
 
-#include <fcntl.h>
+#include "tests/pty_child.h"
+
 #include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
 
 namespace tarvelin::bench {
 namespace {
-
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  pointers.reserve(texts.size() + 1);
-  for (std::string& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-// The two names libfaketime gives its shared clock, for one pid.
-std::array<std::string, 2> FaketimeFiles(pid_t pid) {
-  const std::string digits = std::to_string(pid);
-  return {"/dev/shm/faketime_shm_" + digits, "/dev/shm/sem.faketime_sem_" + digits};
-}
-
-// Only async-signal-safe calls between fork and exec: everything is prepared by the parent.
-struct ChildPlan {
-  char** argv;
-  char** env;
-  const char* cwd;
-  int slave;
-  bool clean_faketime;
-};
-
-// The same names as FaketimeFiles, built without allocating, for the child of a fork.
-void RemoveOwnFaketimeFiles() {
-  char digits[24];
-  int length = 0;
-  for (long value = getpid(); value > 0 && length < 23; value /= 10) {
-    digits[length++] = static_cast<char>('0' + value % 10);
-  }
-  for (const char* prefix : {"/dev/shm/faketime_shm_", "/dev/shm/sem.faketime_sem_"}) {
-    char path[96];
-    size_t at = 0;
-    for (const char* c = prefix; *c != '\0'; ++c) path[at++] = *c;
-    for (int i = length - 1; i >= 0; --i) path[at++] = digits[i];
-    path[at] = '\0';
-    unlink(path);
-  }
-}
-
-[[noreturn]] void RunChild(const ChildPlan& plan) {
-  struct sigaction deflt {};
-  deflt.sa_handler = SIG_DFL;
-  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &deflt, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  // A session of its own with the terminal as its controlling terminal, so that /dev/tty works.
-  if (setsid() < 0 || ioctl(plan.slave, TIOCSCTTY, 0) < 0) _exit(126);
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (dup2(plan.slave, fd) < 0) _exit(126);
-  }
-  if (chdir(plan.cwd) != 0) _exit(126);
-  if (plan.clean_faketime) RemoveOwnFaketimeFiles();
-  close_range(3, ~0U, 0);
-  execve(plan.argv[0], plan.argv, plan.env);
-  _exit(127);
-}
 
 long long FieldAfter(const std::string& text, const std::string& name) {
   const size_t at = text.find(name);
@@ -134,25 +72,26 @@ PtyProcess::~PtyProcess() {
 }
 
 void PtyProcess::Start(const LaunchPlan& plan) {
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(plan.rows);
-  size.ws_col = static_cast<unsigned short>(plan.cols);
-  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+  if (!pty::OpenTerminal(plan.rows, plan.cols, master_, slave_)) {
     std::perror("openpty");
     return;
   }
-  fcntl(master_, F_SETFD, FD_CLOEXEC);
-  fcntl(slave_, F_SETFD, FD_CLOEXEC);
   std::vector<std::string> argv = plan.argv;
   std::vector<std::string> env = plan.env;
-  std::vector<char*> argv_pointers = Pointers(argv);
-  std::vector<char*> env_pointers = Pointers(env);
+  const std::vector<char*> argv_pointers = pty::NullTerminated(argv);
+  const std::vector<char*> env_pointers = pty::NullTerminated(env);
   clean_faketime_ = plan.clean_faketime;
-  const ChildPlan child{argv_pointers.data(), env_pointers.data(), plan.cwd.c_str(), slave_,
-                        plan.clean_faketime};
+  // No report pipe: a child that cannot start says so by its exit code alone.
+  const pty::ChildPlan child{
+      .argv = argv_pointers.data(),
+      .env = env_pointers.data(),
+      .cwd = plan.cwd.c_str(),
+      .slave = slave_,
+      .clean_faketime = plan.clean_faketime,
+  };
   launched_at_ = RealNow();
   pid_ = fork();
-  if (pid_ == 0) RunChild(child);
+  if (pid_ == 0) pty::RunChild(child);
   if (pid_ < 0) std::perror("fork");
 }
 
@@ -185,15 +124,8 @@ Nanos PtyProcess::Type(std::string_view bytes) {
 
 void PtyProcess::Reap(bool block) {
   if (pid_ <= 0 || status_) return;
-  int status = 0;
-  pid_t done;
-  while ((done = waitpid(pid_, &status, block ? 0 : WNOHANG)) < 0 && errno == EINTR) {
-  }
-  if (done != pid_) return;
-  status_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-  if (clean_faketime_) {
-    for (const std::string& stale : FaketimeFiles(pid_)) unlink(stale.c_str());
-  }
+  status_ = pty::ReapChild(pid_, block);
+  if (status_ && clean_faketime_) pty::RemoveFaketimeFiles(pid_);
 }
 
 bool PtyProcess::Running() {
@@ -209,9 +141,7 @@ std::optional<int> PtyProcess::WaitExit(std::chrono::milliseconds timeout) {
 
 void PtyProcess::Kill() {
   if (!Running()) return;
-  // Not reaped yet, so the pid and its process group are still ours.
-  kill(-pid_, SIGKILL);
-  kill(pid_, SIGKILL);
+  pty::KillWithGroup(pid_);
   Reap(true);
 }
 

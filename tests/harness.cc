@@ -1,12 +1,12 @@
 #include "tests/harness.h"
 
+#include "tests/pty_child.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -120,122 +120,6 @@ int PcColour(VTerm* vt, VTermScreen* screen, VTermColor colour) {
 
 // The continuation half of a wide character.
 constexpr uint32_t kContinuation = 0xFFFFFFFF;
-
-// --- the child side: everything is prepared before the fork, so that only async-signal-safe
-// calls remain between fork and exec.
-
-enum class Stage : int { kTerminal, kStdin, kStdout, kDirectory, kExec };
-
-const char* StageName(Stage stage) {
-  switch (stage) {
-    case Stage::kTerminal: return "taking the terminal";
-    case Stage::kStdin: return "opening standard input";
-    case Stage::kStdout: return "opening standard output";
-    case Stage::kDirectory: return "entering the working directory";
-    case Stage::kExec: return "exec";
-  }
-  return "?";
-}
-
-struct ChildReport {
-  Stage stage;
-  int error;
-};
-
-struct ChildPlan {
-  std::vector<char*> argv;
-  std::vector<char*> env;
-  const char* cwd;
-  const char* stdin_path;   // nullptr: the terminal
-  const char* stdout_path;  // nullptr: the terminal
-  int stdout_fd;            // -1: none; else made standard output (after stdout_path)
-  bool clean_faketime;
-  mode_t mask;
-  int slave;
-  int report;
-};
-
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (std::string& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-[[noreturn]] void ChildFails(int report, Stage stage) {
-  const ChildReport message{stage, errno};
-  while (write(report, &message, sizeof message) < 0 && errno == EINTR) {
-  }
-  _exit(127);
-}
-
-void Redirect(const char* path, int flags, int target, int report, Stage stage) {
-  const int fd = open(path, flags | O_CLOEXEC);
-  if (fd < 0 || dup2(fd, target) < 0) ChildFails(report, stage);
-  close(fd);
-}
-
-// libfaketime keeps its shared clock in files named after the first faked process, and leaves
-// them behind when that process is killed; a stale pair under our pid would make it fail.
-void RemoveFaketimeFiles(pid_t pid) {
-  char digits[24];
-  int length = 0;
-  for (long value = pid; value > 0 && length < 23; value /= 10) {
-    digits[length++] = static_cast<char>('0' + value % 10);
-  }
-  for (const char* prefix : {"/dev/shm/faketime_shm_", "/dev/shm/sem.faketime_sem_"}) {
-    char path[96];
-    size_t at = 0;
-    for (const char* c = prefix; *c != '\0'; ++c) path[at++] = *c;
-    for (int i = length - 1; i >= 0; --i) path[at++] = digits[i];
-    path[at] = '\0';
-    unlink(path);
-  }
-}
-
-// Whatever the test process has open stays out of the child; only the report pipe survives, and
-// exec closes that.
-void CloseOtherDescriptors(int keep) {
-  const bool below = keep == 3 || close_range(3, static_cast<unsigned>(keep - 1), 0) == 0;
-  if (!below || close_range(static_cast<unsigned>(keep + 1), ~0U, 0) != 0) {
-    for (int fd = 3; fd < 4096; ++fd) {
-      if (fd != keep) close(fd);
-    }
-  }
-}
-
-[[noreturn]] void RunChild(const ChildPlan& plan) {
-  struct sigaction deflt {};
-  deflt.sa_handler = SIG_DFL;
-  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &deflt, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-
-  // A session of its own with the pseudo-terminal as its controlling terminal, so that
-  // /dev/tty works and a hang-up reaches it.
-  if (setsid() < 0 || ioctl(plan.slave, TIOCSCTTY, 0) < 0) {
-    ChildFails(plan.report, Stage::kTerminal);
-  }
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (dup2(plan.slave, fd) < 0) ChildFails(plan.report, Stage::kTerminal);
-  }
-  if (plan.stdin_path != nullptr) {
-    Redirect(plan.stdin_path, O_RDONLY, 0, plan.report, Stage::kStdin);
-  }
-  if (plan.stdout_path != nullptr) {
-    Redirect(plan.stdout_path, O_WRONLY | O_TRUNC, 1, plan.report, Stage::kStdout);
-  }
-  if (plan.stdout_fd >= 0 && dup2(plan.stdout_fd, 1) < 0) {
-    ChildFails(plan.report, Stage::kStdout);
-  }
-  if (chdir(plan.cwd) != 0) ChildFails(plan.report, Stage::kDirectory);
-  umask(plan.mask);
-  if (plan.clean_faketime) RemoveFaketimeFiles(getpid());
-  CloseOtherDescriptors(plan.report);
-  execve(plan.argv[0], plan.argv.data(), plan.env.data());
-  ChildFails(plan.report, Stage::kExec);
-}
 
 // The state letter of /proc/PID/stat ('R', 'S', 'T', ...), or '?' when it cannot be read.
 char ProcessState(pid_t pid) {
@@ -384,7 +268,7 @@ Session::Session(Options options) {
 
 Session::~Session() {
   KillAll();
-  if (pid_ > 0 && fake_time_) RemoveFaketimeFiles(pid_);
+  if (pid_ > 0 && fake_time_) pty::RemoveFaketimeFiles(pid_);
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
   vterm_free(vt_);
@@ -445,15 +329,10 @@ void Session::Start(const Options& options) {
   std::vector<std::string> env = Environment(options);
   const std::string stdin_path = options.stdin_null ? "/dev/null" : own_.PathOf("stdin");
 
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(options.rows);
-  size.ws_col = static_cast<unsigned short>(options.cols);
-  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+  if (!pty::OpenTerminal(options.rows, options.cols, master_, slave_)) {
     ADD_FAILURE() << "openpty: " << ErrnoText(errno);
     return;
   }
-  fcntl(master_, F_SETFD, FD_CLOEXEC);
-  fcntl(slave_, F_SETFD, FD_CLOEXEC);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   tcgetattr(slave_, &modes_before_);
 
@@ -472,20 +351,22 @@ void Session::Start(const Options& options) {
     }
     close(closed_pipe[0]);  // no reader, from before the child's first write
   }
-  const ChildPlan plan{
-      .argv = Pointers(argv),
-      .env = Pointers(env),
+  const std::vector<char*> argv_pointers = pty::NullTerminated(argv);
+  const std::vector<char*> env_pointers = pty::NullTerminated(env);
+  const pty::ChildPlan plan{
+      .argv = argv_pointers.data(),
+      .env = env_pointers.data(),
       .cwd = cwd_.c_str(),
+      .slave = slave_,
       .stdin_path = options.stdin_null || options.stdin_bytes ? stdin_path.c_str() : nullptr,
       .stdout_path = options.stdout_to_file ? stdout_path_.c_str() : nullptr,
       .stdout_fd = closed_pipe[1],
-      .clean_faketime = options.fake_time.has_value(),
       .mask = options.umask,
-      .slave = slave_,
+      .clean_faketime = options.fake_time.has_value(),
       .report = report[1],
   };
   pid_ = fork();
-  if (pid_ == 0) RunChild(plan);
+  if (pid_ == 0) pty::RunChild(plan);
   close(report[1]);
   if (closed_pipe[1] >= 0) close(closed_pipe[1]);
   if (pid_ < 0) {
@@ -493,14 +374,11 @@ void Session::Start(const Options& options) {
     close(report[0]);
     return;
   }
-  ChildReport message{};
-  ssize_t n;
-  while ((n = read(report[0], &message, sizeof message)) < 0 && errno == EINTR) {
-  }
+  const std::optional<pty::ChildReport> failed = pty::ReadReport(report[0]);
   close(report[0]);
-  if (n == static_cast<ssize_t>(sizeof message)) {
-    ADD_FAILURE() << "cannot start " << argv[0] << ": " << StageName(message.stage) << ": "
-                  << ErrnoText(message.error);
+  if (failed) {
+    ADD_FAILURE() << "cannot start " << argv[0] << ": " << pty::StageName(failed->stage) << ": "
+                  << ErrnoText(failed->error);
     Reap(true);
   }
 }
@@ -551,20 +429,14 @@ bool Session::Pump(std::chrono::milliseconds wait) {
 
 void Session::Reap(bool block) {
   if (pid_ <= 0 || status_) return;
-  int status = 0;
-  pid_t done;
-  while ((done = waitpid(pid_, &status, block ? 0 : WNOHANG)) < 0 && errno == EINTR) {
-  }
-  if (done != pid_) return;
-  status_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  status_ = pty::ReapChild(pid_, block);
+  if (!status_) return;
   if (termios now{}; tcgetattr(slave_, &now) == 0) modes_after_ = now;
 }
 
 void Session::KillAll() {
   if (pid_ <= 0 || status_) return;
-  // Not reaped yet, so the pid is still ours and so is its process group.
-  kill(-pid_, SIGKILL);
-  kill(pid_, SIGKILL);
+  pty::KillWithGroup(pid_);
   Reap(true);
 }
 
