@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
 
 namespace tarvelin {
 namespace {
@@ -59,6 +62,42 @@ TEST(ClockText, NextChangeIsTheNextHalfSecondOrAStepOfTheLocalTime) {
   EXPECT_EQ(NextTextChange(clock, At(1, 23, 59, 59, 700)), At(2, 0, 0, 0, 0));
   const FakeClock stepping(At(1, 2, 0, 0, 0));
   EXPECT_EQ(NextTextChange(stepping, At(1, 1, 59, 59, 600)), At(1, 2, 0, 0, 0));
+}
+
+// Sets TZ for the life of the object. A POSIX rule needs no time zone files.
+class ZoneForTest {
+ public:
+  explicit ZoneForTest(const char* zone) {
+    if (const char* old = std::getenv("TZ")) saved_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ZoneForTest() {
+    if (saved_) {
+      setenv("TZ", saved_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST(SystemClockTest, LocalTimeFollowsTheZoneAndItsDaylightSavingStep) {
+  const ZoneForTest zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  const SystemClock clock;
+  // 2026-03-29 00:59:59.600 UTC is 01:59:59.60 in winter time; a second later
+  // summer time has begun.
+  const Nanos before_step = 1774745999LL * kSecond + 600'000'000;
+  EXPECT_EQ(TimeText(clock.Local(before_step)), "02:00:00");
+  EXPECT_EQ(DateText(clock.Local(before_step)), "03-29-2026");
+  EXPECT_EQ(TimeText(clock.Local(before_step + kSecond / 2)), "03:00:00");
+  EXPECT_EQ(NextTextChange(clock, before_step), before_step + 400'000'000);
+  const LocalTime summer = clock.Local(1780000000LL * kSecond + 250'000'000);
+  EXPECT_EQ(TimeText(summer), "22:26:40");
+  EXPECT_EQ(summer.centisecond, 25);
 }
 
 }  // namespace
