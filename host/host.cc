@@ -70,6 +70,18 @@ int Host::MillisUntil(Nanos instant) const {
   return static_cast<int>(std::clamp<Nanos>((left + 999'999) / 1'000'000, 0, kLongestSleepMillis));
 }
 
+std::optional<int> Host::MillisUntilKeyDue() const {
+  const auto due = parts_.keys.Deadline();
+  if (!due) return std::nullopt;
+  return static_cast<int>(std::max<Millis>(0, *due - MonotonicMillis()));
+}
+
+void Host::Block(int timeout_ms) {
+  parts_.display.Show(screen_);
+  if (!parts_.waiter.Wait(timeout_ms)) End(128 + SIGHUP);
+  TakeSignals();
+}
+
 void Host::AwaitChange(std::string_view shown_time) {
   const Nanos now = parts_.clock.Now();
   // The clock may have turned since the text on the screen was read: then
@@ -78,13 +90,8 @@ void Host::AwaitChange(std::string_view shown_time) {
     TakeSignals();
     return;
   }
-  int timeout = MillisUntil(NextTextChange(parts_.clock, now));
-  if (const auto key_due = parts_.keys.Deadline()) {
-    timeout = std::min<int>(timeout, static_cast<int>(std::max<Millis>(0, *key_due - MonotonicMillis())));
-  }
-  parts_.display.Show(screen_);
-  if (!parts_.waiter.Wait(timeout)) End(128 + SIGHUP);
-  TakeSignals();
+  const int clock_due = MillisUntil(NextTextChange(parts_.clock, now));
+  Block(std::min(clock_due, MillisUntilKeyDue().value_or(clock_due)));
 }
 
 void Host::Sleep(int millis) {
@@ -92,8 +99,7 @@ void Host::Sleep(int millis) {
   const Nanos until = start + static_cast<Nanos>(millis) * 1'000'000;
   // A clock set back during the pause ends it rather than stretching it.
   for (Nanos now = start; now >= start && now < until; now = parts_.clock.Now()) {
-    if (!parts_.waiter.Wait(MillisUntil(until))) End(128 + SIGHUP);
-    TakeSignals();
+    Block(MillisUntil(until));
   }
 }
 
@@ -102,11 +108,7 @@ KeyText Host::AwaitKey() {
     KeyPoll poll = parts_.keys.Poll(MonotonicMillis());
     if (poll.end_of_input) End(0);
     if (!poll.key.empty()) return std::move(poll.key);
-    const auto key_due = parts_.keys.Deadline();
-    const int timeout = key_due ? static_cast<int>(std::max<Millis>(0, *key_due - MonotonicMillis())) : -1;
-    parts_.display.Show(screen_);
-    if (!parts_.waiter.Wait(timeout)) End(128 + SIGHUP);
-    TakeSignals();
+    Block(MillisUntilKeyDue().value_or(-1));  // -1: no time limit
   }
 }
 
@@ -152,7 +154,6 @@ void Host::ErrorStop(const Failure& failure) {
   files_.CloseAll();
   if (parts_.stdin_is_console && parts_.stdout_is_console) {
     screen_.WriteStream("\r\nHit any key to return to system");
-    parts_.display.Show(screen_);
     Sleep(kPromptPauseMillis);
     // Keys typed before the prompt could be seen must not answer it.
     parts_.keys.Discard();

@@ -4,6 +4,7 @@
 // a fake in its place.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -106,6 +107,10 @@ class Host {
  private:
   int MillisUntil(Nanos instant) const;
   void TakeSignals();
+  // Shows the screen, then waits as the waiter does; a hang-up or a signal
+  // to end ends the program here.
+  void Block(int timeout_ms);
+  std::optional<int> MillisUntilKeyDue() const;
   void Sleep(int millis);
   KeyText AwaitKey();
   [[noreturn]] void End(int status);
