@@ -1,12 +1,14 @@
 #include "calendar/number.h"
 
+#include <locale.h>
+
 #include <algorithm>
-#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <string>
-#include <system_error>
 #include <utility>
 
 namespace tarvelin {
@@ -177,8 +179,20 @@ DecimalNumber ScanDecimal(std::string_view text, std::size_t pos) {
 
 // Any halfway point between two doubles has at most 767 significant digits, so keeping more
 // than that, plus a final 1 standing for whatever nonzero digits were cut, rounds the same way as
-// the full digits while bounding the text handed to from_chars.
+// the full digits while bounding the text handed to strtod.
 constexpr std::size_t kKeptDigits = 800;
+
+// strtod rounds correctly but reads the text by the locale the program has set; the text here is
+// read in the "C" locale whatever that is. Only this thread's locale changes, and only while the
+// text is read.
+double CLocaleStrtod(const std::string& text, At at) {
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  if (c_locale == locale_t{}) throw Failure(kOutOfMemory, at);
+  const locale_t previous = uselocale(c_locale);
+  const double value = std::strtod(text.c_str(), nullptr);
+  uselocale(previous);
+  return value;
+}
 
 // The magnitude of `digits` x 10^power, correctly rounded; IEEE rounding decides overflow, so a
 // text just above the largest double that still rounds to it is not an overflow.
@@ -198,11 +212,10 @@ double Magnitude(std::string digits, std::int64_t power, At at) {
   }
   digits += 'e';
   digits += std::to_string(power);
-  double value = 0;
-  const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (result.ec == std::errc{}) return value;
-  if (leading_power > 0) throw Failure(kOverflow, at);
-  return 0;  // below the smallest denormal
+  // Beyond the largest double strtod gives infinity; below the smallest denormal, zero.
+  const double value = CLocaleStrtod(digits, at);
+  if (std::isinf(value)) throw Failure(kOverflow, at);
+  return value;
 }
 
 double FromDecimal(std::string_view text, std::size_t pos, At at) {

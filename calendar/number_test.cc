@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -192,7 +193,7 @@ const std::vector<NumberCase> kNumberCases = {
     {"9E99", 9e99},
 };
 
-TEST(NumberFromTextTest, ReadsTheLeadingNumber) {
+void ExpectEveryCase() {
   for (const NumberCase& c : kNumberCases) {
     SCOPED_TRACE("text \"" + c.text + "\"");
     if (c.failure != 0) {
@@ -205,6 +206,20 @@ TEST(NumberFromTextTest, ReadsTheLeadingNumber) {
       EXPECT_FALSE(std::signbit(value)) << "negative zero";
     }
   }
+}
+
+TEST(NumberFromTextTest, ReadsTheLeadingNumber) { ExpectEveryCase(); }
+
+// The program runs in the operator's locale; one whose decimal point is a comma must change
+// nothing. CI makes de_DE.UTF-8 with localedef.
+TEST(NumberFromTextTest, ReadsTheSameInALocaleWithADecimalComma) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+    GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed";
+  }
+  EXPECT_STREQ(std::localeconv()->decimal_point, ",");
+  ExpectEveryCase();
+  std::setlocale(LC_ALL, before.c_str());
 }
 
 TEST(NumberFromTextTest, FailureNamesTheCallersLine) {
