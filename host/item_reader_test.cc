@@ -110,7 +110,7 @@ TEST(ItemReaderTest, AtEndTakesNothing) {
 
 TEST(ItemReaderTest, RefusedReadFailsWithDeviceError) {
   int ends[2];
-  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe(ends), 0);
   const UniqueFd read_end(ends[0]);
   // The write end of a pipe cannot be read from.
   ItemReader reader(std::make_unique<FileSource>(UniqueFd(ends[1])));

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <string_view>
 
+extern char** environ;
+
 namespace tarvelin {
 
 std::string InterpreterPath(char** environment) {

@@ -42,7 +42,12 @@ bool IsTerminating(int signal) {
 
 Signals::Signals() {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+  if (::pipe(fds) == 0) {
+    // Both ends stay out of the host's process and never block a handler or the wait.
+    for (const int fd : fds) {
+      ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
     read_fd_ = fds[0];
     write_fd_ = fds[1];
   }

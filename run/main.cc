@@ -14,6 +14,8 @@
 #include "host/terminal.h"
 #include "run/tarvelin.h"
 
+extern char** environ;
+
 namespace {
 
 // A closed standard descriptor would be taken by the next open: give it the

@@ -31,6 +31,13 @@ using Clock = std::chrono::steady_clock;
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
+// A pipe whose ends the program under test does not inherit.
+bool PipeClosedOnExec(int (&fds)[2]) {
+  if (pipe(fds) != 0) return false;
+  for (const int fd : fds) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return true;
+}
+
 std::string Join(std::string_view dir, std::string_view name) {
   std::string path(dir);
   path += '/';
@@ -337,13 +344,13 @@ void Session::Start(const Options& options) {
   tcgetattr(slave_, &modes_before_);
 
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
+  if (!PipeClosedOnExec(report)) {
     ADD_FAILURE() << "pipe: " << ErrnoText(errno);
     return;
   }
   int closed_pipe[2] = {-1, -1};
   if (options.stdout_closed_pipe) {
-    if (pipe2(closed_pipe, O_CLOEXEC) != 0) {
+    if (!PipeClosedOnExec(closed_pipe)) {
       ADD_FAILURE() << "pipe: " << ErrnoText(errno);
       close(report[0]);
       close(report[1]);
