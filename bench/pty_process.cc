@@ -58,13 +58,13 @@ double SecondsPerTick() { return 1.0 / static_cast<double>(sysconf(_SC_CLK_TCK))
 
 PtyProcess::PtyProcess(const LaunchPlan& plan, Sink sink) : sink_(std::move(sink)) {
   Start(plan);
-  if (master_ >= 0) reader_ = std::jthread([this](const std::stop_token& stop) { ReadLoop(stop); });
+  if (master_ >= 0) reader_ = std::thread([this] { ReadLoop(); });
 }
 
 PtyProcess::~PtyProcess() {
   Kill();
   if (reader_.joinable()) {
-    reader_.request_stop();
+    stop_reading_ = true;
     reader_.join();
   }
   if (master_ >= 0) close(master_);
@@ -95,9 +95,9 @@ void PtyProcess::Start(const LaunchPlan& plan) {
   if (pid_ < 0) std::perror("fork");
 }
 
-void PtyProcess::ReadLoop(const std::stop_token& stop) {
+void PtyProcess::ReadLoop() {
   std::vector<char> buffer(1 << 16);
-  while (!stop.stop_requested()) {
+  while (!stop_reading_) {
     pollfd ready{master_, POLLIN, 0};
     if (poll(&ready, 1, 50) <= 0) continue;
     const ssize_t n = read(master_, buffer.data(), buffer.size());

@@ -61,7 +61,7 @@ class PtyProcess {
 
  private:
   void Start(const LaunchPlan& plan);
-  void ReadLoop(const std::stop_token& stop);
+  void ReadLoop();
   void Reap(bool block);
 
   Sink sink_;
@@ -72,7 +72,9 @@ class PtyProcess {
   Nanos launched_at_ = 0;
   std::optional<int> status_;
   std::atomic<std::uint64_t> bytes_{0};
-  std::jthread reader_;
+  // std::thread, not std::jthread, which libc++ 14 lacks.
+  std::atomic<bool> stop_reading_{false};
+  std::thread reader_;
 };
 
 // What /proc says about one process at one moment.
