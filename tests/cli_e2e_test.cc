@@ -17,7 +17,9 @@ constexpr const char* kClearScreen = "\x1b[2J";
 
 // The first line of the usage text, and the whole answer to --version.
 constexpr const char* kUsageStart = "Usage: tarvelin\n";
-constexpr const char* kVersion = "tarvelin 1.0.0\n";
+// The version comes from the build, which also checks that the manual page and the package's
+// changelog name the same one.
+constexpr const char* kVersion = "tarvelin " TARVELIN_EXPECTED_VERSION "\n";
 
 // The terminal turns each line end into CR LF on its way out.
 std::string AsTerminalShowsIt(std::string_view text) {

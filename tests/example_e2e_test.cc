@@ -1,0 +1,52 @@
+// example/run, the README's first command, on a pseudo-terminal with its clock set by
+// libfaketime: it shows the wait screen and then its stand-in BOARD at any time of day, also in
+// the last seconds before midnight, when "eight seconds ahead" would lie on the next day.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e_support.h"
+#include "tests/harness.h"
+
+namespace tarvelin::e2e {
+namespace {
+
+// Up to eight seconds until midnight, eight of waiting and a loaded machine.
+constexpr std::chrono::milliseconds kExampleTimeout = 40s;
+
+TEST(ExampleE2e, ShowsTheWaitAtAnyHour) {
+  struct Case {
+    const char* start;      // the fake clock, local time (UTC)
+    const char* date_line;  // the day of the wait
+    const char* target_prefix;
+  };
+  const std::vector<Case> cases = {
+      {"2026-12-24 12:00:00", "Thursday, December 24  2026", "12:00:"},
+      {"2026-12-24 23:59:55", "Friday, December 25  2026", "00:00:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    Options options;
+    options.argv = {"/bin/sh", TARVELIN_EXAMPLE_RUN, ProgramPath()};
+    options.fake_time = c.start;
+    Session session(options);
+
+    ASSERT_TRUE(session.WaitForScreenText(kEscapeLine, kExampleTimeout)) << session.ScreenText();
+    EXPECT_TRUE(session.ScreenContains(c.date_line)) << session.ScreenText();
+    const std::string clock_row = session.RowText(14);
+    ASSERT_GE(clock_row.size(), 8u) << clock_row;
+    const std::string target = clock_row.substr(clock_row.size() - 8);
+    EXPECT_TRUE(IsTimeText(target)) << clock_row;
+    EXPECT_TRUE(target.starts_with(c.target_prefix)) << clock_row;
+
+    EXPECT_TRUE(session.WaitForScreenText("BOARD (stand-in)", kExampleTimeout))
+        << session.ScreenText();
+    EXPECT_EQ(session.WaitExit(kExampleTimeout), 0);
+    EXPECT_EQ(session.Raw().find("DONE FOR TODAY"), std::string::npos) << session.ScreenText();
+  }
+}
+
+}  // namespace
+}  // namespace tarvelin::e2e
