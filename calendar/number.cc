@@ -13,10 +13,6 @@ namespace tarvelin {
 
 namespace {
 
-constexpr int kOverflow = 6;
-constexpr int kOutOfMemory = 7;
-constexpr int kTypeMismatch = 13;
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
@@ -37,10 +33,10 @@ int RadixDigit(char c, int radix) {
 // A type mark demands a plain integer within its range; "!" and "#" and anything else pass.
 void CheckTypeMark(char mark, bool plain_integer, double value, At at) {
   if (mark == '%' && !(plain_integer && value >= INT16_MIN && value <= INT16_MAX)) {
-    throw Failure(kTypeMismatch, at);
+    throw Failure(FailureNumber::TypeMismatch, at);
   }
   if (mark == '&' && !(plain_integer && value >= INT32_MIN && value <= INT32_MAX)) {
-    throw Failure(kTypeMismatch, at);
+    throw Failure(FailureNumber::TypeMismatch, at);
   }
 }
 
@@ -185,7 +181,7 @@ constexpr std::size_t kKeptDigits = 800;
 double Magnitude(std::string digits, std::int64_t power, At at) {
   if (digits.empty()) return 0;
   const std::int64_t leading_power = power + static_cast<std::int64_t>(digits.size()) - 1;
-  if (leading_power > 400) throw Failure(kOverflow, at);
+  if (leading_power > 400) throw Failure(FailureNumber::Overflow, at);
   if (leading_power < -400) return 0;
   if (digits.size() > kKeptDigits) {
     const bool cut_nonzero = digits.find_first_not_of('0', kKeptDigits) != std::string::npos;
@@ -201,7 +197,7 @@ double Magnitude(std::string digits, std::int64_t power, At at) {
   double value = 0;
   const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (result.ec == std::errc{}) return value;
-  if (leading_power > 0) throw Failure(kOverflow, at);
+  if (leading_power > 0) throw Failure(FailureNumber::Overflow, at);
   return 0;  // below the smallest denormal
 }
 
@@ -224,7 +220,7 @@ double NumberFromText(std::string_view text, At at) {
     if (pos < text.size() && text[pos] == '&') return FromRadix(text, pos + 1, at);
     return FromDecimal(text, pos, at);
   } catch (const std::bad_alloc&) {
-    throw Failure(kOutOfMemory, at);
+    throw OutOfMemoryAt(at);
   }
 }
 
