@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,8 +57,7 @@ TEST(FailureReport, LocationDependsOnTheFileNameAndLineOnly) {
   for (const char* file : {"schedule.cc", "handoff.cc", "tarvelin.cc", "host.cc", "number.cc"}) {
     segments.push_back(LocationOf(file, 57).substr(0, 4));
   }
-  std::sort(segments.begin(), segments.end());
-  EXPECT_EQ(std::adjacent_find(segments.begin(), segments.end()), segments.end())
+  EXPECT_EQ(std::set<std::string>(segments.begin(), segments.end()).size(), segments.size())
       << testing::PrintToString(segments);
   EXPECT_EQ(LocationOf("schedule.cc", 0x12345).substr(4), ":2345");
 }
