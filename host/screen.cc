@@ -36,11 +36,6 @@ void Screen::SetColours(int foreground, int background, At at) {
   background_ = background;
 }
 
-void Screen::PlaceCursor(int row, int column) {
-  row_ = std::clamp(row, 1, kRows);
-  column_ = std::clamp(column, 1, kColumns + 1);
-}
-
 void Screen::ScrollUp() {
   std::copy(cells_.begin() + kColumns, cells_.begin() + kScrollRows * kColumns, cells_.begin());
   std::fill_n(cells_.begin() + (kScrollRows - 1) * kColumns, kColumns, Blank());
