@@ -52,6 +52,8 @@ TEST_F(HostTest, AwaitChangeDoesNotSleepWhenTheClockTurnedSinceTheTextWasDrawn) 
 
 TEST_F(HostTest, ErrorReportOnTheConsoleThenPromptThenAFreshKey) {
   machine.keys.queue.push_back({0, "x"});  // typed before the failure
+  // Typed a tenth of a second after the prompt showed: still the key that caused the trouble.
+  machine.keys.queue.push_back({machine.clock.now + kSecond / 10, "z"});
   machine.keys.queue.push_back({machine.clock.now + kSecond, "y"});
   Host host(machine.Parts());
   host.screen().ClearScreen();
