@@ -4,6 +4,7 @@
 // on a pseudo-terminal with its clock set to Monday 21 December 2026, 10:00:00 UTC.
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -302,18 +303,20 @@ TEST_F(Faults, KeyPromptRedrawnAndInRawModeAfterResizeAndStop) {
 }
 
 // A hang-up reaches the program as SIGHUP when it leads the terminal's session; behind a shell
-// that leads it instead, only the terminal itself tells.
+// that leads it instead, only the terminal itself tells, also when the keys come from elsewhere.
 TEST_F(Faults, HangUpEndsTheProgramPromptly) {
   struct Case {
     const char* name;
     bool behind_shell;
     bool prompt;
+    bool keys_from_a_pipe = false;  // standard input a pipe that stays open and silent
   };
   const std::vector<Case> cases = {
       {"wait", false, false},
       {"prompt", false, true},
       {"wait, behind a shell", true, false},
       {"prompt, behind a shell", true, true},
+      {"wait, behind a shell, keys from a pipe", true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -326,8 +329,14 @@ TEST_F(Faults, HangUpEndsTheProgramPromptly) {
     }
     Options options = Run();
     if (c.behind_shell) {
+      // A FIFO opened for reading and writing never reaches its end and never has data.
+      const std::string keys =
+          c.keys_from_a_pipe ? " 0<>'" + outside.PathOf("keys") + "'" : std::string();
+      if (c.keys_from_a_pipe) {
+        ASSERT_EQ(mkfifo(outside.PathOf("keys").c_str(), 0600), 0);
+      }
       options.argv = {"/bin/sh", "-c",
-                      "trap '' HUP; '" + ProgramPath() + "'; echo $? > '" +
+                      "trap '' HUP; '" + ProgramPath() + "'" + keys + "; echo $? > '" +
                           outside.PathOf("status") + "'"};
     }
     Session session(options);
