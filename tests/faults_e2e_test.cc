@@ -15,6 +15,7 @@
 #include <optional>
 #include <ostream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -442,6 +443,43 @@ TEST_F(Faults, ReportToAClosedPipeIsLostButTheEndIsNot) {
     // Standard output is not the console, so no key is awaited.
     EXPECT_FALSE(session.ScreenContains(kPrompt)) << session.ScreenText();
     EXPECT_FALSE(session.BoardRan());
+    ExpectTerminalHandedBack(session);
+  }
+}
+
+// A standard descriptor closed by whoever started the program is given the null device: the
+// next file opened must not land on it, and BOARD gets all three.
+TEST_F(Faults, ClosedStandardDescriptorIsTheNullDeviceForBoard) {
+  // Inactive on every day, so that the run needs no fake clock: libfaketime, loaded before the
+  // program starts, would take the closed descriptor for itself.
+  dir_.WriteFile("TARVELIN.DAT",
+                 "24:00:00\r\nN\r\nMonday,Tuesday,Wednesday,Thursday,Friday,Saturday,Sunday\r\n");
+  for (const int closed : {0, 1, 2}) {
+    SCOPED_TRACE("descriptor " + std::to_string(closed));
+    TempDir outside;
+    Options options = Run();
+    options.fake_time = std::nullopt;
+    const std::string close_it =
+        closed == 0 ? "exec 0<&-" : "exec " + std::to_string(closed) + ">&-";
+    options.argv = {"/bin/sh", "-c", close_it + "; exec '" + ProgramPath() + "'"};
+    // Read from a subshell, so that no redirection of the loop's own stands in the way.
+    options.board_script = "seen=$(for fd in 0 1 2; do readlink /proc/$$/fd/$fd || echo closed; done)"
+                           "; echo \"$seen\" > '" + outside.PathOf("descriptors") + "'";
+    Session session(options);
+    EXPECT_EQ(session.WaitExit(), 0);
+    EXPECT_EQ(session.BoardRuns(), 1);
+    EXPECT_EQ(session.RowText(1), "TARVELIN IS INACTIVE TODAY!!!") << session.ScreenText();
+    std::vector<std::string> lines;
+    std::istringstream in(outside.ReadFile("descriptors"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u) << testing::PrintToString(lines);
+    for (int fd = 0; fd <= 2; ++fd) {
+      if (fd == closed) {
+        EXPECT_EQ(lines[fd], "/dev/null") << "descriptor " << fd;
+      } else {
+        EXPECT_TRUE(lines[fd].starts_with("/dev/pts/")) << "descriptor " << fd << ": " << lines[fd];
+      }
+    }
     ExpectTerminalHandedBack(session);
   }
 }
