@@ -484,6 +484,49 @@ TEST_F(Faults, ClosedStandardDescriptorIsTheNullDeviceForBoard) {
   }
 }
 
+// ------------------------------------------------------------------------------ memory
+
+// Memory can run short at any allocation: each run below makes a different one fail, counted
+// from the opening of the schedule file, until a run gets through without meeting it. Wherever
+// it is, the run must stop with Out of memory, start no BOARD and give the terminal back.
+TEST_F(Faults, OutOfMemoryAtAnyStepIsReportedAndTheTerminalGivenBack) {
+  WriteUsualFiles(kFarTarget);
+  const std::regex report("\nOut of memory in module TARVELIN at address [0-9A-F]{4}:[0-9A-F]{4}\n");
+  TempDir outside;
+  int failed_runs = 0;
+  for (int number = 1;; ++number) {
+    ASSERT_LE(number, 500) << "allocations without end";
+    SCOPED_TRACE("allocation " + std::to_string(number));
+    const std::string mark = outside.PathOf("failed-" + std::to_string(number));
+    Options options = Run();
+    options.stdout_to_file = true;  // the report in a file, and no key to wait for
+    options.preload = {FAIL_NEW_LIBRARY};
+    options.extra_env = {"FAIL_NEW_AFTER_OPENING=TARVELIN.DAT",
+                         "FAIL_NEW_NUMBER=" + std::to_string(number), "FAIL_NEW_MARK=" + mark};
+    Session session(options);
+    const bool waits = session.WaitUntil([&] {
+      return session.Exited() ||
+             (session.RowText(22).find(kEscapeLine) != std::string::npos &&
+              IsTimeText(ClockText(session)));
+    });
+    ASSERT_TRUE(waits) << session.ScreenText();
+    if (!session.Exited()) session.Type("\x1b");
+    EXPECT_EQ(session.WaitExit(), 0);
+    ExpectTerminalHandedBack(session);
+    if (!outside.Exists("failed-" + std::to_string(number))) {
+      // The run is over before that allocation: it ended as usual, and BOARD wrote to the file.
+      EXPECT_EQ(session.StdoutBytes(), "BOARD RAN\n");
+      EXPECT_EQ(session.BoardRuns(), 1);
+      break;
+    }
+    ++failed_runs;
+    EXPECT_TRUE(std::regex_match(session.StdoutBytes(), report))
+        << testing::PrintToString(session.StdoutBytes());
+    EXPECT_FALSE(session.BoardRan());
+  }
+  EXPECT_GT(failed_runs, 0);
+}
+
 // ------------------------------------------------------------------------------ the hand-off file
 
 TEST_F(Faults, ExistingHandOffFileComesThroughEveryEndUntouched) {
