@@ -151,15 +151,16 @@ bool IsDenial(int error) {
 }
 
 FailureNumber FailureFor(int error, Purpose purpose) {
-  if (error == ENOTDIR) return FailureNumber::PathNotFound;
-  if (error == EACCES || error == EPERM || error == EISDIR) return FailureNumber::PathFileAccessError;
-  if (IsLockOrWriteProtection(error)) return FailureNumber::PermissionDenied;
-  if (error == ENAMETOOLONG || error == ELOOP) return FailureNumber::BadFileName;
-  if (error == EIO) return FailureNumber::DeviceIoError;
-  if (error == ENXIO || error == ENODEV) return FailureNumber::DeviceUnavailable;
-  if (error == ENOMEM) return FailureNumber::OutOfMemory;
-  if (purpose == Purpose::kCreating && (error == ENOSPC || error == EDQUOT)) return FailureNumber::TooManyFiles;
-  return purpose == Purpose::kReading ? FailureNumber::FileNotFound : FailureNumber::PathFileAccessError;
+  using enum FailureNumber;
+  if (error == ENOTDIR) return PathNotFound;
+  if (error == EACCES || error == EPERM || error == EISDIR) return PathFileAccessError;
+  if (IsLockOrWriteProtection(error)) return PermissionDenied;
+  if (error == ENAMETOOLONG || error == ELOOP) return BadFileName;
+  if (error == EIO) return DeviceIoError;
+  if (error == ENXIO || error == ENODEV) return DeviceUnavailable;
+  if (error == ENOMEM) return OutOfMemory;
+  if (purpose == Purpose::kCreating && (error == ENOSPC || error == EDQUOT)) return TooManyFiles;
+  return purpose == Purpose::kReading ? FileNotFound : PathFileAccessError;
 }
 
 // The name as written, else as matched apart from case where it does not
@@ -197,7 +198,9 @@ UniqueFd Settled(UniqueFd fd, At at) {
   if (::fstat(fd.get(), &status) != 0) throw Failure(FailureNumber::DeviceIoError, at);
   if (S_ISDIR(status.st_mode)) throw Failure(FailureNumber::PathFileAccessError, at);
   const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) throw Failure(FailureNumber::DeviceIoError, at);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    throw Failure(FailureNumber::DeviceIoError, at);
+  }
   return fd;
 }
 
@@ -205,7 +208,10 @@ UniqueFd OpenReadOnly(std::string_view name, At at) {
   std::string path;
   Attempt attempt = OpenMatching(HostPath(name, at), path,
                                  [](const std::string& p) { return Open(p, O_RDONLY); });
-  if (attempt.error == ENOENT) throw Failure(ParentIsDirectory(path) ? FailureNumber::FileNotFound : FailureNumber::PathNotFound, at);
+  if (attempt.error == ENOENT) {
+    using enum FailureNumber;
+    throw Failure(ParentIsDirectory(path) ? FileNotFound : PathNotFound, at);
+  }
   if (!attempt.fd.valid()) throw Failure(FailureFor(attempt.error, Purpose::kReading), at);
   return Settled(std::move(attempt.fd), at);
 }

@@ -15,9 +15,10 @@ namespace {
 constexpr unsigned char kCtrlZ = 0x1A;
 
 FailureNumber ReadFailureNumber(int error) {
-  if (error == EAGAIN || error == EWOULDBLOCK) return FailureNumber::PermissionDenied;
-  if (error == EACCES || error == EPERM) return FailureNumber::PathFileAccessError;
-  return FailureNumber::DeviceIoError;
+  using enum FailureNumber;
+  if (error == EAGAIN || error == EWOULDBLOCK) return PermissionDenied;
+  if (error == EACCES || error == EPERM) return PathFileAccessError;
+  return DeviceIoError;
 }
 
 // Spaces, tabs and LFs go from the front, only spaces from the back: a tab

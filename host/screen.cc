@@ -23,7 +23,9 @@ void Screen::ClearScreen() {
 }
 
 void Screen::SetCursor(int row, int column, At at) {
-  if (row < 1 || row > kRows || column < 1 || column > kColumns) throw Failure(FailureNumber::IllegalFunctionCall, at);
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) {
+    throw Failure(FailureNumber::IllegalFunctionCall, at);
+  }
   row_ = row;
   column_ = column;
 }

@@ -8,7 +8,9 @@ namespace tarvelin {
 
 void Channels::CheckFree(std::string_view name, int channel, At at) const {
   if (name.empty()) throw Failure(FailureNumber::BadFileNameOrNumber, at);
-  if (channel < kFirstChannel || channel > kLastChannel) throw Failure(FailureNumber::BadFileNameOrNumber, at);
+  if (channel < kFirstChannel || channel > kLastChannel) {
+    throw Failure(FailureNumber::BadFileNameOrNumber, at);
+  }
   if (IsOpen(channel)) throw Failure(FailureNumber::FileAlreadyOpen, at);
 }
 

@@ -463,8 +463,9 @@ TEST_F(Faults, ClosedStandardDescriptorIsTheNullDeviceForBoard) {
         closed == 0 ? "exec 0<&-" : "exec " + std::to_string(closed) + ">&-";
     options.argv = {"/bin/sh", "-c", close_it + "; exec '" + ProgramPath() + "'"};
     // Read from a subshell, so that no redirection of the loop's own stands in the way.
-    options.board_script = "seen=$(for fd in 0 1 2; do readlink /proc/$$/fd/$fd || echo closed; done)"
-                           "; echo \"$seen\" > '" + outside.PathOf("descriptors") + "'";
+    options.board_script =
+        "seen=$(for fd in 0 1 2; do readlink /proc/$$/fd/$fd || echo closed; done); "
+        "echo \"$seen\" > '" + outside.PathOf("descriptors") + "'";
     Session session(options);
     EXPECT_EQ(session.WaitExit(), 0);
     EXPECT_EQ(session.BoardRuns(), 1);
@@ -491,7 +492,8 @@ TEST_F(Faults, ClosedStandardDescriptorIsTheNullDeviceForBoard) {
 // it is, the run must stop with Out of memory, start no BOARD and give the terminal back.
 TEST_F(Faults, OutOfMemoryAtAnyStepIsReportedAndTheTerminalGivenBack) {
   WriteUsualFiles(kFarTarget);
-  const std::regex report("\nOut of memory in module TARVELIN at address [0-9A-F]{4}:[0-9A-F]{4}\n");
+  const std::regex report(
+      "\nOut of memory in module TARVELIN at address [0-9A-F]{4}:[0-9A-F]{4}\n");
   TempDir outside;
   int failed_runs = 0;
   for (int number = 1;; ++number) {

@@ -251,10 +251,10 @@ TEST(RunE2e, BoardRunsWithEveryFileOfTheRunClosed) {
     Machine machine(c.schedule);
     Options options = machine.At();
     // BOARD finds the program among its forebears and lists what it holds open.
-    options.board_script = "p=$PPID; while [ \"$p\" -gt 1 ] && [ \"$(readlink /proc/$p/exe)\" != '" +
-                           program + "' ]; do p=$(awk '/^PPid:/ {print $2}' /proc/$p/status); done; "
-                           "{ readlink /proc/$p/exe; ls -l /proc/$p/fd; } > '" +
-                           outside.PathOf("held") + "'";
+    options.board_script =
+        "p=$PPID; while [ \"$p\" -gt 1 ] && [ \"$(readlink /proc/$p/exe)\" != '" + program +
+        "' ]; do p=$(awk '/^PPid:/ {print $2}' /proc/$p/status); done; "
+        "{ readlink /proc/$p/exe; ls -l /proc/$p/fd; } > '" + outside.PathOf("held") + "'";
     Session session(options);
     if (c.wait) {
       ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
