@@ -12,8 +12,6 @@ namespace tarvelin {
 
 namespace {
 
-constexpr int kOutOfMemory = 7;
-
 // 1 January 1980, a Tuesday: day count 0, hence the order of the weekday names.
 constexpr std::string_view kReferenceDate = "01-01-1980";
 
@@ -71,7 +69,7 @@ std::string Owned(std::string_view name, At at) {
   try {
     return std::string(name);
   } catch (const std::bad_alloc&) {
-    throw Failure(kOutOfMemory, at);
+    throw OutOfMemoryAt(at);
   }
 }
 

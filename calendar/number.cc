@@ -15,10 +15,6 @@ namespace tarvelin {
 
 namespace {
 
-constexpr int kOverflow = 6;
-constexpr int kOutOfMemory = 7;
-constexpr int kTypeMismatch = 13;
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
@@ -39,10 +35,10 @@ int RadixDigit(char c, int radix) {
 // A type mark demands a plain integer within its range; "!" and "#" and anything else pass.
 void CheckTypeMark(char mark, bool plain_integer, double value, At at) {
   if (mark == '%' && !(plain_integer && value >= INT16_MIN && value <= INT16_MAX)) {
-    throw Failure(kTypeMismatch, at);
+    throw Failure(FailureNumber::TypeMismatch, at);
   }
   if (mark == '&' && !(plain_integer && value >= INT32_MIN && value <= INT32_MAX)) {
-    throw Failure(kTypeMismatch, at);
+    throw Failure(FailureNumber::TypeMismatch, at);
   }
 }
 
@@ -187,7 +183,7 @@ constexpr std::size_t kKeptDigits = 800;
 // text is read.
 double CLocaleStrtod(const std::string& text, At at) {
   static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-  if (c_locale == locale_t{}) throw Failure(kOutOfMemory, at);
+  if (c_locale == locale_t{}) throw OutOfMemoryAt(at);
   const locale_t previous = uselocale(c_locale);
   const double value = std::strtod(text.c_str(), nullptr);
   uselocale(previous);
@@ -199,7 +195,7 @@ double CLocaleStrtod(const std::string& text, At at) {
 double Magnitude(std::string digits, std::int64_t power, At at) {
   if (digits.empty()) return 0;
   const std::int64_t leading_power = power + static_cast<std::int64_t>(digits.size()) - 1;
-  if (leading_power > 400) throw Failure(kOverflow, at);
+  if (leading_power > 400) throw Failure(FailureNumber::Overflow, at);
   if (leading_power < -400) return 0;
   if (digits.size() > kKeptDigits) {
     const bool cut_nonzero = digits.find_first_not_of('0', kKeptDigits) != std::string::npos;
@@ -214,7 +210,7 @@ double Magnitude(std::string digits, std::int64_t power, At at) {
   digits += std::to_string(power);
   // Beyond the largest double strtod gives infinity; below the smallest denormal, zero.
   const double value = CLocaleStrtod(digits, at);
-  if (std::isinf(value)) throw Failure(kOverflow, at);
+  if (std::isinf(value)) throw Failure(FailureNumber::Overflow, at);
   return value;
 }
 
@@ -237,7 +233,7 @@ double NumberFromText(std::string_view text, At at) {
     if (pos < text.size() && text[pos] == '&') return FromRadix(text, pos + 1, at);
     return FromDecimal(text, pos, at);
   } catch (const std::bad_alloc&) {
-    throw Failure(kOutOfMemory, at);
+    throw OutOfMemoryAt(at);
   }
 }
 

@@ -8,27 +8,26 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::array<std::pair<int, std::string_view>, 20> kMessages{{
-    {5, "Illegal function call"},
-    {6, "Overflow"},
-    {7, "Out of memory"},
-    {13, "Type mismatch"},
-    {50, "FIELD overflow"},
-    {52, "Bad file name or number"},
-    {53, "File not found"},
-    {54, "Bad file mode"},
-    {55, "File already open"},
-    {57, "Device I/O error"},
-    {62, "Input past end of file"},
-    {64, "Bad file name"},
-    {67, "Too many files"},
-    {68, "Device unavailable"},
-    {70, "Permission denied"},
-    {71, "Disk not ready"},
-    {72, "Disk-media error"},
-    {75, "Path/File access error"},
-    {76, "Path not found"},
-    {0, ""},
+constexpr std::array<std::pair<FailureNumber, std::string_view>, 19> kMessages{{
+    {FailureNumber::IllegalFunctionCall, "Illegal function call"},
+    {FailureNumber::Overflow, "Overflow"},
+    {FailureNumber::OutOfMemory, "Out of memory"},
+    {FailureNumber::TypeMismatch, "Type mismatch"},
+    {FailureNumber::FieldOverflow, "FIELD overflow"},
+    {FailureNumber::BadFileNameOrNumber, "Bad file name or number"},
+    {FailureNumber::FileNotFound, "File not found"},
+    {FailureNumber::BadFileMode, "Bad file mode"},
+    {FailureNumber::FileAlreadyOpen, "File already open"},
+    {FailureNumber::DeviceIoError, "Device I/O error"},
+    {FailureNumber::InputPastEndOfFile, "Input past end of file"},
+    {FailureNumber::BadFileName, "Bad file name"},
+    {FailureNumber::TooManyFiles, "Too many files"},
+    {FailureNumber::DeviceUnavailable, "Device unavailable"},
+    {FailureNumber::PermissionDenied, "Permission denied"},
+    {FailureNumber::DiskNotReady, "Disk not ready"},
+    {FailureNumber::DiskMediaError, "Disk-media error"},
+    {FailureNumber::PathFileAccessError, "Path/File access error"},
+    {FailureNumber::PathNotFound, "Path not found"},
 }};
 
 std::string_view BaseName(std::string_view path) {
@@ -38,33 +37,36 @@ std::string_view BaseName(std::string_view path) {
 
 }  // namespace
 
-std::string LocationOf(const At& at) {
+std::string LocationOf(const At& at) { return LocationOf(at.file_name(), at.line()); }
+
+std::string LocationOf(std::string_view file_name, unsigned line) {
   // FNV-1a over the file's base name (not its full path, so that the build
   // directory does not change it), folded to 16 bits.
   std::uint32_t hash = 2166136261u;
-  for (const unsigned char c : BaseName(at.file_name())) {
+  for (const unsigned char c : BaseName(file_name)) {
     hash = (hash ^ c) * 16777619u;
   }
   const unsigned segment = (hash >> 16) ^ (hash & 0xFFFFu);
   char text[16];
-  std::snprintf(text, sizeof text, "%04X:%04X", segment & 0xFFFFu,
-                static_cast<unsigned>(at.line()) & 0xFFFFu);
+  std::snprintf(text, sizeof text, "%04X:%04X", segment & 0xFFFFu, line & 0xFFFFu);
   return text;
 }
 
-Failure::Failure(int number, At at) : number_(number), location_(LocationOf(at)) {}
+Failure::Failure(FailureNumber number, At at) : number_(number), location_(LocationOf(at)) {}
 
 const char* Failure::what() const noexcept { return MessageFor(number_).data(); }
 
-std::string_view MessageFor(int number) {
+Failure OutOfMemoryAt(At at) { return Failure(FailureNumber::OutOfMemory, at); }
+
+std::string_view MessageFor(FailureNumber number) {
   for (const auto& [n, text] : kMessages) {
-    if (n == number && n != 0) return text;
+    if (n == number) return text;
   }
   return "Unprintable error";
 }
 
 std::string ReportLine(const Failure& failure) {
-  std::string line(MessageFor(failure.number()));
+  std::string line(failure.what());
   line += " in module TARVELIN at address ";
   line += failure.location();
   return line;

@@ -37,29 +37,59 @@ class At {
 };
 #endif
 
+// The failure numbers the program can meet, each named after its message.
+enum class FailureNumber : int {
+  IllegalFunctionCall = 5,
+  Overflow = 6,
+  OutOfMemory = 7,
+  TypeMismatch = 13,
+  FieldOverflow = 50,
+  BadFileNameOrNumber = 52,
+  FileNotFound = 53,
+  BadFileMode = 54,
+  FileAlreadyOpen = 55,
+  DeviceIoError = 57,
+  InputPastEndOfFile = 62,
+  BadFileName = 64,
+  TooManyFiles = 67,
+  DeviceUnavailable = 68,
+  PermissionDenied = 70,
+  DiskNotReady = 71,
+  DiskMediaError = 72,
+  PathFileAccessError = 75,
+  PathNotFound = 76,
+};
+
 class Failure : public std::exception {
  public:
-  explicit Failure(int number, At at = At::current());
+  explicit Failure(FailureNumber number, At at = At::current());
 
-  int number() const { return number_; }
+  // The number as the report knows it.
+  int number() const { return static_cast<int>(number_); }
   // Nine characters, "XXXX:YYYY": a hash of the source file's name and the
   // line of the failing step; the same on every run of one build.
   const std::string& location() const { return location_; }
   const char* what() const noexcept override;
 
  private:
-  int number_;
+  FailureNumber number_;
   std::string location_;
 };
 
+// What a failed allocation becomes, wherever it happens: Out of memory, at
+// the step that needed the memory.
+Failure OutOfMemoryAt(At at = At::current());
+
 // The message for a failure number; "Unprintable error" for a number without one.
-std::string_view MessageFor(int number);
+std::string_view MessageFor(FailureNumber number);
 
 // The one-line report, without line ends:
 // "File not found in module TARVELIN at address 1A2B:0042".
 std::string ReportLine(const Failure& failure);
 
-// The location text for a source place; exposed for tests.
+// The location text for a source place; exposed for tests, which can also
+// name a file of their own.
 std::string LocationOf(const At& at);
+std::string LocationOf(std::string_view file_name, unsigned line);
 
 }  // namespace tarvelin

@@ -57,10 +57,10 @@ bool NamesDevice(std::string_view name) {
 
 // The host path for a name, after the rules that need no disk.
 std::string HostPath(std::string_view name, At at) {
-  if (NamesDrive(name) || NamesDevice(name)) throw Failure(68, at);
+  if (NamesDrive(name) || NamesDevice(name)) throw Failure(FailureNumber::DeviceUnavailable, at);
   if (name.find_first_of("*?") != std::string_view::npos ||
       name.find('\0') != std::string_view::npos) {
-    throw Failure(64, at);
+    throw Failure(FailureNumber::BadFileName, at);
   }
   std::string path(name);
   std::replace(path.begin(), path.end(), '\\', '/');
@@ -150,16 +150,17 @@ bool IsDenial(int error) {
   return error == EACCES || error == EPERM || IsLockOrWriteProtection(error);
 }
 
-int FailureFor(int error, Purpose purpose) {
-  if (error == ENOTDIR) return 76;
-  if (error == EACCES || error == EPERM || error == EISDIR) return 75;
-  if (IsLockOrWriteProtection(error)) return 70;
-  if (error == ENAMETOOLONG || error == ELOOP) return 64;
-  if (error == EIO) return 57;
-  if (error == ENXIO || error == ENODEV) return 68;
-  if (error == ENOMEM) return 7;
-  if (purpose == Purpose::kCreating && (error == ENOSPC || error == EDQUOT)) return 67;
-  return purpose == Purpose::kReading ? 53 : 75;
+FailureNumber FailureFor(int error, Purpose purpose) {
+  using enum FailureNumber;
+  if (error == ENOTDIR) return PathNotFound;
+  if (error == EACCES || error == EPERM || error == EISDIR) return PathFileAccessError;
+  if (IsLockOrWriteProtection(error)) return PermissionDenied;
+  if (error == ENAMETOOLONG || error == ELOOP) return BadFileName;
+  if (error == EIO) return DeviceIoError;
+  if (error == ENXIO || error == ENODEV) return DeviceUnavailable;
+  if (error == ENOMEM) return OutOfMemory;
+  if (purpose == Purpose::kCreating && (error == ENOSPC || error == EDQUOT)) return TooManyFiles;
+  return purpose == Purpose::kReading ? FileNotFound : PathFileAccessError;
 }
 
 // The name as written, else as matched apart from case where it does not
@@ -194,10 +195,12 @@ void CreateEmpty(const std::string& path, At at) {
 
 UniqueFd Settled(UniqueFd fd, At at) {
   struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) throw Failure(57, at);
-  if (S_ISDIR(status.st_mode)) throw Failure(75, at);
+  if (::fstat(fd.get(), &status) != 0) throw Failure(FailureNumber::DeviceIoError, at);
+  if (S_ISDIR(status.st_mode)) throw Failure(FailureNumber::PathFileAccessError, at);
   const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) throw Failure(57, at);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    throw Failure(FailureNumber::DeviceIoError, at);
+  }
   return fd;
 }
 
@@ -205,7 +208,10 @@ UniqueFd OpenReadOnly(std::string_view name, At at) {
   std::string path;
   Attempt attempt = OpenMatching(HostPath(name, at), path,
                                  [](const std::string& p) { return Open(p, O_RDONLY); });
-  if (attempt.error == ENOENT) throw Failure(ParentIsDirectory(path) ? 53 : 76, at);
+  if (attempt.error == ENOENT) {
+    using enum FailureNumber;
+    throw Failure(ParentIsDirectory(path) ? FileNotFound : PathNotFound, at);
+  }
   if (!attempt.fd.valid()) throw Failure(FailureFor(attempt.error, Purpose::kReading), at);
   return Settled(std::move(attempt.fd), at);
 }
@@ -214,7 +220,7 @@ UniqueFd OpenForRecords(std::string_view name, At at) {
   std::string path;
   Attempt attempt = OpenMatching(HostPath(name, at), path, OpenAtSomeLevel);
   for (int round = 0; attempt.error == ENOENT && round < kCreateRounds; ++round) {
-    if (!ParentIsDirectory(path)) throw Failure(76, at);
+    if (!ParentIsDirectory(path)) throw Failure(FailureNumber::PathNotFound, at);
     CreateEmpty(path, at);
     attempt = OpenAtSomeLevel(path);
   }
@@ -228,7 +234,7 @@ UniqueFd OpenExistingForReading(std::string_view name, At at) {
   try {
     return OpenReadOnly(name, at);
   } catch (const std::bad_alloc&) {
-    throw Failure(7, at);
+    throw OutOfMemoryAt(at);
   }
 }
 
@@ -236,7 +242,7 @@ UniqueFd OpenOrCreateForRecords(std::string_view name, At at) {
   try {
     return OpenForRecords(name, at);
   } catch (const std::bad_alloc&) {
-    throw Failure(7, at);
+    throw OutOfMemoryAt(at);
   }
 }
 

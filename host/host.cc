@@ -113,7 +113,7 @@ KeyText Host::AwaitKey() {
 }
 
 void Host::RunCommand(std::string_view command, At at) {
-  if (command.size() > kLongestCommand) throw Failure(5, at);
+  if (command.size() > kLongestCommand) throw Failure(FailureNumber::IllegalFunctionCall, at);
   // A signal to end that came before the launch ends the program without it.
   TakeSignals();
   parts_.display.Release(screen_);
@@ -130,7 +130,7 @@ void Host::RunCommand(std::string_view command, At at) {
     return;
   }
   parts_.display.Reclaim();
-  throw Failure(error == ENOMEM || error == EAGAIN ? 7 : 5, at);
+  throw Failure(error == ENOMEM || error == EAGAIN ? FailureNumber::OutOfMemory : FailureNumber::IllegalFunctionCall, at);
 }
 
 void Host::End(int status) {

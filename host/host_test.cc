@@ -52,10 +52,12 @@ TEST_F(HostTest, AwaitChangeDoesNotSleepWhenTheClockTurnedSinceTheTextWasDrawn) 
 
 TEST_F(HostTest, ErrorReportOnTheConsoleThenPromptThenAFreshKey) {
   machine.keys.queue.push_back({0, "x"});  // typed before the failure
+  // Typed a tenth of a second after the prompt showed: still the key that caused the trouble.
+  machine.keys.queue.push_back({machine.clock.now + kSecond / 10, "z"});
   machine.keys.queue.push_back({machine.clock.now + kSecond, "y"});
   Host host(machine.Parts());
   host.screen().ClearScreen();
-  const Failure failure(53);
+  const Failure failure(FailureNumber::FileNotFound);
   EXPECT_EQ(ExitStatus([&] { host.ErrorStop(failure); }), 0);
   EXPECT_EQ(RowText(host.screen(), 1), "");
   EXPECT_EQ(RowText(host.screen(), 2), ReportLine(failure));
@@ -76,7 +78,7 @@ TEST_F(HostTest, ErrorReportFollowsRedirectedOutputAndAwaitsNoKey) {
     fakes::Machine m;
     Host host(m.Parts(c.stdin_console, c.stdout_console));
     host.screen().ClearScreen();
-    const Failure failure(62);
+    const Failure failure(FailureNumber::InputPastEndOfFile);
     try {
       host.ErrorStop(failure);
     } catch (const fakes::Exited& exited) {

@@ -14,10 +14,11 @@ namespace {
 
 constexpr unsigned char kCtrlZ = 0x1A;
 
-int ReadFailureNumber(int error) {
-  if (error == EAGAIN || error == EWOULDBLOCK) return 70;
-  if (error == EACCES || error == EPERM) return 75;
-  return 57;
+FailureNumber ReadFailureNumber(int error) {
+  using enum FailureNumber;
+  if (error == EAGAIN || error == EWOULDBLOCK) return PermissionDenied;
+  if (error == EACCES || error == EPERM) return PathFileAccessError;
+  return DeviceIoError;
 }
 
 // Spaces, tabs and LFs go from the front, only spaces from the back: a tab
@@ -81,16 +82,16 @@ std::string ItemReader::ReadItem(At at) {
     const unsigned char first = FirstByte(at);
     return first == '"' ? QuotedItem(at) : UnquotedItem(first, at);
   } catch (const std::bad_alloc&) {
-    throw Failure(7, at);
+    throw OutOfMemoryAt(at);
   } catch (const std::length_error&) {
-    throw Failure(7, at);
+    throw OutOfMemoryAt(at);
   }
 }
 
 unsigned char ItemReader::FirstByte(At at) {
   for (;;) {
     const auto byte = Take(at);
-    if (!byte) throw Failure(62, at);
+    if (!byte) throw Failure(FailureNumber::InputPastEndOfFile, at);
     if (*byte != ' ') return *byte;
   }
 }

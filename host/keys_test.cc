@@ -47,9 +47,17 @@ TEST(KeyDecoder, EveryKeyOfTheTable) {
       // Unknown sequences are taken whole and give the empty text.
       {"\x1b[99~", {""}},        {"\x1b[?1;2c", {""}},      {"\x1b[200~x", {"", Ch('x')}},
       {"\x1bOZ", {""}},          {"\x1b[[Z", {""}},
+      // "@" and "~" are the first and last final bytes of a sequence.
+      {"\x1b[@x", {"", Ch('x')}}, {"\x1b[1@x", {"", Ch('x')}},
       // A sequence cut short by a control byte ends there.
       {"\x1b[1\r", {"", Ch('\r')}},
+      // ESC before another ESC or a control byte stands for itself; with a digit or a blank
+      // after it the pair gives the empty text, not Escape.
       {"\x1b\x1b", {Ch('\x1b'), Ch('\x1b')}},
+      {"\x1b\r", {Ch('\x1b'), Ch('\r')}},
+      {"\x1b\x1f", {Ch('\x1b'), Ch('\x1f')}},
+      {"\x1b" "1", {""}},
+      {"\x1b ", {""}},
       {"\x1b\x1b[A", {Ch('\x1b'), Ext(72)}},
       {"ab\x1b", {Ch('a'), Ch('b'), Ch('\x1b')}},
       // UTF-8 characters give their code page 437 byte, or nothing.

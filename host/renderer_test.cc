@@ -14,17 +14,25 @@ int Count(const std::string& text, const std::string& part) {
   return n;
 }
 
+// The colours the terminal was left in are not known, not even when the clear is white on
+// black: the first erase always sets its own.
 TEST(Renderer, FirstFrameErasesInTheClearColoursThenDrawsOnlyWhatDiffers) {
-  Screen screen;
-  screen.SetColours(15, 9);
-  screen.ClearScreen();
-  screen.SetCursor(3, 30);
-  screen.WriteText("AB", false);
-  Renderer renderer(true);
-  const std::string out = renderer.Update(screen, {});
-  EXPECT_EQ(out.find("\x1b[0;97;44m\x1b[2J"), 0u) << out;
-  EXPECT_NE(out.find("\x1b[3;30HAB"), std::string::npos) << out;
-  EXPECT_EQ(Count(out, "\x1b[2J"), 1);
+  struct Case {
+    int fg, bg;
+    const char* erase;
+  };
+  for (const Case& c : {Case{15, 9, "\x1b[0;97;44m\x1b[2J"}, Case{7, 0, "\x1b[0;37;40m\x1b[2J"}}) {
+    Screen screen;
+    screen.SetColours(c.fg, c.bg);
+    screen.ClearScreen();
+    screen.SetCursor(3, 30);
+    screen.WriteText("AB", false);
+    Renderer renderer(true);
+    const std::string out = renderer.Update(screen, {});
+    EXPECT_EQ(out.find(c.erase), 0u) << out;
+    EXPECT_NE(out.find("\x1b[3;30HAB"), std::string::npos) << out;
+    EXPECT_EQ(Count(out, "\x1b[2J"), 1);
+  }
 }
 
 TEST(Renderer, AnUnchangedFrameCostsNothingAndOneChangedCellOnlyItself) {
@@ -92,7 +100,8 @@ TEST(Renderer, InvalidateRedrawsTheWholeFrame) {
   renderer.Invalidate();
   const std::string out = renderer.Update(screen, {});
   EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
-  EXPECT_NE(out.find("kept"), std::string::npos);
+  // Where the terminal's cursor stands is not known either: it is placed before the first cell.
+  EXPECT_NE(out.find("\x1b[1;1Hkept"), std::string::npos) << out;
 }
 
 }  // namespace

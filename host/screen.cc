@@ -23,22 +23,19 @@ void Screen::ClearScreen() {
 }
 
 void Screen::SetCursor(int row, int column, At at) {
-  if (row < 1 || row > kRows || column < 1 || column > kColumns) throw Failure(5, at);
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) {
+    throw Failure(FailureNumber::IllegalFunctionCall, at);
+  }
   row_ = row;
   column_ = column;
 }
 
 void Screen::SetColours(int foreground, int background, At at) {
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
-    throw Failure(5, at);
+    throw Failure(FailureNumber::IllegalFunctionCall, at);
   }
   foreground_ = foreground;
   background_ = background;
-}
-
-void Screen::PlaceCursor(int row, int column) {
-  row_ = std::clamp(row, 1, kRows);
-  column_ = std::clamp(column, 1, kColumns + 1);
 }
 
 void Screen::ScrollUp() {

@@ -47,13 +47,10 @@ class Screen {
   // 81 while the cursor stands beyond the last column.
   int column() const { return column_; }
   int foreground() const { return foreground_; }
-  int background() const { return background_; }
   // Counts clears, so that the renderer knows when to erase the terminal.
   unsigned clears() const { return clears_; }
   // The blank that the last clear filled the screen with.
   Cell cleared_cell() const { return cleared_; }
-  // Moves the cursor where the terminal reports it after a command wrote to it.
-  void PlaceCursor(int row, int column);
 
  private:
   static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }

@@ -7,9 +7,11 @@
 namespace tarvelin {
 
 void Channels::CheckFree(std::string_view name, int channel, At at) const {
-  if (name.empty()) throw Failure(52, at);
-  if (channel < kFirstChannel || channel > kLastChannel) throw Failure(52, at);
-  if (IsOpen(channel)) throw Failure(55, at);
+  if (name.empty()) throw Failure(FailureNumber::BadFileNameOrNumber, at);
+  if (channel < kFirstChannel || channel > kLastChannel) {
+    throw Failure(FailureNumber::BadFileNameOrNumber, at);
+  }
+  if (IsOpen(channel)) throw Failure(FailureNumber::FileAlreadyOpen, at);
 }
 
 void Channels::OpenForReading(std::string_view name, int channel, At at) {
@@ -18,7 +20,7 @@ void Channels::OpenForReading(std::string_view name, int channel, At at) {
     auto source = std::make_unique<FileSource>(OpenExistingForReading(name, at));
     table_.emplace(channel, ReadingChannel{ItemReader(std::move(source))});
   } catch (const std::bad_alloc&) {
-    throw Failure(7, at);
+    throw OutOfMemoryAt(at);
   }
 }
 
@@ -27,19 +29,19 @@ void Channels::OpenRecordFile(std::string_view name, int channel, At at) {
   try {
     table_.emplace(channel, RecordChannel{OpenOrCreateForRecords(name, at)});
   } catch (const std::bad_alloc&) {
-    throw Failure(7, at);
+    throw OutOfMemoryAt(at);
   }
 }
 
 FileChannel& Channels::Open(int channel, At at) {
   const auto found = table_.find(channel);
-  if (found == table_.end()) throw Failure(52, at);
+  if (found == table_.end()) throw Failure(FailureNumber::BadFileNameOrNumber, at);
   return found->second;
 }
 
 ItemReader& Channels::Reader(int channel, At at) {
   auto* reading = std::get_if<ReadingChannel>(&Open(channel, at));
-  if (reading == nullptr) throw Failure(54, at);
+  if (reading == nullptr) throw Failure(FailureNumber::BadFileMode, at);
   return reading->reader;
 }
 
@@ -49,9 +51,9 @@ bool Channels::AtEnd(int channel, At at) { return Reader(channel, at).AtEnd(at);
 
 void Channels::PrintLine(int channel, std::string_view text, At at) {
   auto* record = std::get_if<RecordChannel>(&Open(channel, at));
-  if (record == nullptr) throw Failure(54, at);
+  if (record == nullptr) throw Failure(FailureNumber::BadFileMode, at);
   const auto place = [&](unsigned char byte) {
-    if (record->fill == kRecordLength) throw Failure(50, at);
+    if (record->fill == kRecordLength) throw Failure(FailureNumber::FieldOverflow, at);
     record->buffer[record->fill++] = byte;
   };
   for (const char c : text) place(static_cast<unsigned char>(c));

@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -190,6 +194,61 @@ TEST_F(TextFilesTest, AccessDeniedFailsWith75) {
   fs::create_directory("SHUT");
   fs::permissions("SHUT", fs::perms::owner_read | fs::perms::owner_exec);
   EXPECT_EQ(FailureNumberOf([&] { channels_.OpenRecordFile("SHUT/NEW.DAT", 1); }), 75);
+}
+
+// A tmpfs of a few inodes over a directory, for the life of the object; only in a mount
+// namespace of the test's own, so that nothing outlives the test process.
+class TinyFileSystem {
+ public:
+  explicit TinyFileSystem(const fs::path& where) : where_(where) {
+    fs::create_directory(where_);
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      refusal_ = std::string("no mount namespace: ") + std::strerror(errno);
+      return;
+    }
+    if (::mount("tarvelin-test", where_.c_str(), "tmpfs", 0, "size=64k,nr_inodes=8") != 0) {
+      refusal_ = std::string("no tmpfs: ") + std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+  }
+  ~TinyFileSystem() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  TinyFileSystem(const TinyFileSystem&) = delete;
+  TinyFileSystem& operator=(const TinyFileSystem&) = delete;
+
+  // Empty when the file system is there.
+  const std::string& refusal() const { return refusal_; }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+  std::string refusal_;
+};
+
+// The hand-off file cannot be created where the file system has no room left for it. Needs the
+// right to mount (root in CI); skipped without it.
+TEST_F(TextFilesTest, CreatingOnAFullFileSystemFailsWith67) {
+  const TinyFileSystem full("FULL");
+  if (!full.refusal().empty()) GTEST_SKIP() << full.refusal();
+  for (int n = 0;; ++n) {
+    ASSERT_LT(n, 100) << "the file system does not fill up";
+    const std::string name = "FULL/USED" + std::to_string(n);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) {
+      ASSERT_EQ(errno, ENOSPC);
+      break;
+    }
+    ::close(fd);
+  }
+  EXPECT_EQ(FailureNumberOf([&] { channels_.OpenRecordFile("FULL/HANDOFF.TXT", 1); }), 67);
+  EXPECT_FALSE(channels_.IsOpen(1));
+  // What needs no new file is not refused.
+  EXPECT_EQ(FailureNumberOf([&] { channels_.OpenRecordFile("FULL/USED0", 1); }), 0);
+  EXPECT_EQ(FailureNumberOf([&] { channels_.OpenForReading("FULL/MISSING.DAT", 2); }), 53);
+  channels_.CloseAll();
 }
 
 struct FileState {

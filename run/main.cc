@@ -91,6 +91,6 @@ int main(int argc, char** argv) {
   } catch (const Failure& failure) {
     host.ErrorStop(failure);
   } catch (const std::bad_alloc&) {
-    host.ErrorStop(Failure(7));
+    host.ErrorStop(OutOfMemoryAt());
   }
 }

@@ -4,6 +4,7 @@
 // on a pseudo-terminal with its clock set to Monday 21 December 2026, 10:00:00 UTC.
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <ostream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -302,18 +304,20 @@ TEST_F(Faults, KeyPromptRedrawnAndInRawModeAfterResizeAndStop) {
 }
 
 // A hang-up reaches the program as SIGHUP when it leads the terminal's session; behind a shell
-// that leads it instead, only the terminal itself tells.
+// that leads it instead, only the terminal itself tells, also when the keys come from elsewhere.
 TEST_F(Faults, HangUpEndsTheProgramPromptly) {
   struct Case {
     const char* name;
     bool behind_shell;
     bool prompt;
+    bool keys_from_a_pipe = false;  // standard input a pipe that stays open and silent
   };
   const std::vector<Case> cases = {
       {"wait", false, false},
       {"prompt", false, true},
       {"wait, behind a shell", true, false},
       {"prompt, behind a shell", true, true},
+      {"wait, behind a shell, keys from a pipe", true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -326,8 +330,14 @@ TEST_F(Faults, HangUpEndsTheProgramPromptly) {
     }
     Options options = Run();
     if (c.behind_shell) {
+      // A FIFO opened for reading and writing never reaches its end and never has data.
+      const std::string keys =
+          c.keys_from_a_pipe ? " 0<>'" + outside.PathOf("keys") + "'" : std::string();
+      if (c.keys_from_a_pipe) {
+        ASSERT_EQ(mkfifo(outside.PathOf("keys").c_str(), 0600), 0);
+      }
       options.argv = {"/bin/sh", "-c",
-                      "trap '' HUP; '" + ProgramPath() + "'; echo $? > '" +
+                      "trap '' HUP; '" + ProgramPath() + "'" + keys + "; echo $? > '" +
                           outside.PathOf("status") + "'"};
     }
     Session session(options);
@@ -435,6 +445,88 @@ TEST_F(Faults, ReportToAClosedPipeIsLostButTheEndIsNot) {
     EXPECT_FALSE(session.BoardRan());
     ExpectTerminalHandedBack(session);
   }
+}
+
+// A standard descriptor closed by whoever started the program is given the null device: the
+// next file opened must not land on it, and BOARD gets all three.
+TEST_F(Faults, ClosedStandardDescriptorIsTheNullDeviceForBoard) {
+  // Inactive on every day, so that the run needs no fake clock: libfaketime, loaded before the
+  // program starts, would take the closed descriptor for itself.
+  dir_.WriteFile("TARVELIN.DAT",
+                 "24:00:00\r\nN\r\nMonday,Tuesday,Wednesday,Thursday,Friday,Saturday,Sunday\r\n");
+  for (const int closed : {0, 1, 2}) {
+    SCOPED_TRACE("descriptor " + std::to_string(closed));
+    TempDir outside;
+    Options options = Run();
+    options.fake_time = std::nullopt;
+    const std::string close_it =
+        closed == 0 ? "exec 0<&-" : "exec " + std::to_string(closed) + ">&-";
+    options.argv = {"/bin/sh", "-c", close_it + "; exec '" + ProgramPath() + "'"};
+    // Read from a subshell, so that no redirection of the loop's own stands in the way.
+    options.board_script =
+        "seen=$(for fd in 0 1 2; do readlink /proc/$$/fd/$fd || echo closed; done); "
+        "echo \"$seen\" > '" + outside.PathOf("descriptors") + "'";
+    Session session(options);
+    EXPECT_EQ(session.WaitExit(), 0);
+    EXPECT_EQ(session.BoardRuns(), 1);
+    EXPECT_EQ(session.RowText(1), "TARVELIN IS INACTIVE TODAY!!!") << session.ScreenText();
+    std::vector<std::string> lines;
+    std::istringstream in(outside.ReadFile("descriptors"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u) << testing::PrintToString(lines);
+    for (int fd = 0; fd <= 2; ++fd) {
+      if (fd == closed) {
+        EXPECT_EQ(lines[fd], "/dev/null") << "descriptor " << fd;
+      } else {
+        EXPECT_TRUE(lines[fd].starts_with("/dev/pts/")) << "descriptor " << fd << ": " << lines[fd];
+      }
+    }
+    ExpectTerminalHandedBack(session);
+  }
+}
+
+// ------------------------------------------------------------------------------ memory
+
+// Memory can run short at any allocation: each run below makes a different one fail, counted
+// from the opening of the schedule file, until a run gets through without meeting it. Wherever
+// it is, the run must stop with Out of memory, start no BOARD and give the terminal back.
+TEST_F(Faults, OutOfMemoryAtAnyStepIsReportedAndTheTerminalGivenBack) {
+  WriteUsualFiles(kFarTarget);
+  const std::regex report(
+      "\nOut of memory in module TARVELIN at address [0-9A-F]{4}:[0-9A-F]{4}\n");
+  TempDir outside;
+  int failed_runs = 0;
+  for (int number = 1;; ++number) {
+    ASSERT_LE(number, 500) << "allocations without end";
+    SCOPED_TRACE("allocation " + std::to_string(number));
+    const std::string mark = outside.PathOf("failed-" + std::to_string(number));
+    Options options = Run();
+    options.stdout_to_file = true;  // the report in a file, and no key to wait for
+    options.preload = {FAIL_NEW_LIBRARY};
+    options.extra_env = {"FAIL_NEW_AFTER_OPENING=TARVELIN.DAT",
+                         "FAIL_NEW_NUMBER=" + std::to_string(number), "FAIL_NEW_MARK=" + mark};
+    Session session(options);
+    const bool waits = session.WaitUntil([&] {
+      return session.Exited() ||
+             (session.RowText(22).find(kEscapeLine) != std::string::npos &&
+              IsTimeText(ClockText(session)));
+    });
+    ASSERT_TRUE(waits) << session.ScreenText();
+    if (!session.Exited()) session.Type("\x1b");
+    EXPECT_EQ(session.WaitExit(), 0);
+    ExpectTerminalHandedBack(session);
+    if (!outside.Exists("failed-" + std::to_string(number))) {
+      // The run is over before that allocation: it ended as usual, and BOARD wrote to the file.
+      EXPECT_EQ(session.StdoutBytes(), "BOARD RAN\n");
+      EXPECT_EQ(session.BoardRuns(), 1);
+      break;
+    }
+    ++failed_runs;
+    EXPECT_TRUE(std::regex_match(session.StdoutBytes(), report))
+        << testing::PrintToString(session.StdoutBytes());
+    EXPECT_FALSE(session.BoardRan());
+  }
+  EXPECT_GT(failed_runs, 0);
 }
 
 // ------------------------------------------------------------------------------ the hand-off file

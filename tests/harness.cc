@@ -293,14 +293,19 @@ std::vector<std::string> Session::Environment(const Options& options) const {
   add("LANG", options.lang);
   add("TZ", options.tz);
   add("SHELL", options.shell);
+  std::string preload;
   if (options.fake_time) {
     // LD_PRELOAD ourselves rather than through the faketime wrapper, which would stand between
     // us and the program's pid and exit status. DONT_RESET keeps one clock for the program and
     // the commands it starts, instead of each child starting again at the fake time.
-    env.push_back("LD_PRELOAD=" + FakeTimeLibrary());
+    preload = FakeTimeLibrary();
     env.push_back("FAKETIME=@" + *options.fake_time);
     env.push_back("FAKETIME_DONT_RESET=1");
   }
+  for (const std::string& library : options.preload) {
+    preload += (preload.empty() ? "" : ":") + library;
+  }
+  if (!preload.empty()) env.push_back("LD_PRELOAD=" + preload);
   // A sanitizer build's settings reach the program under test, so that its
   // reports fail the test that caused them.
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {

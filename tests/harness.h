@@ -72,6 +72,8 @@ struct Options {
   std::optional<std::string> term = "xterm-256color";
   std::optional<std::string> lang = "C.UTF-8";
   std::vector<std::string> extra_env{};          // "NAME=value", added after the others
+  // Libraries preloaded into the child (after libfaketime when the clock is faked).
+  std::vector<std::string> preload{};
 
   // What the fake BOARD does after recording that it ran; the default prints "BOARD RAN".
   // Shell text run by /bin/sh.

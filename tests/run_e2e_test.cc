@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <regex>
@@ -229,6 +230,43 @@ TEST(RunE2e, MidnightDuringTheWaitKeepsTheStartDate) {
   EXPECT_EQ(session.RowText(9), std::string(24, ' ') + std::string(kDateLine));
   EXPECT_FALSE(session.Exited());
   EndWithEscapeBoardBelowClock(session);
+}
+
+// BOARD may rewrite any of the files while it runs; the program holds none of them open then.
+TEST(RunE2e, BoardRunsWithEveryFileOfTheRunClosed) {
+  struct Case {
+    const char* name;
+    const char* schedule;
+    bool wait;  // the wait screen comes, and Escape ends it
+  };
+  const std::vector<Case> cases = {
+      {"done for today", "09:59:59\r\nN\r\n", false},
+      {"inactive today", "10:30:00\r\nN\r\nMonday\r\n", false},
+      {"after the wait", "10:30:00\r\nN\r\n", true},
+  };
+  const std::string program = std::filesystem::canonical(ProgramPath()).string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir outside;
+    Machine machine(c.schedule);
+    Options options = machine.At();
+    // BOARD finds the program among its forebears and lists what it holds open.
+    options.board_script =
+        "p=$PPID; while [ \"$p\" -gt 1 ] && [ \"$(readlink /proc/$p/exe)\" != '" + program +
+        "' ]; do p=$(awk '/^PPid:/ {print $2}' /proc/$p/status); done; "
+        "{ readlink /proc/$p/exe; ls -l /proc/$p/fd; } > '" + outside.PathOf("held") + "'";
+    Session session(options);
+    if (c.wait) {
+      ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+      session.Type("\x1b");
+    }
+    EXPECT_EQ(session.WaitExit(), 0);
+    ASSERT_EQ(session.BoardRuns(), 1);
+    const std::string held = outside.ReadFile("held");
+    const std::string files = std::filesystem::canonical(machine.dir().Path()).string() + "/";
+    EXPECT_TRUE(held.starts_with(program + "\n")) << "not the program's list:\n" << held;
+    EXPECT_EQ(held.find(files), std::string::npos) << held;
+  }
 }
 
 // ------------------------------------------------------------------------------ the failures

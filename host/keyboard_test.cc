@@ -1,0 +1,101 @@
+#include "host/keyboard.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace tarvelin {
+namespace {
+
+bool BecomesReadable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 5000) == 1;
+}
+
+void Send(int fd, std::string_view bytes) {
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// Standard input from a pipe: a pipe that is silent for now is not the end of the input, only
+// one whose writer has gone is.
+TEST(StreamKeys, RedirectedInputEndsOnlyWhenItsWriterIsGone) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  StreamKeys keys(pipe_fds[0]);
+
+  KeyPoll poll = keys.Poll(0);
+  EXPECT_FALSE(poll.end_of_input) << "a silent pipe";
+  EXPECT_EQ(poll.key, "");
+
+  Send(pipe_fds[1], "a\x1b");
+  EXPECT_EQ(keys.Poll(0).key, "a");
+  EXPECT_EQ(keys.Poll(0).key, "\x1b");  // one byte a key, no decoding
+  EXPECT_FALSE(keys.Poll(0).end_of_input);
+
+  ::close(pipe_fds[1]);
+  poll = keys.Poll(0);
+  EXPECT_TRUE(poll.end_of_input);
+  EXPECT_EQ(poll.key, "");
+  ::close(pipe_fds[0]);
+}
+
+// A raw pseudo-terminal, as the console is while the program runs.
+class RawTerminal {
+ public:
+  RawTerminal() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+    slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+    termios modes{};
+    if (slave_ < 0 || ::tcgetattr(slave_, &modes) != 0) return;
+    ::cfmakeraw(&modes);
+    ::tcsetattr(slave_, TCSANOW, &modes);
+  }
+  ~RawTerminal() {
+    if (slave_ >= 0) ::close(slave_);
+    if (master_ >= 0) ::close(master_);
+  }
+  RawTerminal(const RawTerminal&) = delete;
+  RawTerminal& operator=(const RawTerminal&) = delete;
+
+  int master() const { return master_; }
+  int slave() const { return slave_; }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+// Discarding drops both what the terminal still holds and what the decoder has read but not yet
+// given out: ESC ESC in one read leaves an ESC there once the first is taken.
+TEST(TerminalKeys, DiscardDropsTheDecodersBytesAndTheTerminals) {
+  RawTerminal terminal;
+  ASSERT_GE(terminal.slave(), 0);
+  TerminalKeys keys(terminal.slave());
+
+  Send(terminal.master(), "\x1b\x1b");
+  ASSERT_TRUE(BecomesReadable(terminal.slave()));
+  EXPECT_EQ(keys.Poll(1000).key, "\x1b");
+
+  Send(terminal.master(), "abc");
+  ASSERT_TRUE(BecomesReadable(terminal.slave()));
+  keys.Discard();
+  // Long past the escape wait, so that a lone ESC still held would be given out now.
+  for (const Millis now : {Millis{2000}, Millis{3000}}) {
+    EXPECT_EQ(keys.Poll(now).key, "") << now;
+  }
+  EXPECT_EQ(keys.Deadline(), std::nullopt);
+
+  Send(terminal.master(), "y");
+  ASSERT_TRUE(BecomesReadable(terminal.slave()));
+  EXPECT_EQ(keys.Poll(4000).key, "y");
+}
+
+}  // namespace
+}  // namespace tarvelin
