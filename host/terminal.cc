@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -30,9 +31,24 @@ TermSize SizeOf(int fd) {
 
 }  // namespace
 
+bool SaysUtf8(std::string_view name) {
+  std::string lower;
+  for (const char c : name) lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
 bool LocaleIsUtf8() {
+  // A minimal system may lack the locale the terminal was set up for: its
+  // name still tells what the terminal speaks, as other terminal programs
+  // take it.
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name == nullptr || *name == '\0') continue;
+    if (SaysUtf8(name)) return true;
+    break;
+  }
   const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  return codeset != nullptr && SaysUtf8(codeset);
 }
 
 std::unique_ptr<Terminal> Terminal::Open() {

@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <memory>
+#include <string_view>
 
 #include "host/display.h"
 #include "host/renderer.h"
@@ -41,7 +42,11 @@ class Terminal final : public Display {
   Renderer renderer_;
 };
 
-// Whether the locale's characters are UTF-8.
+// Whether the terminal speaks UTF-8: the name of the first of LC_ALL,
+// LC_CTYPE and LANG that is set and not empty says so, or the locale loaded
+// has that codeset.
 bool LocaleIsUtf8();
+// "UTF-8" or "utf8" in any letter case.
+bool SaysUtf8(std::string_view name);
 
 }  // namespace tarvelin
