@@ -78,7 +78,7 @@ bool Terminal::IsConsole(int fd) const {
 
 void Terminal::Write(std::string_view bytes) const { WriteAll(fd_, bytes); }
 
-void Terminal::EnterRaw() {
+bool Terminal::EnterRaw() {
   // Raw input: no echo, no lines, no signal keys (Ctrl-C is a key like any
   // other), no flow control, no CR to NL. Output processing stays as it was.
   termios raw = saved_;
@@ -86,15 +86,22 @@ void Terminal::EnterRaw() {
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  SetModes(raw);
+  return SetModes(raw);
 }
 
-void Terminal::SetModes(const termios& modes) const {
+bool Terminal::SetModes(const termios& modes) const {
   while (tcsetattr(fd_, TCSANOW, &modes) != 0 && errno == EINTR) {
+    // In the background the system refuses and sends SIGTTOU, which we
+    // catch: trying again would only send another.
+    if (tcgetpgrp(fd_) != getpgrp()) return false;
   }
+  return true;
 }
 
-void Terminal::Show(const Screen& screen) { Write(renderer_.Update(screen, size_)); }
+void Terminal::Show(const Screen& screen) {
+  // Not ours while in the background: the shell's output is on it.
+  if (held_) Write(renderer_.Update(screen, size_));
+}
 
 void Terminal::Release(const Screen& screen) {
   if (!held_) return;
@@ -106,7 +113,12 @@ void Terminal::Release(const Screen& screen) {
 }
 
 void Terminal::Reclaim() {
-  EnterRaw();
+  // Refused in the background: SIGTTOU is on its way, and its stop lasts
+  // until the shell brings us to the foreground and continues us.
+  if (!EnterRaw()) {
+    held_ = false;
+    return;
+  }
   Write(kHold);
   held_ = true;
 }

@@ -32,8 +32,9 @@ class Terminal final : public Display {
  private:
   Terminal(int fd, const termios& saved, bool utf8);
   void Write(std::string_view bytes) const;
-  void EnterRaw();
-  void SetModes(const termios& modes) const;
+  // Both false when the terminal refused us for being in the background.
+  bool EnterRaw();
+  bool SetModes(const termios& modes) const;
 
   int fd_;
   termios saved_;
