@@ -26,6 +26,12 @@ const std::string kLongLine = std::string(80, 'w') + "WRAPPED";
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
+// The script's pause until the test writes the file: unlike a read from the terminal, it cannot
+// be cut short by the signals the shell gets while its job stops.
+std::string AwaitFile(std::string_view name) {
+  return "until [ -e " + std::string(name) + " ]; do sleep 0.02; done\n";
+}
+
 bool HaveShell(const std::string& shell) { return access(shell.c_str(), X_OK) == 0; }
 
 // The texts that a full drawing of the wait screen writes, after its erase.
@@ -91,7 +97,7 @@ TEST_P(JobControl, StoppedDuringTheWaitHandsTheTerminalBackAndRedrawsWhenContinu
   Options options = Run();
   options.argv = {shell, "-c",
                   "set -m\n" + Quoted(ProgramPath()) + "\necho \"stopped $?\"\necho " + kLongLine +
-                      "\nread line\nfg >/dev/null\necho \"ended $?\"\n"};
+                      "\n" + AwaitFile("go") + "fg >/dev/null\necho \"ended $?\"\n"};
   Session session(options);
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
   const std::vector<std::string> rows = Rows(session);
@@ -107,7 +113,7 @@ TEST_P(JobControl, StoppedDuringTheWaitHandsTheTerminalBackAndRedrawsWhenContinu
   ExpectTerminalAsFound(session, RowWith(session, stopped));
 
   const size_t mark = session.Raw().size();
-  session.Type("\r");
+  dir_.WriteFile("go", "");
   EXPECT_TRUE(session.WaitUntil([&] {
     return RedrawnInFull(std::string_view(session.Raw()).substr(mark)) && SameRows(session, rows);
   })) << session.ScreenText();
@@ -142,8 +148,8 @@ TEST_F(Background, StartedInTheBackgroundStopsUntouchedUntilBroughtToTheForegrou
   Options options = Run();
   options.argv = {"/bin/bash", "-c",
                   "set -m\n" + Quoted(ProgramPath()) +
-                      " &\necho \"started $!\"\nread line\nbg >/dev/null\necho again\nread line\n"
-                      "fg >/dev/null\necho \"ended $?\"\n"};
+                      " &\necho \"started $!\"\n" + AwaitFile("bg") + "bg >/dev/null\necho again\n" +
+                      AwaitFile("fg") + "fg >/dev/null\necho \"ended $?\"\n"};
   Session session(options);
   ASSERT_TRUE(session.WaitForScreenText("started ")) << session.ScreenText();
   const std::string row = session.RowText(RowWith(session, "started "));
@@ -158,7 +164,7 @@ TEST_F(Background, StartedInTheBackgroundStopsUntouchedUntilBroughtToTheForegrou
     EXPECT_FALSE(session.ScreenContains(kEscapeLine));
     EXPECT_TRUE(session.ModesRestored());
     EXPECT_TRUE(session.CursorVisible());
-    session.Type("\r");
+    dir_.WriteFile(step[0] == 's' ? "bg" : "fg", "");
     if (step[0] == 's') {
       ASSERT_TRUE(session.WaitForScreenText("again")) << session.ScreenText();
     }
@@ -201,7 +207,7 @@ TEST_F(Background, AStopWhileBoardRunsStopsTheWholeJobAndLeavesTheTerminalToBoar
   options.board_script = "echo \"BOARD ready\"; read line; echo \"BOARD got $line\"";
   options.argv = {"/bin/bash", "-c",
                   "set -m\n" + Quoted(ProgramPath()) +
-                      "\necho \"stopped $?\"\nread line\nfg >/dev/null\necho \"ended $?\"\n"};
+                      "\necho \"stopped $?\"\n" + AwaitFile("go") + "fg >/dev/null\necho \"ended $?\"\n"};
   Session session(options);
   ASSERT_TRUE(session.WaitForScreenText("BOARD ready")) << session.ScreenText();
   const pid_t job = session.ForegroundGroup();
@@ -211,7 +217,7 @@ TEST_F(Background, AStopWhileBoardRunsStopsTheWholeJobAndLeavesTheTerminalToBoar
   ASSERT_TRUE(session.WaitForScreenText("stopped 148")) << session.ScreenText();
   EXPECT_EQ(ProcessStateOf(job), 'T');
 
-  session.Type("\r");
+  dir_.WriteFile("go", "");
   session.Settle(200ms);
   session.Type("go\r");
   EXPECT_TRUE(session.WaitForScreenText("BOARD got go")) << session.ScreenText();
