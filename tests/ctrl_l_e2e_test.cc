@@ -30,7 +30,8 @@ TEST_F(CtrlL, DrawsTheWaitScreenAgainAndTheWaitGoesOn) {
   for (int row = 1; row <= 25; ++row) rows.push_back(session.RowText(row));
 
   WallMessage(session);
-  // The clock goes on over it, but only Ctrl-L brings the rest back.
+  // The clock goes on over it, but only Ctrl-L brings the rest back. Ctrl-Z is an ordinary key.
+  session.Type("\x1a");
   session.Settle(1200ms);
   EXPECT_TRUE(session.ScreenContains("Broadcast message"));
   session.Type("\x0c");
