@@ -101,8 +101,14 @@ class Signals final : public SignalSource {
  public:
   int fd() const override { return -1; }
   std::vector<int> Take() override { return std::exchange(pending, {}); }
-  void IgnoreInterrupts(bool) override {}
-  std::vector<int> pending;
+  void HandOver(bool to_command) override { handed_over = to_command; }
+  // A stop "continues" at once, with what came in meanwhile.
+  void Stop(int signal) override {
+    stops.push_back(signal);
+    pending = std::exchange(while_stopped, {});
+  }
+  std::vector<int> pending, while_stopped, stops;
+  bool handed_over = false;
 };
 
 // Sleeping moves the fake clock on by the whole timeout.

@@ -1,12 +1,20 @@
 // Feeds arbitrary bytes to the key decoder in arbitrary pieces and at
 // arbitrary times. Every key it gives must be a valid key text, and it must
-// never hold bytes forever.
+// never hold bytes forever. It runs in the locale of its environment, so
+// that fuzz/run can try the decoder under one whose case mapping is not
+// ASCII's.
+#include <clocale>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "host/keys.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::setlocale(LC_ALL, "");
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   tarvelin::KeyDecoder decoder;

@@ -49,18 +49,44 @@ std::string Host::ClockTime() const {
 }
 
 void Host::TakeSignals() {
+  int stop = 0;
+  bool continued = false, redraw = false;
   for (const int signal : parts_.signals.Take()) {
     if (IsTerminating(signal)) End(128 + signal);
-    if (signal == SIGCONT) parts_.display.Reclaim();
-    // After a stop or a change of size the terminal's picture is not ours.
-    if (signal == SIGCONT || signal == SIGWINCH) parts_.display.Resized();
+    if (IsStopping(signal)) stop = signal;
+    // As with the system's own stops, a continue cancels a stop before it.
+    if (signal == SIGCONT) {
+      stop = 0;
+      continued = true;
+    }
+    redraw = redraw || signal == SIGCONT || signal == SIGWINCH;
   }
+  if (stop != 0) {
+    // The shell gets its terminal as at every hand-over, then the job stops.
+    parts_.display.Release(screen_);
+    parts_.signals.Stop(stop);
+    // Stops that came in before the continue are spent with it.
+    for (const int signal : parts_.signals.Take()) {
+      if (IsTerminating(signal)) End(128 + signal);
+    }
+    continued = redraw = true;
+  }
+  if (continued) parts_.display.Reclaim();
+  // After a stop or a change of size the terminal's picture is not ours.
+  if (redraw) parts_.display.Resized();
+}
+
+void Host::NoteKey(const KeyText& key) {
+  // Ctrl-L: the operator asks for the whole screen again, over whatever
+  // another program wrote on it. The key itself stays an ordinary one.
+  if (key == "\x0c") parts_.display.Resized();
 }
 
 KeyText Host::PollKey() {
   TakeSignals();
   KeyPoll poll = parts_.keys.Poll(MonotonicMillis());
   if (poll.end_of_input) EndProgram();
+  NoteKey(poll.key);
   return std::move(poll.key);
 }
 
@@ -107,7 +133,11 @@ KeyText Host::AwaitKey() {
   for (;;) {
     KeyPoll poll = parts_.keys.Poll(MonotonicMillis());
     if (poll.end_of_input) End(0);
-    if (!poll.key.empty()) return std::move(poll.key);
+    if (!poll.key.empty()) {
+      // Any key answers the prompt; after Ctrl-L the screen handed back is drawn whole.
+      NoteKey(poll.key);
+      return std::move(poll.key);
+    }
     Block(MillisUntilKeyDue().value_or(-1));  // -1: no time limit
   }
 }
@@ -117,13 +147,13 @@ void Host::RunCommand(std::string_view command, At at) {
   // A signal to end that came before the launch ends the program without it.
   TakeSignals();
   parts_.display.Release(screen_);
-  parts_.signals.IgnoreInterrupts(true);
+  parts_.signals.HandOver(true);
   const int error = parts_.launcher.Run(parts_.interpreter, std::string(command), [this] {
     for (const int signal : parts_.signals.Take()) {
       if (IsTerminating(signal)) End(128 + signal);
     }
   });
-  parts_.signals.IgnoreInterrupts(false);
+  parts_.signals.HandOver(false);
   if (error == 0) {
     // The command has written to the terminal; nothing of ours follows but the end.
     released_ = true;

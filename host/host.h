@@ -106,7 +106,9 @@ class Host {
 
  private:
   int MillisUntil(Nanos instant) const;
+  // Ends the program, stops it, or redraws, as the signals that came ask.
   void TakeSignals();
+  void NoteKey(const KeyText& key);
   // Shows the screen, then waits as the waiter does; a hang-up or a signal
   // to end ends the program here.
   void Block(int timeout_ms);

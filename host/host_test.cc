@@ -146,6 +146,61 @@ TEST_F(HostTest, SignalsEndTheProgramOrRedrawTheScreen) {
   }
 }
 
+// A stop hands the terminal back, stops, and takes the terminal again with
+// the whole screen to draw; what arrives around it is weighed as the
+// system weighs its own stops and continues.
+TEST_F(HostTest, StopSignalsHandTheTerminalBackStopAndRedrawOnContinuing) {
+  struct Case {
+    const char* name;
+    std::vector<int> pending, while_stopped;
+    std::vector<int> stops;
+    int status;  // -1: the program goes on
+    int reclaims;
+  };
+  const std::vector<Case> cases = {
+      {"SIGTSTP", {SIGTSTP}, {SIGCONT}, {SIGTSTP}, -1, 1},
+      {"SIGTTIN", {SIGTTIN}, {SIGCONT}, {SIGTTIN}, -1, 1},
+      {"SIGTTOU", {SIGTTOU}, {SIGCONT}, {SIGTTOU}, -1, 1},
+      {"continued before the stop was seen", {SIGTSTP, SIGCONT}, {}, {}, -1, 1},
+      {"a continue before the stop", {SIGCONT, SIGTSTP}, {SIGCONT}, {SIGTSTP}, -1, 1},
+      {"two stops, one continue", {SIGTSTP, SIGTSTP}, {SIGTSTP, SIGCONT}, {SIGTSTP}, -1, 1},
+      {"ended while stopped", {SIGTSTP}, {SIGCONT, SIGTERM}, {SIGTSTP}, 143, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes::Machine m;
+    Host host(m.Parts());
+    m.signals.pending = c.pending;
+    m.signals.while_stopped = c.while_stopped;
+    int status = -1;
+    try {
+      host.PollKey();
+    } catch (const fakes::Exited& exited) {
+      status = exited.status;
+    }
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(m.signals.stops, c.stops);
+    EXPECT_EQ(m.display.releases, c.stops.empty() ? 0 : status < 0 ? 1 : 2);
+    EXPECT_EQ(m.display.reclaims, c.reclaims);
+    EXPECT_EQ(m.display.redraws, c.reclaims);
+  }
+}
+
+// Ctrl-L draws the whole screen again and is otherwise an ordinary key:
+// the wait takes it and goes on, the key prompt takes it as its key.
+TEST_F(HostTest, CtrlLRedrawsTheWholeScreen) {
+  machine.keys.queue.push_back({0, "\x0c"});
+  Host host(machine.Parts());
+  EXPECT_EQ(host.PollKey(), "\x0c");
+  EXPECT_EQ(machine.display.redraws, 1);
+  EXPECT_EQ(host.PollKey(), "");
+  EXPECT_EQ(machine.display.redraws, 1);
+
+  machine.keys.queue.push_back({machine.clock.now + kSecond, "\x0c"});
+  EXPECT_EQ(ExitStatus([&] { host.ErrorStop(Failure(FailureNumber::FileNotFound)); }), 0);
+  EXPECT_EQ(machine.display.redraws, 2);
+}
+
 TEST_F(HostTest, TheEndOfRedirectedInputEndsTheProgramWithoutACommand) {
   machine.keys.end_of_input = true;
   Host host(machine.Parts(false, true));

@@ -1,6 +1,5 @@
 #include "host/keys.h"
 
-#include <cctype>
 #include <charconv>
 
 #include "host/cp437.h"
@@ -93,10 +92,10 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(bool timed_out) const {
     if (pending_.size() == 2) return timed_out ? Step{2, ExtendedKey(kAltLetter['o' - 'a'])} : Step{};
     return {3, ScanKey(ScanOfFinal(pending_[2]))};
   }
-  if (std::isalpha(static_cast<unsigned char>(second)) && static_cast<unsigned char>(second) < 0x80) {
-    const int letter = std::tolower(static_cast<unsigned char>(second)) - 'a';
-    return {2, ExtendedKey(kAltLetter[letter])};
-  }
+  // ASCII letters only, whatever the locale: in a Turkish one tolower('I')
+  // is not 'i'.
+  if (second >= 'a' && second <= 'z') return {2, ExtendedKey(kAltLetter[second - 'a'])};
+  if (second >= 'A' && second <= 'Z') return {2, ExtendedKey(kAltLetter[second - 'A'])};
   // ESC before another ESC or a control byte stands for itself.
   if (second == kEsc || static_cast<unsigned char>(second) < 0x20) return {1, KeyText(1, kEsc)};
   return {2, KeyText{}};

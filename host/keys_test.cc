@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -68,6 +71,30 @@ TEST(KeyDecoder, EveryKeyOfTheTable) {
       {"\xc3", {""}},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << testing::PrintToString(c.bytes);
+}
+
+// Alt + every ASCII letter, in either case, in locales whose case mapping of
+// I is not ASCII's: tr_TR.UTF-8 keeps 'I', ISO-8859-9 maps it to 0xFD.
+TEST(KeyDecoder, AltLettersFollowAsciiInATurkishLocale) {
+  constexpr int kScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                             49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+  setenv("LOCPATH", TARVELIN_TEST_LOCPATH, 1);
+  for (const char* locale : {"tr_TR.UTF-8", "tr_TR.ISO-8859-9"}) {
+    SCOPED_TRACE(locale);
+    if (std::setlocale(LC_ALL, locale) == nullptr) {
+      unsetenv("LOCPATH");
+      GTEST_SKIP() << locale << " not found in " << TARVELIN_TEST_LOCPATH << " (is localedef there?)";
+    }
+    for (int letter = 0; letter < 26; ++letter) {
+      EXPECT_EQ(Decode(std::string("\x1b") + static_cast<char>('a' + letter)), std::vector{Ext(kScan[letter])});
+      EXPECT_EQ(Decode(std::string("\x1b") + static_cast<char>('A' + letter)), std::vector{Ext(kScan[letter])});
+    }
+    // Letters beyond ASCII are no Alt keys, whatever the locale calls them.
+    EXPECT_EQ(Decode("\x1b\xfd"), std::vector<KeyText>{""});
+    EXPECT_EQ(Decode("\x1b\xdd"), std::vector<KeyText>{""});
+  }
+  std::setlocale(LC_ALL, "C");
+  unsetenv("LOCPATH");
 }
 
 TEST(KeyDecoder, LoneEscapeWaitsFiftyMilliseconds) {

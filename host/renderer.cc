@@ -44,11 +44,26 @@ void Renderer::MoveTo(std::string& out, int row, int column) {
 }
 
 void Renderer::Erase(std::string& out, const Cell& blank) {
-  // An erase in the blank's colours paints the whole terminal, also beyond
-  // 80 by 25 on a larger one.
+  // An erase in the blank's colours paints what lies beyond 80 by 25 on a
+  // larger terminal. Inside the grid it proves nothing: a terminal without
+  // background-colour erase leaves its own background there, so the frame
+  // that follows writes every cell itself.
   Pen(out, blank);
   out += "\x1b[2J";
-  shown_.fill(blank);
+}
+
+void Renderer::FullFrame(std::string& out, const Screen& screen, int rows, int columns, TermSize size) {
+  for (int row = 1; row <= rows; ++row) {
+    MoveTo(out, row, 1);
+    for (int column = 1; column <= columns; ++column) {
+      const Cell& cell = screen.CellAt(row, column);
+      Pen(out, cell);
+      Glyph(out, cell.ch);
+      shown_[(row - 1) * kColumns + (column - 1)] = cell;
+    }
+    // Autowrap is off: at the terminal's last column the cursor stays put.
+    cursor_column_ = columns < size.columns ? columns + 1 : 0;
+  }
 }
 
 void Renderer::Glyph(std::string& out, unsigned char ch) const {
@@ -61,13 +76,14 @@ void Renderer::Glyph(std::string& out, unsigned char ch) const {
 
 std::string Renderer::Update(const Screen& screen, TermSize size) {
   std::string out;
+  const int rows = std::min(size.rows, kRows);
+  const int columns = std::min(size.columns, kColumns);
   if (!valid_ || screen.clears() != clears_) {
     Erase(out, screen.cleared_cell());
+    FullFrame(out, screen, rows, columns, size);
     clears_ = screen.clears();
     valid_ = true;
   }
-  const int rows = std::min(size.rows, kRows);
-  const int columns = std::min(size.columns, kColumns);
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
       const Cell& cell = screen.CellAt(row, column);

@@ -31,6 +31,8 @@ class Renderer {
 
  private:
   void Erase(std::string& out, const Cell& blank);
+  // Every cell that fits, blanks included, each in its own colours.
+  void FullFrame(std::string& out, const Screen& screen, int rows, int columns, TermSize size);
   void MoveTo(std::string& out, int row, int column);
   void Pen(std::string& out, const Cell& cell);
   void Glyph(std::string& out, unsigned char ch) const;

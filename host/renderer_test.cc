@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <regex>
+#include <sstream>
+#include <vector>
 #include <string>
 
 namespace tarvelin {
@@ -16,7 +19,7 @@ int Count(const std::string& text, const std::string& part) {
 
 // The colours the terminal was left in are not known, not even when the clear is white on
 // black: the first erase always sets its own.
-TEST(Renderer, FirstFrameErasesInTheClearColoursThenDrawsOnlyWhatDiffers) {
+TEST(Renderer, FirstFrameErasesInTheClearColoursWhateverTheyAre) {
   struct Case {
     int fg, bg;
     const char* erase;
@@ -30,8 +33,94 @@ TEST(Renderer, FirstFrameErasesInTheClearColoursThenDrawsOnlyWhatDiffers) {
     Renderer renderer(true);
     const std::string out = renderer.Update(screen, {});
     EXPECT_EQ(out.find(c.erase), 0u) << out;
-    EXPECT_NE(out.find("\x1b[3;30HAB"), std::string::npos) << out;
     EXPECT_EQ(Count(out, "\x1b[2J"), 1);
+  }
+}
+
+// What a terminal without background-colour erase shows: an erase leaves
+// its own background (-1) and only written cells take the pen's colours.
+class NoColourEraseTerminal {
+ public:
+  struct Shown {
+    char32_t ch = U' ';
+    int fg = -1, bg = -1;
+  };
+  void Feed(const std::string& bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+      if (bytes[at] == '\x1b' && at + 1 < bytes.size() && bytes[at + 1] == '[') {
+        std::size_t end = at + 2;
+        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+        Control(bytes.substr(at + 2, end - at - 2), bytes[end]);
+        at = end + 1;
+        continue;
+      }
+      char32_t code = static_cast<unsigned char>(bytes[at]);
+      std::size_t length = 1;
+      if (code >= 0xF0) code &= 0x07, length = 4;
+      else if (code >= 0xE0) code &= 0x0F, length = 3;
+      else if (code >= 0xC0) code &= 0x1F, length = 2;
+      for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (bytes[at + i] & 0x3F);
+      at += length;
+      cells_[row_ - 1][column_ - 1] = Shown{code, fg_, bg_};
+      if (column_ < kColumns) ++column_;  // autowrap off
+    }
+  }
+  const Shown& At(int row, int column) const { return cells_[row - 1][column - 1]; }
+
+ private:
+  void Control(const std::string& params, char final) {
+    std::vector<int> numbers;
+    std::stringstream stream(params);
+    for (std::string part; std::getline(stream, part, ';');) numbers.push_back(part.empty() ? 0 : std::stoi(part));
+    if (final == 'H') {
+      row_ = numbers.empty() ? 1 : numbers[0];
+      column_ = numbers.size() < 2 ? 1 : numbers[1];
+    } else if (final == 'J') {
+      for (auto& row : cells_) row.fill(Shown{});
+    } else if (final == 'm') {
+      for (const int n : numbers) {
+        if (n == 0) fg_ = bg_ = -1;
+        if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97)) fg_ = n;
+        if (n >= 40 && n <= 47) bg_ = n;
+      }
+    }
+  }
+  std::array<std::array<Shown, kColumns>, kRows> cells_{};
+  int row_ = 1, column_ = 1, fg_ = -1, bg_ = -1;
+};
+
+TEST(Renderer, AFullFrameColoursEveryCellItselfAndStillErasesForWhatLiesBeyond) {
+  Screen screen;
+  screen.SetColours(15, 9);
+  screen.ClearScreen();
+  screen.SetCursor(3, 30);
+  screen.WriteText("AB", false);
+  screen.SetCursor(22, 23);
+  screen.SetColours(0, 7);
+  screen.WriteText("Hit", false);
+  Renderer renderer(true);
+  const std::string out = renderer.Update(screen, {});
+  EXPECT_EQ(out.find("\x1b[0;97;44m\x1b[2J"), 0u) << out;
+  EXPECT_EQ(Count(out, "\x1b[2J"), 1);
+  NoColourEraseTerminal terminal;
+  terminal.Feed(out);
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const bool hit = row == 22 && column >= 23 && column < 26;
+      ASSERT_EQ(terminal.At(row, column).bg, hit ? 47 : 44) << row << "," << column;
+    }
+  }
+  EXPECT_EQ(terminal.At(3, 30).ch, U'A');
+  EXPECT_EQ(terminal.At(22, 23).fg, 30);
+
+  // A later clear, as when the wait screen follows a notice, is a full frame again.
+  screen.SetColours(7, 0);
+  screen.ClearScreen();
+  terminal.Feed(renderer.Update(screen, {}));
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      ASSERT_EQ(terminal.At(row, column).bg, 40) << row << "," << column;
+    }
   }
 }
 

@@ -13,7 +13,8 @@ namespace {
 // exists only while a Signals object does.
 volatile sig_atomic_t g_write_fd = -1;
 
-constexpr int kCaught[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGCONT};
+constexpr int kCaught[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU};
+constexpr int kStopping[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 extern "C" void OnSignal(int signal) {
   const int saved = errno;
@@ -39,6 +40,8 @@ void Handle(int signal, void (*handler)(int)) {
 bool IsTerminating(int signal) {
   return signal == SIGTERM || signal == SIGHUP || signal == SIGINT || signal == SIGQUIT;
 }
+
+bool IsStopping(int signal) { return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU; }
 
 Signals::Signals() {
   int fds[2];
@@ -74,9 +77,24 @@ std::vector<int> Signals::Take() {
   return signals;
 }
 
-void Signals::IgnoreInterrupts(bool ignore) {
-  Handle(SIGINT, ignore ? SIG_IGN : OnSignal);
-  Handle(SIGQUIT, ignore ? SIG_IGN : OnSignal);
+void Signals::HandOver(bool to_command) {
+  Handle(SIGINT, to_command ? SIG_IGN : OnSignal);
+  Handle(SIGQUIT, to_command ? SIG_IGN : OnSignal);
+  // Caught, a stop would leave the command stopped and us waiting for it:
+  // the shell would never see its job stop.
+  for (const int signal : kStopping) Handle(signal, to_command ? SIG_DFL : OnSignal);
+}
+
+void Signals::Stop(int signal) {
+  Handle(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  // Delivered before raise returns: the process stops here, and goes on
+  // from here when continued.
+  raise(signal);
+  Handle(signal, OnSignal);
 }
 
 }  // namespace tarvelin

@@ -15,8 +15,13 @@ class SignalSource {
   // The signals that arrived since the last call, oldest first.
   virtual std::vector<int> Take() = 0;
   // While a command runs, Ctrl-C and Ctrl-\ on its terminal are the
-  // command's business, not ours.
-  virtual void IgnoreInterrupts(bool ignore) = 0;
+  // command's business, not ours; and a stop of its job stops us with it by
+  // the default action, for the terminal is already the command's.
+  virtual void HandOver(bool to_command) = 0;
+  // Stops the process as the signal's default action does, and returns once
+  // it is continued (at once where the system drops the stop, as it does in
+  // a process group that no shell controls).
+  virtual void Stop(int signal) = 0;
 };
 
 class Signals final : public SignalSource {
@@ -28,7 +33,8 @@ class Signals final : public SignalSource {
 
   int fd() const override { return read_fd_; }
   std::vector<int> Take() override;
-  void IgnoreInterrupts(bool ignore) override;
+  void HandOver(bool to_command) override;
+  void Stop(int signal) override;
 
  private:
   int read_fd_ = -1;
@@ -37,5 +43,7 @@ class Signals final : public SignalSource {
 
 // The signals that end the program: 128 plus the number is its status.
 bool IsTerminating(int signal);
+// The job-control signals that stop the program: SIGTSTP, SIGTTIN, SIGTTOU.
+bool IsStopping(int signal);
 
 }  // namespace tarvelin

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <cstdlib>
 #include <string>
 
 #include "host/descriptors.h"
@@ -30,9 +30,24 @@ TermSize SizeOf(int fd) {
 
 }  // namespace
 
+bool SaysUtf8(std::string_view name) {
+  std::string lower;
+  for (const char c : name) lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
 bool LocaleIsUtf8() {
+  // A minimal system may lack the locale the terminal was set up for: its
+  // name still tells what the terminal speaks, as other terminal programs
+  // take it.
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name == nullptr || *name == '\0') continue;
+    if (SaysUtf8(name)) return true;
+    break;
+  }
   const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  return codeset != nullptr && SaysUtf8(codeset);
 }
 
 std::unique_ptr<Terminal> Terminal::Open() {
@@ -62,7 +77,7 @@ bool Terminal::IsConsole(int fd) const {
 
 void Terminal::Write(std::string_view bytes) const { WriteAll(fd_, bytes); }
 
-void Terminal::EnterRaw() {
+bool Terminal::EnterRaw() {
   // Raw input: no echo, no lines, no signal keys (Ctrl-C is a key like any
   // other), no flow control, no CR to NL. Output processing stays as it was.
   termios raw = saved_;
@@ -70,15 +85,22 @@ void Terminal::EnterRaw() {
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  SetModes(raw);
+  return SetModes(raw);
 }
 
-void Terminal::SetModes(const termios& modes) const {
+bool Terminal::SetModes(const termios& modes) const {
   while (tcsetattr(fd_, TCSANOW, &modes) != 0 && errno == EINTR) {
+    // In the background the system refuses and sends SIGTTOU, which we
+    // catch: trying again would only send another.
+    if (tcgetpgrp(fd_) != getpgrp()) return false;
   }
+  return true;
 }
 
-void Terminal::Show(const Screen& screen) { Write(renderer_.Update(screen, size_)); }
+void Terminal::Show(const Screen& screen) {
+  // Not ours while in the background: the shell's output is on it.
+  if (held_) Write(renderer_.Update(screen, size_));
+}
 
 void Terminal::Release(const Screen& screen) {
   if (!held_) return;
@@ -90,7 +112,12 @@ void Terminal::Release(const Screen& screen) {
 }
 
 void Terminal::Reclaim() {
-  EnterRaw();
+  // Refused in the background: SIGTTOU is on its way, and its stop lasts
+  // until the shell brings us to the foreground and continues us.
+  if (!EnterRaw()) {
+    held_ = false;
+    return;
+  }
   Write(kHold);
   held_ = true;
 }

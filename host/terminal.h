@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <memory>
+#include <string_view>
 
 #include "host/display.h"
 #include "host/renderer.h"
@@ -31,8 +32,9 @@ class Terminal final : public Display {
  private:
   Terminal(int fd, const termios& saved, bool utf8);
   void Write(std::string_view bytes) const;
-  void EnterRaw();
-  void SetModes(const termios& modes) const;
+  // Both false when the terminal refused us for being in the background.
+  bool EnterRaw();
+  bool SetModes(const termios& modes) const;
 
   int fd_;
   termios saved_;
@@ -41,7 +43,11 @@ class Terminal final : public Display {
   Renderer renderer_;
 };
 
-// Whether the locale's characters are UTF-8.
+// Whether the terminal speaks UTF-8: the name of the first of LC_ALL,
+// LC_CTYPE and LANG that is set and not empty says so, or the locale loaded
+// has that codeset.
 bool LocaleIsUtf8();
+// "UTF-8" or "utf8" in any letter case.
+bool SaysUtf8(std::string_view name);
 
 }  // namespace tarvelin

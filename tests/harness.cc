@@ -139,6 +139,8 @@ char ProcessState(pid_t pid) {
 
 }  // namespace
 
+char ProcessStateOf(pid_t pid) { return ProcessState(pid); }
+
 void AppendUtf8(std::string& out, char32_t code) {
   if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
   if (code < 0x80) {
@@ -571,6 +573,8 @@ void Session::SetModes(const termios& modes) {
     ADD_FAILURE() << "cannot set the terminal modes: " << ErrnoText(errno);
   }
 }
+
+pid_t Session::ForegroundGroup() const { return master_ < 0 ? -1 : tcgetpgrp(master_); }
 
 bool Session::Stop(std::chrono::milliseconds timeout) {
   Signal(SIGSTOP);

@@ -89,6 +89,9 @@ struct Options {
   mode_t umask = 022;
 };
 
+// The state letter of /proc/PID/stat ('R', 'S', 'T' for stopped, ...), or '?'.
+char ProcessStateOf(pid_t pid);
+
 // One screen cell as a PC text console would describe it.
 struct Cell {
   char32_t ch = U' ';  // an empty cell reads as a blank
@@ -154,6 +157,8 @@ class Session {
   int WaitExit(std::chrono::milliseconds timeout = kDefaultTimeout);
   bool Exited() const { return status_.has_value(); }
   pid_t Pid() const { return pid_; }
+  // The terminal's foreground process group, as a job-control shell set it; -1 when unknown.
+  pid_t ForegroundGroup() const;
 
   // --- terminal modes: those before the start against those after the exit (or now)
   bool ModesRestored() const;

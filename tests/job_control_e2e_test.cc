@@ -1,0 +1,234 @@
+// The program under a job-control shell: stopped from outside, started in the background, and
+// stopped with the job while BOARD runs. The shell is a real bash or dash with job control on
+// (set -m), running a short script on the pseudo-terminal; the program is its job.
+
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "tests/e2e_support.h"
+#include "tests/harness.h"
+
+namespace tarvelin::e2e {
+namespace {
+
+constexpr std::string_view kFarTarget = "10:30:00";
+
+// A line longer than the terminal: with autowrap on, its tail starts the next row.
+const std::string kLongLine = std::string(80, 'w') + "WRAPPED";
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// The script's pause until the test writes the file: unlike a read from the terminal, it cannot
+// be cut short by the signals the shell gets while its job stops.
+std::string AwaitFile(std::string_view name) {
+  return "until [ -e " + std::string(name) + " ]; do sleep 0.02; done\n";
+}
+
+bool HaveShell(const std::string& shell) { return access(shell.c_str(), X_OK) == 0; }
+
+// The texts that a full drawing of the wait screen writes, after its erase.
+bool RedrawnInFull(std::string_view output) {
+  const size_t erase = output.find("\x1b[2J");
+  if (erase == std::string_view::npos) return false;
+  for (std::string_view text : {std::string_view("T A R V  E L I N"), std::string_view("System Time"),
+                                kFarTarget, kEscapeLine}) {
+    if (output.find(text, erase) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+// Every row of the wait screen but the clock's reads back as it did.
+bool SameRows(const Session& session, const std::vector<std::string>& rows) {
+  for (int row = 1; row <= 25; ++row) {
+    if (row != 14 && session.RowText(row) != rows[static_cast<size_t>(row - 1)]) return false;
+  }
+  return IsTimeText(ClockText(session));
+}
+
+std::vector<std::string> Rows(const Session& session) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= 25; ++row) rows.push_back(session.RowText(row));
+  return rows;
+}
+
+void ExpectRawModes(const Session& session) {
+  const termios now = session.ModesNow();
+  EXPECT_EQ(now.c_lflag & (ECHO | ICANON | ISIG), 0u);
+  EXPECT_EQ(now.c_iflag & (ICRNL | IXON), 0u);
+}
+
+// What the operator finds at the shell while the program is stopped: the modes as they were,
+// the cursor shown, the shell's output in the terminal's own colours, long lines wrapping.
+void ExpectTerminalAsFound(const Session& session, int shell_row) {
+  EXPECT_TRUE(session.ModesRestored());
+  EXPECT_TRUE(session.CursorVisible());
+  const Cell shell_text = session.CellAt(shell_row, 1);
+  EXPECT_EQ(shell_text.fg, 7) << session.ScreenText();
+  EXPECT_EQ(shell_text.bg, 0) << session.ScreenText();
+  EXPECT_FALSE(shell_text.bold);
+  EXPECT_FALSE(shell_text.blink);
+  EXPECT_EQ(session.RowText(shell_row + 2).substr(0, 7), "WRAPPED") << session.ScreenText();
+}
+
+int RowWith(const Session& session, std::string_view text) {
+  for (int row = 1; row <= 25; ++row) {
+    if (session.RowText(row).find(text) != std::string::npos) return row;
+  }
+  return 0;
+}
+
+class JobControl : public BoardMachineTest,
+                   public testing::WithParamInterface<std::tuple<std::string, int>> {};
+
+// Stopped from outside (kill -TSTP, -TTIN, -TTOU) during the wait, the program gives the terminal
+// back before it stops; `fg` continues it, and it takes the terminal again and draws it whole.
+TEST_P(JobControl, StoppedDuringTheWaitHandsTheTerminalBackAndRedrawsWhenContinued) {
+  const auto [shell, signal] = GetParam();
+  if (!HaveShell(shell)) GTEST_SKIP() << shell << " is not installed";
+  WriteUsualFiles(kFarTarget, "Y");
+  Options options = Run();
+  options.argv = {shell, "-c",
+                  "set -m\n" + Quoted(ProgramPath()) + "\necho \"stopped $?\"\necho " + kLongLine +
+                      "\n" + AwaitFile("go") + "fg >/dev/null\necho \"ended $?\"\n"};
+  Session session(options);
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  const std::vector<std::string> rows = Rows(session);
+  const pid_t program = session.ForegroundGroup();
+  ASSERT_GT(program, 0);
+  ASSERT_NE(program, session.Pid()) << "the shell did not make the program a job of its own";
+
+  kill(program, signal);
+  const std::string stopped = "stopped " + std::to_string(128 + signal);
+  ASSERT_TRUE(session.WaitForScreenText(stopped)) << session.ScreenText();
+  EXPECT_EQ(ProcessStateOf(program), 'T');
+  ASSERT_TRUE(session.WaitForScreenText("WRAPPED")) << session.ScreenText();
+  ExpectTerminalAsFound(session, RowWith(session, stopped));
+
+  const size_t mark = session.Raw().size();
+  dir_.WriteFile("go", "");
+  EXPECT_TRUE(session.WaitUntil([&] {
+    return RedrawnInFull(std::string_view(session.Raw()).substr(mark)) && SameRows(session, rows);
+  })) << session.ScreenText();
+  EXPECT_EQ(session.CellAt(1, 1).bg, 1);
+  EXPECT_FALSE(session.CursorVisible());
+  ExpectRawModes(session);
+
+  session.Type("\x1b");
+  EXPECT_TRUE(session.WaitForScreenText("ended 0")) << session.ScreenText();
+  EXPECT_EQ(session.WaitExit(), 0);
+  EXPECT_TRUE(session.BoardRan());
+  ExpectTerminalHandedBack(session);
+}
+
+std::string JobCaseName(const testing::TestParamInfo<std::tuple<std::string, int>>& info) {
+  const std::string& shell = std::get<0>(info.param);
+  return shell.substr(shell.rfind('/') + 1) + sigabbrev_np(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, JobControl,
+                         testing::Combine(testing::Values("/bin/bash", "/bin/dash"),
+                                          testing::Values(SIGTSTP, SIGTTIN, SIGTTOU)),
+                         JobCaseName);
+
+class Background : public BoardMachineTest {};
+
+// Started in the background, the program is refused the terminal's modes and stops (SIGTTOU)
+// without drawing a thing over the shell; continued there (`bg`) it stops again the same way;
+// brought to the foreground it draws the wait screen.
+TEST_F(Background, StartedInTheBackgroundStopsUntouchedUntilBroughtToTheForeground) {
+  WriteUsualFiles(kFarTarget, "Y");
+  Options options = Run();
+  options.argv = {"/bin/bash", "-c",
+                  "set -m\n" + Quoted(ProgramPath()) +
+                      " &\necho \"started $!\"\n" + AwaitFile("bg") + "bg >/dev/null\necho again\n" +
+                      AwaitFile("fg") + "fg >/dev/null\necho \"ended $?\"\n"};
+  Session session(options);
+  ASSERT_TRUE(session.WaitForScreenText("started ")) << session.ScreenText();
+  const std::string row = session.RowText(RowWith(session, "started "));
+  const pid_t program = std::stoi(row.substr(row.find(' ') + 1));
+  for (const char* step : {"started", "continued in the background"}) {
+    SCOPED_TRACE(step);
+    ASSERT_TRUE(session.WaitUntil([&] { return ProcessStateOf(program) == 'T'; }))
+        << ProcessStateOf(program);
+    session.Settle(200ms);
+    EXPECT_EQ(ProcessStateOf(program), 'T');
+    EXPECT_EQ(session.Raw().find("\x1b[?25l"), std::string::npos) << "drawn from the background";
+    EXPECT_FALSE(session.ScreenContains(kEscapeLine));
+    EXPECT_TRUE(session.ModesRestored());
+    EXPECT_TRUE(session.CursorVisible());
+    dir_.WriteFile(step[0] == 's' ? "bg" : "fg", "");
+    if (step[0] == 's') {
+      ASSERT_TRUE(session.WaitForScreenText("again")) << session.ScreenText();
+    }
+  }
+
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  EXPECT_EQ(session.CellAt(25, 80).bg, 1);
+  ExpectRawModes(session);
+  session.Type("\x1b");
+  EXPECT_TRUE(session.WaitForScreenText("ended 0")) << session.ScreenText();
+  EXPECT_EQ(session.WaitExit(), 0);
+  EXPECT_TRUE(session.BoardRan());
+  ExpectTerminalHandedBack(session);
+}
+
+// With no job-control shell above it (here the program leads its own session) the system drops
+// a stop: the program hands the terminal back and takes it again at once, and the wait goes on.
+TEST_F(Background, AStopThatTheSystemDropsLeavesTheWaitGoing) {
+  WriteUsualFiles(kFarTarget, "Y");
+  Session session(Run());
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  const std::vector<std::string> rows = Rows(session);
+  const size_t mark = session.Raw().size();
+  session.Signal(SIGTSTP);
+  EXPECT_TRUE(session.WaitUntil([&] {
+    return RedrawnInFull(std::string_view(session.Raw()).substr(mark)) && SameRows(session, rows);
+  })) << session.ScreenText();
+  EXPECT_NE(ProcessStateOf(session.Pid()), 'T');
+  EXPECT_FALSE(session.CursorVisible());
+  ExpectRawModes(session);
+  EndWithEscape(session);
+}
+
+// While BOARD runs the terminal is BOARD's, and so is a stop of the job (Ctrl-Z where BOARD's
+// modes let the terminal send SIGTSTP to the whole job): the program stops with it, writes
+// nothing, and on `fg` goes on waiting for BOARD.
+TEST_F(Background, AStopWhileBoardRunsStopsTheWholeJobAndLeavesTheTerminalToBoard) {
+  WriteUsualFiles("09:59:59");
+  Options options = Run();
+  options.board_script = "echo \"BOARD ready\"; read line; echo \"BOARD got $line\"";
+  options.argv = {"/bin/bash", "-c",
+                  "set -m\n" + Quoted(ProgramPath()) +
+                      "\necho \"stopped $?\"\n" + AwaitFile("go") + "fg >/dev/null\necho \"ended $?\"\n"};
+  Session session(options);
+  ASSERT_TRUE(session.WaitForScreenText("BOARD ready")) << session.ScreenText();
+  const pid_t job = session.ForegroundGroup();
+  ASSERT_GT(job, 0);
+  const size_t mark = session.Raw().size();
+  kill(-job, SIGTSTP);
+  ASSERT_TRUE(session.WaitForScreenText("stopped 148")) << session.ScreenText();
+  EXPECT_EQ(ProcessStateOf(job), 'T');
+
+  dir_.WriteFile("go", "");
+  session.Settle(200ms);
+  session.Type("go\r");
+  EXPECT_TRUE(session.WaitForScreenText("BOARD got go")) << session.ScreenText();
+  EXPECT_TRUE(session.WaitForScreenText("ended 0")) << session.ScreenText();
+  EXPECT_EQ(session.WaitExit(), 0);
+  // Neither at the stop nor at the continue did the program take the terminal.
+  const std::string since = session.Raw().substr(mark);
+  EXPECT_EQ(since.find("\x1b[?25l"), std::string::npos);
+  EXPECT_EQ(since.find("\x1b[2J"), std::string::npos);
+  ExpectTerminalHandedBack(session);
+}
+
+}  // namespace
+}  // namespace tarvelin::e2e
