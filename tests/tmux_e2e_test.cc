@@ -289,9 +289,12 @@ TEST_F(SecondTerminal, ATerminalWithoutColourEraseShowsEveryCellInItsColours) {
   for (const char* flag : {"N", "Y"}) {
     SCOPED_TRACE(flag);
     WriteUsualFiles("10:30:00", flag);
+    unlink(dir_.PathOf("status").c_str());
+    unlink(dir_.PathOf("board.ran").c_str());
     TempDir screen_dir;
     chmod(screen_dir.Path().c_str(), 0700);
-    screen_dir.WriteFile("screenrc", "startup_message off\n");
+    // autodetach off: a hang-up ends screen and its window instead of leaving them detached.
+    screen_dir.WriteFile("screenrc", "startup_message off\nautodetach off\n");
     TmuxPane pane("env -i PATH=/usr/bin:/bin LANG=C.UTF-8 TERM=screen SCREENDIR=" +
                   Quote(screen_dir.Path()) + " screen -c " + Quote(screen_dir.PathOf("screenrc")) +
                   " sh -c " + Quote(ProgramCommand()));
@@ -311,7 +314,8 @@ TEST_F(SecondTerminal, WithoutColourEraseTheBlueFillsEveryCell) {
   WriteUsualFiles("10:30:00", "Y");
   TempDir screen_dir;
   chmod(screen_dir.Path().c_str(), 0700);
-  screen_dir.WriteFile("screenrc", "startup_message off\n");
+  // autodetach off: a hang-up ends screen and its window instead of leaving them detached.
+  screen_dir.WriteFile("screenrc", "startup_message off\nautodetach off\n");
   Options options = OnMondayIn(dir_);
   options.argv = {"/usr/bin/screen", "-c", screen_dir.PathOf("screenrc"), ProgramPath()};
   options.extra_env = {"SCREENDIR=" + screen_dir.Path()};
