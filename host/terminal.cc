@@ -83,6 +83,7 @@ void Terminal::Show(const Screen& screen) { Write(renderer_.Update(screen, size_
 void Terminal::Release(const Screen& screen) {
   if (!held_) return;
   std::string out = renderer_.Update(screen, size_);
+  out += renderer_.MoveCursor(screen, size_);
   out += kRelease;
   Write(out);
   SetModes(saved_);
