@@ -125,6 +125,10 @@ void RunSideBySide(const Config& config) {
   if (!AwaitReady(watch, tarvelin)) std::cerr << "tarvelin did not draw its wait screen\n";
   if (watch.ReadyAt()) extras.ready.push_back(Millis(*watch.ReadyAt() - tarvelin.LaunchedAt()));
   std::this_thread::sleep_for(kWarmUp);
+  // The window starts and ends on a whole second, half a second away from tarvelin's ticks, so
+  // that reading /proc for the figures never falls on a tick it times.
+  const Nanos now = RealNow();
+  std::this_thread::sleep_for(std::chrono::nanoseconds(kNanosPerSecond - now % kNanosPerSecond));
 
   const std::vector<ProcSample> before = {Sample(tarvelin), Sample(peer), Sample(busy)};
   std::this_thread::sleep_for(std::chrono::seconds(config.seconds));
