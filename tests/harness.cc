@@ -325,7 +325,8 @@ void Session::Start(const Options& options) {
     own_.MakeDir("work");
     cwd_ = own_.PathOf("work");
   }
-  fake_time_ = options.fake_time.has_value();
+  // libfaketime keeps its files in /dev/shm under the child's pid in either form.
+  fake_time_ = options.fake_time.has_value() || options.stepped_time.has_value();
   clock_file_ = own_.PathOf("faketime");
   if (options.stepped_time) SetClock(*options.stepped_time);
   WriteBoard(options);
@@ -370,7 +371,7 @@ void Session::Start(const Options& options) {
       .stdout_path = options.stdout_to_file ? stdout_path_.c_str() : nullptr,
       .stdout_fd = closed_pipe[1],
       .mask = options.umask,
-      .clean_faketime = options.fake_time.has_value(),
+      .clean_faketime = fake_time_,
       .report = report[1],
   };
   pid_ = fork();
