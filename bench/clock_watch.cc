@@ -50,11 +50,11 @@ void ClockWatch::Feed(Nanos arrival, std::string_view bytes) {
 }
 
 void ClockWatch::Look(Nanos arrival) {
-  // While the cursor is on the clock's row an update may be half written; the program leaves
-  // the cursor below the clock once it is done.
+  // While the cursor is within the clock an update may be half written: every update ends
+  // with the clock's last digit, or leaves the clock's row.
   VTermPos cursor{};
   vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
-  if (cursor.row == kClockRow - 1) return;
+  if (cursor.row == kClockRow - 1 && cursor.col < kClockCol - 1 + kClockLength) return;
   const std::string text = Cells(kClockRow, kClockCol, kClockLength);
   if (!IsClockText(text)) return;
   if (text != shown_) {

@@ -9,6 +9,7 @@ class Display {
  public:
   virtual ~Display() = default;
   // Brings the terminal up to date with the model; returns once it is written.
+  // The cursor is hidden meanwhile, and is not kept at the model's cursor.
   virtual void Show(const Screen& screen) = 0;
   // Gives the terminal back as it was found: input modes, colours, autowrap
   // and a visible cursor at the model's cursor; nothing is cleared.

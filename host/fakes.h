@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -111,17 +112,22 @@ class Signals final : public SignalSource {
   bool handed_over = false;
 };
 
-// Sleeping moves the fake clock on by the whole timeout.
+// Sleeping moves the fake clock on to the instant waited for, or by a second
+// when there is none; on_wait may then step it further, as a clock set while
+// the program sleeps.
 class Waiter final : public tarvelin::Waiter {
  public:
   explicit Waiter(Clock& clock) : clock_(clock) {}
-  bool Wait(int timeout_ms) override {
-    timeouts.push_back(timeout_ms);
-    if (timeouts.size() > 100000) throw std::runtime_error("the wait never ends");
-    clock_.now += static_cast<Nanos>(timeout_ms < 0 ? 1000 : timeout_ms) * 1'000'000;
+  bool Wait(std::optional<Nanos> until) override {
+    sleeps.push_back(until ? *until - clock_.now : -1);
+    if (sleeps.size() > 100000) throw std::runtime_error("the wait never ends");
+    clock_.now = until ? std::max(clock_.now, *until) : clock_.now + kSecond;
+    if (on_wait) on_wait();
     return true;
   }
-  std::vector<int> timeouts;
+  // How long each sleep was meant to last, in nanoseconds; -1 without a limit.
+  std::vector<Nanos> sleeps;
+  std::function<void()> on_wait;
 
  private:
   Clock& clock_;

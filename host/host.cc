@@ -2,10 +2,16 @@
 
 #include <poll.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/timerfd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 
 #include "host/descriptors.h"
 
@@ -17,18 +23,72 @@ constexpr std::size_t kLongestCommand = 124;
 // Long enough to let go of the key that caused the trouble.
 constexpr int kPromptPauseMillis = 300;
 // A clock step, such as a time change, is noticed within this long.
-constexpr int kLongestSleepMillis = 1000;
+constexpr Nanos kLongestSleep = kSecond;
+
+Nanos RealtimeNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<Nanos>(now.tv_sec) * kSecond + now.tv_nsec;
+}
+
+// poll() counts whole milliseconds: rounded up, so that the wake-up falls
+// just after the instant, not before.
+int MillisFromNow(Nanos until) {
+  const Nanos left = until - RealtimeNow();
+  return static_cast<int>(std::clamp<Nanos>((left + 999'999) / 1'000'000, 0, INT_MAX));
+}
+
+int OpenTimer() {
+#if defined(__linux__)
+  return timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK);
+#else
+  return -1;
+#endif
+}
+
+// Arms the timer for an instant of the system clock. The timer fires at the
+// instant itself, where poll() would add a slack of a thousandth of its
+// timeout; and armed this way it also fires when the clock is set.
+bool ArmTimer([[maybe_unused]] int timer_fd, [[maybe_unused]] Nanos until) {
+#if defined(__linux__)
+  if (timer_fd < 0) return false;
+  itimerspec spec{};
+  // An instant of zero would disarm the timer instead.
+  const Nanos at = std::max<Nanos>(until, 1);
+  spec.it_value.tv_sec = static_cast<time_t>(at / kSecond);
+  spec.it_value.tv_nsec = static_cast<long>(at % kSecond);
+  return timerfd_settime(timer_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) == 0;
+#else
+  return false;
+#endif
+}
 
 }  // namespace
 
-bool PollWaiter::Wait(int timeout_ms) {
-  pollfd fds[3];
+PollWaiter::PollWaiter(int key_fd, int signal_fd, int console_fd)
+    : key_fd_(key_fd), signal_fd_(signal_fd), console_fd_(console_fd), timer_fd_(OpenTimer()) {}
+
+PollWaiter::~PollWaiter() {
+  if (timer_fd_ >= 0) ::close(timer_fd_);
+}
+
+bool PollWaiter::Wait(std::optional<Nanos> until) {
+  pollfd fds[4];
   nfds_t count = 0;
   for (const int fd : {key_fd_, signal_fd_}) {
     if (fd >= 0) fds[count++] = pollfd{fd, POLLIN, 0};
   }
   if (console_fd_ >= 0 && console_fd_ != key_fd_) fds[count++] = pollfd{console_fd_, 0, 0};
-  if (::poll(fds, count, timeout_ms) <= 0) return true;  // time up, or a signal
+  const bool timed = until && ArmTimer(timer_fd_, *until);
+  if (timed) fds[count++] = pollfd{timer_fd_, POLLIN, 0};
+  const int timeout_ms = timed || !until ? -1 : MillisFromNow(*until);
+  const int ready = ::poll(fds, count, timeout_ms);
+  if (timed) {
+    // Taken now, so that this expiry or clock change cannot cut a later wait short.
+    std::uint64_t expiries = 0;
+    [[maybe_unused]] const ssize_t got = ::read(timer_fd_, &expiries, sizeof expiries);
+  }
+  if (ready <= 0) return true;  // time up, or a signal
   for (nfds_t i = 0; i < count; ++i) {
     if (fds[i].fd == console_fd_ && (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
   }
@@ -90,21 +150,15 @@ KeyText Host::PollKey() {
   return std::move(poll.key);
 }
 
-int Host::MillisUntil(Nanos instant) const {
-  const Nanos left = instant - parts_.clock.Now();
-  // Rounded up, so that the wake-up falls just after the instant, not before.
-  return static_cast<int>(std::clamp<Nanos>((left + 999'999) / 1'000'000, 0, kLongestSleepMillis));
-}
-
-std::optional<int> Host::MillisUntilKeyDue() const {
+std::optional<Nanos> Host::KeyDue() const {
   const auto due = parts_.keys.Deadline();
   if (!due) return std::nullopt;
-  return static_cast<int>(std::max<Millis>(0, *due - MonotonicMillis()));
+  return parts_.clock.Now() + std::max<Millis>(0, *due - MonotonicMillis()) * 1'000'000;
 }
 
-void Host::Block(int timeout_ms) {
+void Host::Block(std::optional<Nanos> until) {
   parts_.display.Show(screen_);
-  if (!parts_.waiter.Wait(timeout_ms)) End(128 + SIGHUP);
+  if (!parts_.waiter.Wait(until)) End(128 + SIGHUP);
   TakeSignals();
 }
 
@@ -116,8 +170,9 @@ void Host::AwaitChange(std::string_view shown_time) {
     TakeSignals();
     return;
   }
-  const int clock_due = MillisUntil(NextTextChange(parts_.clock, now));
-  Block(std::min(clock_due, MillisUntilKeyDue().value_or(clock_due)));
+  Nanos until = std::min(NextTextChange(parts_.clock, now), now + kLongestSleep);
+  if (const auto key_due = KeyDue()) until = std::min(until, *key_due);
+  Block(until);
 }
 
 void Host::Sleep(int millis) {
@@ -125,7 +180,7 @@ void Host::Sleep(int millis) {
   const Nanos until = start + static_cast<Nanos>(millis) * 1'000'000;
   // A clock set back during the pause ends it rather than stretching it.
   for (Nanos now = start; now >= start && now < until; now = parts_.clock.Now()) {
-    Block(MillisUntil(until));
+    Block(until);
   }
 }
 
@@ -138,7 +193,7 @@ KeyText Host::AwaitKey() {
       NoteKey(poll.key);
       return std::move(poll.key);
     }
-    Block(MillisUntilKeyDue().value_or(-1));  // -1: no time limit
+    Block(KeyDue());  // none: no time limit
   }
 }
 

@@ -19,24 +19,31 @@
 
 namespace tarvelin {
 
-// Blocks until a descriptor of interest may be readable, or the time is up.
+// Blocks until a descriptor of interest may be readable, a signal has come,
+// or the system clock reaches an instant.
 class Waiter {
  public:
   virtual ~Waiter() = default;
-  // timeout_ms < 0 waits without a time limit. Returns false when the
-  // console has hung up.
-  virtual bool Wait(int timeout_ms) = 0;
+  // `until` is an instant of the system clock, as SystemClock::Now gives it;
+  // without one the wait has no time limit. Returns false when the console
+  // has hung up.
+  virtual bool Wait(std::optional<Nanos> until) = 0;
 };
 
 class PollWaiter final : public Waiter {
  public:
   // key_fd and signal_fd may be -1; console_fd is watched for a hang-up.
-  PollWaiter(int key_fd, int signal_fd, int console_fd)
-      : key_fd_(key_fd), signal_fd_(signal_fd), console_fd_(console_fd) {}
-  bool Wait(int timeout_ms) override;
+  PollWaiter(int key_fd, int signal_fd, int console_fd);
+  ~PollWaiter() override;
+  PollWaiter(const PollWaiter&) = delete;
+  PollWaiter& operator=(const PollWaiter&) = delete;
+  bool Wait(std::optional<Nanos> until) override;
 
  private:
   int key_fd_, signal_fd_, console_fd_;
+  // A timer on the system clock, where the system has one: it wakes at the
+  // instant to the nanosecond, and at once when the clock is set.
+  int timer_fd_ = -1;
 };
 
 // Text written to standard output when it is not the console.
@@ -105,14 +112,14 @@ class Host {
   [[noreturn]] void ErrorStop(const Failure& failure);
 
  private:
-  int MillisUntil(Nanos instant) const;
   // Ends the program, stops it, or redraws, as the signals that came ask.
   void TakeSignals();
   void NoteKey(const KeyText& key);
   // Shows the screen, then waits as the waiter does; a hang-up or a signal
   // to end ends the program here.
-  void Block(int timeout_ms);
-  std::optional<int> MillisUntilKeyDue() const;
+  void Block(std::optional<Nanos> until);
+  // When the key decoder wants to be asked again, on the clock's scale.
+  std::optional<Nanos> KeyDue() const;
   void Sleep(int millis);
   KeyText AwaitKey();
   [[noreturn]] void End(int status);

@@ -29,15 +29,17 @@ TEST_F(HostTest, AwaitChangeSleepsUntilTheClockTextChangesAndNeverLongerThanASec
   Host host(machine.Parts());
   struct Case {
     int hour, minute, second, millis;
-    int timeout;
+    Nanos sleep;
   };
-  for (const Case& c : {Case{10, 0, 0, 0, 500}, Case{10, 0, 0, 499, 1}, Case{10, 0, 0, 500, 1000},
-                        Case{10, 0, 0, 800, 700}, Case{23, 59, 59, 600, 400}}) {
+  for (const Case& c : {Case{10, 0, 0, 0, 500'000'000}, Case{10, 0, 0, 499, 1'000'000},
+                        Case{10, 0, 0, 500, kSecond}, Case{10, 0, 0, 800, 700'000'000},
+                        Case{23, 59, 59, 600, 400'000'000}}) {
     machine.clock.Set(2026, 12, 23, c.hour, c.minute, c.second, c.millis);
-    machine.waiter.timeouts.clear();
+    machine.clock.now += 123;  // the sleep ends at the instant itself, to the nanosecond
+    machine.waiter.sleeps.clear();
     host.AwaitChange(host.ClockTime());
-    ASSERT_EQ(machine.waiter.timeouts.size(), 1u);
-    EXPECT_EQ(machine.waiter.timeouts[0], c.timeout) << c.hour << ":" << c.minute << ":" << c.second << "." << c.millis;
+    ASSERT_EQ(machine.waiter.sleeps.size(), 1u);
+    EXPECT_EQ(machine.waiter.sleeps[0], c.sleep - 123) << c.hour << ":" << c.minute << ":" << c.second << "." << c.millis;
   }
 }
 
@@ -47,7 +49,7 @@ TEST_F(HostTest, AwaitChangeDoesNotSleepWhenTheClockTurnedSinceTheTextWasDrawn) 
   const std::string shown = host.ClockTime();
   machine.clock.now += 2'000'000;  // the half second passes before the sleep
   host.AwaitChange(shown);
-  EXPECT_TRUE(machine.waiter.timeouts.empty());
+  EXPECT_TRUE(machine.waiter.sleeps.empty());
 }
 
 TEST_F(HostTest, ErrorReportOnTheConsoleThenPromptThenAFreshKey) {
@@ -87,7 +89,7 @@ TEST_F(HostTest, ErrorReportFollowsRedirectedOutputAndAwaitsNoKey) {
     EXPECT_EQ(m.out.written, c.on_screen ? "" : "\n" + ReportLine(failure) + "\n");
     EXPECT_EQ(RowText(host.screen(), 2), c.on_screen ? ReportLine(failure) : "");
     EXPECT_EQ(RowText(host.screen(), 4), "");
-    EXPECT_TRUE(m.waiter.timeouts.empty()) << "no pause and no key wait";
+    EXPECT_TRUE(m.waiter.sleeps.empty()) << "no pause and no key wait";
   }
 }
 
@@ -213,6 +215,16 @@ TEST_F(HostTest, ATerminatingSignalBeforeTheLaunchKeepsTheCommandFromRunning) {
   machine.signals.pending = {SIGTERM};
   EXPECT_EQ(ExitStatus([&] { host.RunCommand("BOARD"); }), 143);
   EXPECT_TRUE(machine.launcher.runs.empty());
+}
+
+TEST(PollWaiter, WakesNoEarlierThanTheInstantOfTheSystemClock) {
+  PollWaiter waiter(-1, -1, -1);
+  const SystemClock clock;
+  for (const Nanos ahead : {Nanos{-kSecond}, Nanos{0}, Nanos{1'500'000}, Nanos{30'000'000}}) {
+    const Nanos until = clock.Now() + ahead;
+    EXPECT_TRUE(waiter.Wait(until));
+    EXPECT_GE(clock.Now(), until) << ahead;
+  }
 }
 
 TEST(InterpreterPath, OnlyAnUpperCaseShellEntryCounts) {

@@ -106,6 +106,13 @@ std::string Renderer::Update(const Screen& screen, TermSize size) {
       cursor_column_ = column < size.columns ? column + 1 : 0;
     }
   }
+  return out;
+}
+
+std::string Renderer::MoveCursor(const Screen& screen, TermSize size) {
+  std::string out;
+  const int rows = std::min(size.rows, kRows);
+  const int columns = std::min(size.columns, kColumns);
   if (rows > 0 && columns > 0) {
     MoveTo(out, std::min(screen.row(), rows), std::min(screen.column(), columns));
   }

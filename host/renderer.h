@@ -21,9 +21,13 @@ class Renderer {
   // ASCII as it is and "?" for the rest.
   explicit Renderer(bool utf8) : utf8_(utf8) {}
 
-  // The bytes that bring the terminal from the last frame to `screen`,
-  // leaving the terminal's cursor at the model's cursor.
+  // The bytes that bring the terminal from the last frame to `screen`. The
+  // terminal's cursor is left where the drawing ends: while the cursor is
+  // hidden, moving it back after every tick would only cost bytes.
   std::string Update(const Screen& screen, TermSize size);
+  // The bytes that put the terminal's cursor at the model's cursor, for when
+  // the terminal is handed over and the cursor shows.
+  std::string MoveCursor(const Screen& screen, TermSize size);
 
   // Forget what the terminal shows (resized, continued after a stop, or
   // written by a command): the next update redraws the whole frame.

@@ -134,7 +134,30 @@ TEST(Renderer, AnUnchangedFrameCostsNothingAndOneChangedCellOnlyItself) {
   EXPECT_EQ(renderer.Update(screen, {}), "");
   screen.SetCursor(14, 18);
   screen.WriteText("10:00:01", true);
-  EXPECT_EQ(renderer.Update(screen, {}), "\x1b[14;25H1\x1b[15;1H");
+  // A tick costs the move to the changed digit and the digit: nothing moves
+  // the hidden cursor back.
+  EXPECT_EQ(renderer.Update(screen, {}), "\x1b[14;25H1");
+  screen.SetCursor(14, 18);
+  screen.WriteText("10:00:02", true);
+  EXPECT_EQ(renderer.Update(screen, {}), "\x1b[14;25H2");
+  screen.SetCursor(14, 18);
+  screen.WriteText("10:00:10", true);
+  EXPECT_EQ(renderer.Update(screen, {}), "\x1b[14;24H10");
+}
+
+TEST(Renderer, TheCursorGoesToTheModelsCursorOnlyWhenAskedAndOnlyWhereItIsNot) {
+  Screen screen;
+  screen.ClearScreen();
+  screen.SetCursor(14, 18);
+  screen.WriteText("10:00:00", true);
+  Renderer renderer(true);
+  renderer.Update(screen, {});
+  screen.SetCursor(14, 18);
+  screen.WriteText("10:00:01", true);
+  EXPECT_EQ(renderer.Update(screen, {}), "\x1b[14;25H1") << "the drawing ends with the last cell";
+  EXPECT_EQ(renderer.MoveCursor(screen, {}), "\x1b[15;1H");
+  EXPECT_EQ(renderer.MoveCursor(screen, {}), "") << "already there";
+  EXPECT_EQ(renderer.MoveCursor(screen, TermSize{10, 40}), "\x1b[10;1H") << "kept on a small terminal";
 }
 
 TEST(Renderer, PcColoursMapToAnsiColours) {

@@ -105,6 +105,7 @@ void Terminal::Show(const Screen& screen) {
 void Terminal::Release(const Screen& screen) {
   if (!held_) return;
   std::string out = renderer_.Update(screen, size_);
+  out += renderer_.MoveCursor(screen, size_);
   out += kRelease;
   Write(out);
   SetModes(saved_);

@@ -28,6 +28,9 @@ Schedule CheckSchedule(Host& host, std::string_view today);
 std::string TimeDigits(std::string_view time);
 // Whether the present time is later than the target, compared as numbers.
 bool TargetPassed(std::string_view now, std::string_view target, At at = At::current());
+// Whether the clock can show a time as late as the target, compared the
+// same way: the target is at most 24:00:00.
+bool ClockCanShow(std::string_view target, At at = At::current());
 bool ColourFlagSet(std::string_view flag);
 // Upper case of a to z only.
 std::string UpperCase(std::string_view text);

@@ -41,7 +41,7 @@ void RunTarvelin(Host& host) {
       ShowWaitHeader(screen);
       SecondHandOffWrite(files);
       ShowWaitBody(screen, today, schedule.target_time, colour);
-      WaitForReload(host, schedule.target_time);
+      WaitForReload(host, today, schedule.target_time);
       files.CloseAll();
       break;
     }

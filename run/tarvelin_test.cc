@@ -96,8 +96,8 @@ TEST_F(RunTest, EverySecondUpToTheTargetIsShownOnceAndInOrder) {
   EXPECT_TRUE(BoardRan());
   EXPECT_EQ(screen.row(), 15);
   EXPECT_EQ(screen.column(), 1);
-  for (const int timeout : machine.waiter.timeouts) EXPECT_LE(timeout, 1000);
-  EXPECT_LE(machine.waiter.timeouts.size(), 6u) << "one wake-up a second";
+  for (const Nanos sleep : machine.waiter.sleeps) EXPECT_LE(sleep, kSecond);
+  EXPECT_LE(machine.waiter.sleeps.size(), 6u) << "one wake-up a second";
 }
 
 TEST_F(RunTest, EscapeEndsTheWaitAndOtherKeysDoNot) {

@@ -1,6 +1,7 @@
 #include "run/wait_screen.h"
 
 #include "calendar/days1.h"
+#include "run/schedule.h"
 
 namespace tarvelin {
 
@@ -37,13 +38,20 @@ void ShowWaitBody(Screen& screen, std::string_view today, std::string_view targe
   if (colour) screen.SetColours(kColourForeground, kColourBackground);
 }
 
-void WaitForReload(Host& host, std::string_view target_time) {
+void WaitForReload(Host& host, std::string_view today, std::string_view target_time) {
   const KeyText escape(1, '\x1b');
+  // A sleeping program can miss the target second (stopped, the clock set
+  // forward, a daylight-saving gap), so a target that the clock can show
+  // also ends the wait once the clock has gone past it; a target it cannot
+  // show waits for Escape.
+  const bool can_pass = ClockCanShow(target_time);
   for (;;) {
     const std::string shown = host.ClockTime();
     host.screen().SetCursor(14, 18);
     host.screen().WriteText(shown, true);
-    if (host.ClockTime() == target_time) return;
+    const std::string now = host.ClockTime();
+    if (now == target_time) return;
+    if (can_pass && (TargetPassed(now, target_time) || host.ClockDate() != today)) return;
     if (host.PollKey() == escape) return;
     // Nothing can change before a key, a signal or the clock's next text.
     host.AwaitChange(shown);

@@ -16,7 +16,9 @@ inline constexpr int kColourForeground = 15, kColourBackground = 9;
 void ShowWaitHeader(Screen& screen);
 void ShowWaitBody(Screen& screen, std::string_view today, std::string_view target_time,
                   bool colour);
-// Returns when the clock shows the target time or Escape is pressed.
-void WaitForReload(Host& host, std::string_view target_time);
+// Returns when the clock shows the target time, when the clock has gone past
+// a target it can show (a later time of day, or a date other than `today`,
+// the run's start date), or when Escape is pressed.
+void WaitForReload(Host& host, std::string_view today, std::string_view target_time);
 
 }  // namespace tarvelin

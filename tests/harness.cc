@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -303,6 +304,11 @@ std::vector<std::string> Session::Environment(const Options& options) const {
     preload = FakeTimeLibrary();
     env.push_back("FAKETIME=@" + *options.fake_time);
     env.push_back("FAKETIME_DONT_RESET=1");
+  } else if (options.stepped_time) {
+    // With FAKETIME unset, libfaketime reads the file; without its cache, at every reading.
+    env.push_back("LD_PRELOAD=" + FakeTimeLibrary());
+    env.push_back("FAKETIME_TIMESTAMP_FILE=" + clock_file_);
+    env.push_back("FAKETIME_NO_CACHE=1");
   }
   for (const std::string& library : options.preload) {
     preload += (preload.empty() ? "" : ":") + library;
@@ -333,7 +339,10 @@ void Session::Start(const Options& options) {
     own_.MakeDir("work");
     cwd_ = own_.PathOf("work");
   }
-  fake_time_ = options.fake_time.has_value();
+  // libfaketime keeps its files in /dev/shm under the child's pid in either form.
+  fake_time_ = options.fake_time.has_value() || options.stepped_time.has_value();
+  clock_file_ = own_.PathOf("faketime");
+  if (options.stepped_time) SetClock(*options.stepped_time);
   WriteBoard(options);
   if (options.stdin_bytes) own_.WriteFile("stdin", *options.stdin_bytes);
   if (options.stdout_to_file) own_.WriteFile("stdout", "");
@@ -376,7 +385,7 @@ void Session::Start(const Options& options) {
       .stdout_path = options.stdout_to_file ? stdout_path_.c_str() : nullptr,
       .stdout_fd = closed_pipe[1],
       .mask = options.umask,
-      .clean_faketime = options.fake_time.has_value(),
+      .clean_faketime = fake_time_,
       .report = report[1],
   };
   pid_ = fork();
@@ -394,6 +403,18 @@ void Session::Start(const Options& options) {
     ADD_FAILURE() << "cannot start " << argv[0] << ": " << pty::StageName(failed->stage) << ": "
                   << ErrnoText(failed->error);
     Reap(true);
+  }
+}
+
+void Session::SetClock(std::string_view time) {
+  // Renamed into place, so that no reading of the clock finds the file half written.
+  const std::string partial = clock_file_ + ".new";
+  std::string text = "@";
+  text += time;
+  text += '\n';
+  own_.WriteFile("faketime.new", text);
+  if (rename(partial.c_str(), clock_file_.c_str()) != 0) {
+    ADD_FAILURE() << "rename " << partial << ": " << ErrnoText(errno);
   }
 }
 

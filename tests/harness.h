@@ -66,6 +66,9 @@ struct Options {
   // "YYYY-MM-DD hh:mm:ss" in the child's local time: preloads libfaketime with the clock
   // starting there and running on in real time.
   std::optional<std::string> fake_time{};
+  // The same, with the fake time kept in a file that the program reads again at every look at
+  // the clock, so that SetClock can step its clock while it runs. Not with fake_time.
+  std::optional<std::string> stepped_time{};
 
   std::optional<std::string> tz = "UTC";         // nullopt: no TZ entry
   std::optional<std::string> shell = "/bin/sh";  // nullopt: no SHELL entry
@@ -136,6 +139,9 @@ class Session {
   void WriteToTerminal(std::string_view bytes);
   // Sets the terminal's modes as a job-control shell does when its job stops.
   void SetModes(const termios& modes);
+  // Steps the clock of a session started with stepped_time: from now on it runs from this
+  // "YYYY-MM-DD hh:mm:ss" of the child's local time, forward or back.
+  void SetClock(std::string_view time);
   // Sends SIGSTOP and waits until the child is stopped; false when it did not stop in time.
   // Signal(SIGCONT) lets it go on.
   bool Stop(std::chrono::milliseconds timeout = kDefaultTimeout);
@@ -191,6 +197,7 @@ class Session {
   std::string bin_dir_;
   std::string board_log_;
   std::string stdout_path_;
+  std::string clock_file_;
   int master_ = -1;
   int slave_ = -1;  // kept open so that the modes outlive the child and reads never hit EIO
   pid_t pid_ = -1;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -141,6 +142,12 @@ TEST(WaitScreenE2e, ClockShowsEverySecondOnceAndInOrder) {
   EXPECT_EQ(since.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(since.find("T A R V"), std::string::npos);
   EXPECT_EQ(since.find("System Time"), std::string::npos);
+  // Each tick is the least it can be: a cursor move to the first changed digit, then the changed
+  // digits (the first one after the drawing also sets the clock's colours again). The hidden
+  // cursor is not moved back below the clock.
+  EXPECT_TRUE(std::regex_match(
+      since, std::regex("(\x1b\\[14;(2[0-5]|1[89])H(\x1b\\[[0-9;]*m)?[0-9:]+)+")))
+      << testing::PrintToString(since);
   // Rewriting the clock leaves the rest of the display as drawn.
   EXPECT_EQ(ScreenMismatches(session, ExpectedTexts({true, U"10:30:00"}, ClockText(session)), 1),
             "");

@@ -1,0 +1,118 @@
+#pragma once
+
+// What the benchmarks share: small figures helpers, a scratch directory, the program's files and
+// launch, and the reading of the clock texts that the wait screen showed.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/clock_watch.h"
+#include "bench/pty_process.h"
+
+namespace tarvelin::bench {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+inline constexpr int kRows = 25;
+inline constexpr int kCols = 80;
+inline constexpr auto kReadyTimeout = 10s;
+
+std::string Format(const char* format, double value);
+std::string ClockText(long long second_of_day);
+double Millis(Nanos nanos);
+double Median(std::vector<double> values);
+double Max(const std::vector<double>& values);
+// "median / max (n = N)" in ms, or "–" for none.
+std::string MedianMax(const std::vector<double>& values);
+std::string FindInPath(const std::string& name);
+
+// A fresh directory, removed with everything in it at the end.
+class Workspace {
+ public:
+  Workspace() {
+    std::string pattern = (fs::temp_directory_path() / "tarvelin-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::perror("mkdtemp");
+      std::exit(1);
+    }
+    path_ = pattern;
+  }
+  ~Workspace() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  std::string PathOf(const std::string& name) const { return (path_ / name).string(); }
+  const fs::path& Path() const { return path_; }
+
+  void Write(const std::string& name, const std::string& bytes, fs::perms mode) const {
+    std::ofstream(PathOf(name), std::ios::binary) << bytes;
+    fs::permissions(PathOf(name), mode);
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(PathOf(name), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+ private:
+  fs::path path_;
+};
+
+// "seconds.nanoseconds" as `date +%s.%N` writes it; 0 when there is none.
+Nanos ParseStamp(const std::string& text);
+std::vector<std::string> BaseEnvironment(const Workspace& space);
+
+// The two files the program reads, and a stand-in for the command interpreter that notes when it
+// started and with what arguments.
+void PrepareTarvelin(const Workspace& space, const std::string& target);
+LaunchPlan TarvelinPlan(const Workspace& space, const std::vector<std::string>& extra_env);
+// A target time the clock does not reach during the run.
+std::string FarTarget();
+bool AwaitReady(const ClockWatch& watch, PtyProcess& process);
+
+// When the text first stands on the screen.
+Nanos ShownFrom(const std::string& text, Nanos arrival);
+// Delays of the new clock texts that arrived in the window, in ms.
+std::vector<double> ClockDelays(const std::vector<ClockChange>& changes, Nanos from, Nanos to);
+
+// The updates of a program whose screen is not read back: a burst of output after a pause.
+class UpdateWatch {
+ public:
+  void Feed(Nanos arrival, std::string_view bytes);
+  // When each update began to arrive.
+  std::vector<Nanos> Updates() const;
+
+ private:
+  mutable std::mutex mutex_;
+  Nanos last_ = 0;
+  std::vector<Nanos> updates_;
+};
+
+// How late each update in the window came after the whole second it began in, in ms: for a
+// clock that shows the second truncated, as tty-clock does, how long after its second began.
+std::vector<double> WholeSecondDelays(const std::vector<Nanos>& updates, Nanos from, Nanos to);
+
+struct SequenceCheck {
+  std::string first;
+  std::string last;
+  int distinct = 0;
+  int expected = 0;  // from the first text to the target, both included
+  int missing = 0;
+  int repeated = 0;
+  int backwards = 0;
+  std::vector<std::string> faults;  // the first few, for the report
+};
+
+SequenceCheck CheckSequence(const std::vector<ClockChange>& changes, int target);
+
+}  // namespace tarvelin::bench

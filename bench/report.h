@@ -1,0 +1,44 @@
+#pragma once
+
+// The side-by-side figures of tarvelin, tty-clock and the busy poll, and how they are printed.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bench/pty_process.h"
+
+namespace tarvelin::bench {
+
+struct Figures {
+  bool valid = false;
+  double cpu_ticks_percent = NAN;  // utime + stime
+  double cpu_run_percent = NAN;    // the scheduler's run time, to the nanosecond
+  double wakeups = NAN;            // voluntary context switches per second
+  double preemptions = NAN;        // involuntary ones per second
+  double bytes = NAN;              // per second
+  double peak_mib = NAN;
+  double bytes_per_tick = NAN;     // per new second shown
+};
+
+Figures Compare(const ProcSample& before, const ProcSample& after);
+
+struct TarvelinExtras {
+  std::vector<double> clock_delays;
+  // The same delay for the two others: tty-clock shows the second truncated, so its second
+  // begins on the whole second.
+  std::vector<double> tty_clock_delays;
+  std::vector<double> busy_poll_delays;
+  // The bytes a tick needs at the least, over the ticks of the window: a cursor move to the
+  // first changed digit, then the changed digits.
+  double least_bytes_per_tick = NAN;
+  int seconds_in_window = 0;
+  std::vector<double> escapes;
+  std::vector<double> ready;
+  double stand_in = NAN;
+};
+
+void PrintTable(const std::vector<Figures>& all, const TarvelinExtras& extras, int seconds);
+void PrintGoals(const std::vector<Figures>& all, const TarvelinExtras& extras);
+
+}  // namespace tarvelin::bench

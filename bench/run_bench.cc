@@ -1,0 +1,160 @@
+// The side-by-side run: tarvelin, tty-clock and the busy poll at the same time, each on its own
+// pseudo-terminal, then Escape trials for the delay from the key to BOARD.
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <iostream>
+#include <thread>
+
+#include "bench/bench_support.h"
+#include "bench/benchmarks.h"
+#include "bench/report.h"
+
+#ifndef BUSY_POLL_BINARY
+#error "BUSY_POLL_BINARY must name the busy-poll baseline"
+#endif
+
+extern char** environ;
+
+namespace tarvelin::bench {
+namespace {
+
+constexpr auto kWarmUp = 1s;
+constexpr const char* kTtyClock = "tty-clock";
+
+// The delay from the Escape byte to the start of BOARD, in ms; NAN when BOARD did not start.
+double PressEscape(PtyProcess& process, const Workspace& space) {
+  const Nanos typed = process.Type("\x1b");
+  process.WaitExit(5s);
+  const Nanos started = ParseStamp(space.Read("board.started"));
+  return started > 0 ? Millis(started - typed) : NAN;
+}
+
+// How long the stand-in interpreter itself takes from its start to its time stamp.
+double StandInOverhead(const Workspace& space) {
+  std::vector<double> overheads;
+  for (int trial = 0; trial < 5; ++trial) {
+    std::vector<std::string> args = {space.PathOf("board.sh"), "-c", "BOARD"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const Nanos start = RealNow();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return NAN;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    overheads.push_back(Millis(ParseStamp(space.Read("board.started")) - start));
+  }
+  return Median(overheads);
+}
+
+// One more tarvelin on its own: launch, wait for the screen, a pause that falls somewhere in a
+// second, Escape.
+void EscapeTrial(int trial, TarvelinExtras& extras) {
+  Workspace space;
+  PrepareTarvelin(space, FarTarget());
+  ClockWatch watch(kRows, kCols);
+  PtyProcess process(TarvelinPlan(space, {}),
+                     [&watch](Nanos arrival, std::string_view bytes) { watch.Feed(arrival, bytes); });
+  if (!AwaitReady(watch, process)) {
+    std::cerr << "escape trial " << trial << ": the wait screen did not appear\n";
+    return;
+  }
+  extras.ready.push_back(Millis(*watch.ReadyAt() - process.LaunchedAt()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300 + 173 * trial % 700));
+  extras.escapes.push_back(PressEscape(process, space));
+}
+
+// "\x1b[14;CCH" and the digits from the first that changed to the last.
+double LeastBytesPerTick(const std::vector<ClockChange>& changes, Nanos from, Nanos to) {
+  double bytes = 0;
+  int ticks = 0;
+  for (size_t at = 1; at < changes.size(); ++at) {
+    if (changes[at].arrival < from || changes[at].arrival > to) continue;
+    const std::string& before = changes[at - 1].text;
+    const std::string& after = changes[at].text;
+    size_t first = 0;
+    size_t last = after.size();
+    while (first < after.size() && before[first] == after[first]) ++first;
+    while (last > first && before[last - 1] == after[last - 1]) --last;
+    bytes += 8 + static_cast<double>(last - first);
+    ++ticks;
+  }
+  return ticks > 0 ? bytes / ticks : NAN;
+}
+
+LaunchPlan PeerPlan(const Workspace& space, std::vector<std::string> argv) {
+  return LaunchPlan{std::move(argv), BaseEnvironment(space), space.Path().string(), kRows, kCols};
+}
+
+void Stop(PtyProcess& process, std::string_view key) {
+  if (!process.Running()) return;
+  process.Type(key);
+  if (!process.WaitExit(3s)) process.Kill();
+}
+
+}  // namespace
+
+void RunSideBySide(const Config& config) {
+  std::cerr << "side by side for " << config.seconds << " s...\n";
+  Workspace ours;
+  Workspace theirs;
+  PrepareTarvelin(ours, FarTarget());
+  const std::string tty_clock = FindInPath(kTtyClock);
+  if (tty_clock.empty()) std::cerr << "tty-clock is not installed; its column stays empty\n";
+
+  ClockWatch watch(kRows, kCols);
+  PtyProcess tarvelin(TarvelinPlan(ours, {}), [&watch](Nanos arrival, std::string_view bytes) {
+    watch.Feed(arrival, bytes);
+  });
+  UpdateWatch peer_updates;
+  PtyProcess peer(PeerPlan(theirs, tty_clock.empty() ? std::vector<std::string>{"/bin/false"}
+                                                      : std::vector<std::string>{tty_clock, "-s"}),
+                  [&peer_updates](Nanos arrival, std::string_view bytes) {
+                    peer_updates.Feed(arrival, bytes);
+                  });
+  // The busy poll's screen goes through the same chain as ours: the floor of the lateness.
+  ClockWatch busy_watch(kRows, kCols);
+  PtyProcess busy(PeerPlan(theirs, {BUSY_POLL_BINARY, std::to_string(config.seconds + 20)}),
+                  [&busy_watch](Nanos arrival, std::string_view bytes) {
+                    busy_watch.Feed(arrival, bytes);
+                  });
+  TarvelinExtras extras;
+  if (!AwaitReady(watch, tarvelin)) std::cerr << "tarvelin did not draw its wait screen\n";
+  if (watch.ReadyAt()) extras.ready.push_back(Millis(*watch.ReadyAt() - tarvelin.LaunchedAt()));
+  std::this_thread::sleep_for(kWarmUp);
+  // The window starts and ends on a whole second, half a second away from tarvelin's ticks, so
+  // that reading /proc for the figures never falls on a tick it times.
+  const Nanos now = RealNow();
+  std::this_thread::sleep_for(std::chrono::nanoseconds(kNanosPerSecond - now % kNanosPerSecond));
+
+  const std::vector<ProcSample> before = {Sample(tarvelin), Sample(peer), Sample(busy)};
+  std::this_thread::sleep_for(std::chrono::seconds(config.seconds));
+  const std::vector<ProcSample> after = {Sample(tarvelin), Sample(peer), Sample(busy)};
+  std::vector<Figures> figures;
+  for (size_t at = 0; at < before.size(); ++at) figures.push_back(Compare(before[at], after[at]));
+
+  extras.escapes.push_back(PressEscape(tarvelin, ours));
+  Stop(peer, "q");
+  Stop(busy, "\x1b");
+  extras.clock_delays = ClockDelays(watch.Changes(), before[0].at, after[0].at);
+  extras.tty_clock_delays = WholeSecondDelays(peer_updates.Updates(), before[1].at, after[1].at);
+  extras.busy_poll_delays = ClockDelays(busy_watch.Changes(), before[2].at, after[2].at);
+  extras.least_bytes_per_tick = LeastBytesPerTick(watch.Changes(), before[0].at, after[0].at);
+  const size_t ticks[] = {extras.clock_delays.size(), extras.tty_clock_delays.size(),
+                          extras.busy_poll_delays.size()};
+  for (size_t at = 0; at < figures.size(); ++at) {
+    if (ticks[at] == 0) continue;
+    figures[at].bytes_per_tick =
+        static_cast<double>(after[at].bytes - before[at].bytes) / static_cast<double>(ticks[at]);
+  }
+  extras.seconds_in_window = static_cast<int>((after[0].at - before[0].at) / kNanosPerSecond);
+  for (int trial = 1; trial < config.escapes; ++trial) EscapeTrial(trial, extras);
+  extras.stand_in = StandInOverhead(ours);
+  PrintTable(figures, extras, config.seconds);
+  PrintGoals(figures, extras);
+}
+
+}  // namespace tarvelin::bench

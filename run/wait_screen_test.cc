@@ -1,0 +1,87 @@
+#include "run/wait_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "host/fakes.h"
+#include "run/schedule.h"
+
+namespace tarvelin {
+namespace {
+
+Nanos Instant(int day, int hour, int minute, int second, int millis = 0) {
+  fakes::Clock clock;
+  clock.Set(2026, 12, day, hour, minute, second, millis);
+  return clock.now;
+}
+
+// The run started on Monday 21 December 2026; the clock may stand later.
+constexpr std::string_view kToday = "12-21-2026";
+
+struct Case {
+  const char* what;
+  Nanos start;
+  const char* target;
+  std::optional<Nanos> set_to;  // where the clock is set during the first sleep
+  std::optional<Nanos> ends_at;  // none: only Escape ends the wait
+};
+
+TEST(WaitForReload, EndsWhenTheClockShowsOrHasPassedATargetItCanShow) {
+  const Nanos escape_after = 20 * kSecond;
+  const Case cases[] = {
+      {"target shown at once", Instant(21, 10, 0, 0), "10:00:00", {}, Instant(21, 10, 0, 0)},
+      {"one second after the target", Instant(21, 10, 0, 1), "10:00:00", {}, Instant(21, 10, 0, 1)},
+      {"one second before the target", Instant(21, 9, 59, 59), "10:00:00", {},
+       Instant(21, 9, 59, 59, 500)},
+      {"more after the time: passed one second on", Instant(21, 10, 0, 3), "10:00:05 AM", {},
+       Instant(21, 10, 0, 5, 500)},
+      {"clock set past the target", Instant(21, 10, 0, 0), "10:03:00", Instant(21, 10, 5, 0),
+       Instant(21, 10, 5, 0)},
+      {"clock set back: the target is still ahead", Instant(21, 10, 0, 0), "10:00:04",
+       Instant(21, 9, 59, 0), Instant(21, 10, 0, 3, 500)},
+      {"midnight went by unseen, target ahead by the clock", Instant(21, 10, 0, 0), "10:00:05",
+       Instant(22, 9, 0, 0), Instant(22, 9, 0, 0)},
+      {"24:00:00 on the next day", Instant(22, 0, 0, 3), "24:00:00", {}, Instant(22, 0, 0, 3)},
+      {"24:00:00, midnight unseen", Instant(21, 23, 59, 58), "24:00:00", Instant(22, 0, 0, 2),
+       Instant(22, 0, 0, 2)},
+      {"24:00:01 on the next day", Instant(22, 0, 0, 3), "24:00:01", {}, {}},
+      {"24:00:01 across midnight", Instant(21, 23, 59, 58), "24:00:01", {}, {}},
+      {"99:99:99", Instant(21, 10, 0, 0), "99:99:99", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fakes::Machine machine;
+    machine.clock.now = c.start;
+    const Nanos escape_at = c.start + escape_after;
+    machine.keys.queue.push_back({escape_at, "\x1b"});
+    bool stepped = false;
+    machine.waiter.on_wait = [&] {
+      if (c.set_to && !std::exchange(stepped, true)) machine.clock.now = *c.set_to;
+    };
+    Host host(machine.Parts());
+    WaitForReload(host, kToday, c.target);
+    if (c.ends_at) {
+      EXPECT_EQ(machine.clock.now, *c.ends_at);
+      EXPECT_EQ(machine.keys.queue.size(), 1u) << "ended by itself, not by Escape";
+    } else {
+      EXPECT_TRUE(machine.keys.queue.empty()) << "only Escape ends it";
+      EXPECT_GE(machine.clock.now, escape_at);
+      EXPECT_LT(machine.clock.now, escape_at + kSecond);
+    }
+  }
+}
+
+TEST(WaitForReload, ATargetCanBeShownUpTo240000ReadAsANumber) {
+  for (const char* target : {"24:00:00", "23:59:59", "00:00:00", "9:00:00", "", "24:00:00 AM"}) {
+    EXPECT_TRUE(ClockCanShow(target)) << target;
+  }
+  for (const char* target : {"24:00:01", "24:01:00", "99:99:99", "25:00:00"}) {
+    EXPECT_FALSE(ClockCanShow(target)) << target;
+  }
+}
+
+}  // namespace
+}  // namespace tarvelin
