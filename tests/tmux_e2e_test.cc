@@ -134,7 +134,7 @@ class TmuxPane {
                                    Quote(command + "; exec sleep 600"));
     EXPECT_EQ(std::system(start.c_str()), 0) << start;
   }
-  ~TmuxPane() { std::system(Tmux("kill-server", true).c_str()); }
+  ~TmuxPane() { Run(Tmux("kill-server", true)); }
   TmuxPane(const TmuxPane&) = delete;
   TmuxPane& operator=(const TmuxPane&) = delete;
 
@@ -146,7 +146,7 @@ class TmuxPane {
     while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
   }
-  void SendHex(const std::string& hex) const { std::system(Tmux("send-keys -H " + hex, true).c_str()); }
+  void SendHex(const std::string& hex) const { EXPECT_EQ(Run(Tmux("send-keys -H " + hex, true)), 0); }
 
   bool WaitUntil(const std::function<bool()>& holds) const {
     for (int attempt = 0; attempt < 200; ++attempt) {
@@ -157,6 +157,8 @@ class TmuxPane {
   }
 
  private:
+  static int Run(const std::string& line) { return std::system(line.c_str()); }
+
   // A tmux command line for this server.
   std::string Tmux(const std::string& arguments, bool quiet = false) const {
     std::string line = "env -i PATH=/usr/bin:/bin LANG=C.UTF-8 tmux -S " + Quote(dir_.PathOf("socket")) +
