@@ -216,8 +216,8 @@ double Magnitude(std::string digits, std::int64_t power, At at) {
 
 double FromDecimal(std::string_view text, std::size_t pos, At at) {
   DecimalNumber number = ScanDecimal(text, pos);
-  const double magnitude = Magnitude(std::move(number.digits),
-                                     number.exponent_value - number.fraction_digits, at);
+  const double magnitude =
+      Magnitude(std::move(number.digits), number.exponent_value - number.fraction_digits, at);
   // No negative zero: "-0" and a negative underflow read as plain 0.
   const double value = number.negative && magnitude != 0 ? -magnitude : magnitude;
   CheckTypeMark(number.mark, number.any_digit && !number.point && !number.exponent, value, at);

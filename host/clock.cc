@@ -31,8 +31,13 @@ LocalTime SystemClock::Local(Nanos instant) const {
   const time_t seconds = static_cast<time_t>(whole / kSecond);
   tm local{};
   localtime_r(&seconds, &local);
-  return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                   local.tm_min,         local.tm_sec,     static_cast<int>((instant - whole) / 10'000'000)};
+  return LocalTime{local.tm_year + 1900,
+                   local.tm_mon + 1,
+                   local.tm_mday,
+                   local.tm_hour,
+                   local.tm_min,
+                   local.tm_sec,
+                   static_cast<int>((instant - whole) / 10'000'000)};
 }
 
 std::string DateText(const LocalTime& time) {

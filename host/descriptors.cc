@@ -19,7 +19,9 @@ void WriteAll(int fd, std::string_view bytes) {
 bool Readable(int fd) {
   pollfd p{fd, POLLIN, 0};
   int n;
-  do n = ::poll(&p, 1, 0); while (n < 0 && errno == EINTR);
+  do {
+    n = ::poll(&p, 1, 0);
+  } while (n < 0 && errno == EINTR);
   return n > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 

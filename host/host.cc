@@ -57,7 +57,8 @@ bool ArmTimer([[maybe_unused]] int timer_fd, [[maybe_unused]] Nanos until) {
   const Nanos at = std::max<Nanos>(until, 1);
   spec.it_value.tv_sec = static_cast<time_t>(at / kSecond);
   spec.it_value.tv_nsec = static_cast<long>(at % kSecond);
-  return timerfd_settime(timer_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) == 0;
+  return timerfd_settime(timer_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) ==
+         0;
 #else
   return false;
 #endif
@@ -90,7 +91,8 @@ bool PollWaiter::Wait(std::optional<Nanos> until) {
   }
   if (ready <= 0) return true;  // time up, or a signal
   for (nfds_t i = 0; i < count; ++i) {
-    if (fds[i].fd == console_fd_ && (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
+    if (fds[i].fd == console_fd_ && (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+      return false;
   }
   return true;
 }
@@ -100,13 +102,9 @@ void FdOut::Write(std::string_view text) { WriteAll(fd_, text); }
 
 void ProcessEnding::Exit(int status) { std::exit(status); }
 
-std::string Host::ClockDate() const {
-  return DateText(parts_.clock.Local(parts_.clock.Now()));
-}
+std::string Host::ClockDate() const { return DateText(parts_.clock.Local(parts_.clock.Now())); }
 
-std::string Host::ClockTime() const {
-  return TimeText(parts_.clock.Local(parts_.clock.Now()));
-}
+std::string Host::ClockTime() const { return TimeText(parts_.clock.Local(parts_.clock.Now())); }
 
 void Host::TakeSignals() {
   int stop = 0;
@@ -215,7 +213,9 @@ void Host::RunCommand(std::string_view command, At at) {
     return;
   }
   parts_.display.Reclaim();
-  throw Failure(error == ENOMEM || error == EAGAIN ? FailureNumber::OutOfMemory : FailureNumber::IllegalFunctionCall, at);
+  throw Failure(error == ENOMEM || error == EAGAIN ? FailureNumber::OutOfMemory
+                                                   : FailureNumber::IllegalFunctionCall,
+                at);
 }
 
 void Host::End(int status) {

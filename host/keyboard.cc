@@ -35,7 +35,9 @@ KeyPoll StreamKeys::Poll(Millis) {
   if (!Readable(fd_)) return {};
   char byte;
   ssize_t n;
-  do n = ::read(fd_, &byte, 1); while (n < 0 && errno == EINTR);
+  do {
+    n = ::read(fd_, &byte, 1);
+  } while (n < 0 && errno == EINTR);
   if (n == 1) return KeyPoll{KeyText(1, byte), false};
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return {};
   // End of input, or input that can no longer be read.

@@ -35,16 +35,26 @@ int ScanOfFinal(char final) {
 // The "ESC [ n ~" keys of VT220-style terminals.
 int ScanOfTilde(int n) {
   switch (n) {
-    case 1: case 7: return 71;   // Home
-    case 2: return 82;           // Ins
-    case 3: return 83;           // Del
-    case 4: case 8: return 79;   // End
-    case 5: return 73;           // PgUp
-    case 6: return 81;           // PgDn
-    case 11: case 12: case 13: case 14: case 15: return 59 + (n - 11);  // F1 to F5
-    case 17: case 18: case 19: case 20: case 21: return 64 + (n - 17);  // F6 to F10
-    case 23: return 133;  // F11
-    case 24: return 134;  // F12
+    case 1:
+    case 7: return 71;  // Home
+    case 2: return 82;  // Ins
+    case 3: return 83;  // Del
+    case 4:
+    case 8: return 79;  // End
+    case 5: return 73;  // PgUp
+    case 6: return 81;  // PgDn
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return 59 + (n - 11);  // F1 to F5
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return 64 + (n - 17);  // F6 to F10
+    case 23: return 133;            // F11
+    case 24: return 134;            // F12
     default: return 0;
   }
 }
@@ -53,9 +63,7 @@ KeyText ScanKey(int scan) { return scan == 0 ? KeyText{} : ExtendedKey(scan); }
 
 }  // namespace
 
-KeyText ExtendedKey(int scan_code) {
-  return KeyText{'\0', static_cast<char>(scan_code)};
-}
+KeyText ExtendedKey(int scan_code) { return KeyText{'\0', static_cast<char>(scan_code)}; }
 
 void KeyDecoder::Feed(std::string_view bytes, Millis now) {
   if (bytes.empty()) return;
@@ -89,7 +97,8 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(bool timed_out) const {
   const char second = pending_[1];
   if (second == '[') return DecodeCsi(timed_out);
   if (second == 'O') {
-    if (pending_.size() == 2) return timed_out ? Step{2, ExtendedKey(kAltLetter['o' - 'a'])} : Step{};
+    if (pending_.size() == 2)
+      return timed_out ? Step{2, ExtendedKey(kAltLetter['o' - 'a'])} : Step{};
     return {3, ScanKey(ScanOfFinal(pending_[2]))};
   }
   // ASCII letters only, whatever the locale: in a Turkish one tolower('I')
@@ -116,7 +125,8 @@ KeyDecoder::Step KeyDecoder::DecodeCsi(bool timed_out) const {
       if (byte != '~') return {i + 1, ScanKey(ScanOfFinal(static_cast<char>(byte)))};
       int n = 0;
       const auto [end, error] = std::from_chars(params.data(), params.data() + params.size(), n);
-      const bool number = error == std::errc{} && (end == params.data() + params.size() || *end == ';');
+      const bool number =
+          error == std::errc{} && (end == params.data() + params.size() || *end == ';');
       return {i + 1, number ? ScanKey(ScanOfTilde(n)) : KeyText{}};
     }
     // A byte that cannot belong to the sequence ends it unknown, and starts

@@ -52,14 +52,15 @@ void Renderer::Erase(std::string& out, const Cell& blank) {
   out += "\x1b[2J";
 }
 
-void Renderer::FullFrame(std::string& out, const Screen& screen, int rows, int columns, TermSize size) {
+void Renderer::FullFrame(std::string& out, const Screen& screen, int rows, int columns,
+                         TermSize size) {
   for (int row = 1; row <= rows; ++row) {
     MoveTo(out, row, 1);
     for (int column = 1; column <= columns; ++column) {
       const Cell& cell = screen.CellAt(row, column);
       Pen(out, cell);
       Glyph(out, cell.ch);
-      shown_[(row - 1) * kColumns + (column - 1)] = cell;
+      shown_[CellIndex(row, column)] = cell;
     }
     // Autowrap is off: at the terminal's last column the cursor stays put.
     cursor_column_ = columns < size.columns ? columns + 1 : 0;
@@ -87,7 +88,7 @@ std::string Renderer::Update(const Screen& screen, TermSize size) {
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
       const Cell& cell = screen.CellAt(row, column);
-      Cell& shown = shown_[(row - 1) * kColumns + (column - 1)];
+      Cell& shown = shown_[CellIndex(row, column)];
       if (cell == shown) continue;
       // A short run of unchanged cells is cheaper to write again than to jump.
       if (row == cursor_row_ && column > cursor_column_ && column - cursor_column_ <= kShortGap &&

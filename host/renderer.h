@@ -44,7 +44,7 @@ class Renderer {
   bool utf8_;
   bool valid_ = false;
   unsigned clears_ = 0;
-  std::array<Cell, kRows * kColumns> shown_{};
+  std::array<Cell, kCells> shown_{};
   // What the terminal's cursor and pen are known to be; 0 means unknown.
   int cursor_row_ = 0;
   int cursor_column_ = 0;

@@ -39,8 +39,9 @@ void Screen::SetColours(int foreground, int background, At at) {
 }
 
 void Screen::ScrollUp() {
-  std::copy(cells_.begin() + kColumns, cells_.begin() + kScrollRows * kColumns, cells_.begin());
-  std::fill_n(cells_.begin() + (kScrollRows - 1) * kColumns, kColumns, Blank());
+  const auto row_start = [this](int row) { return cells_.begin() + CellIndex(row, 1); };
+  std::copy(row_start(2), row_start(kScrollRows + 1), row_start(1));
+  std::fill_n(row_start(kScrollRows), kColumns, Blank());
 }
 
 void Screen::LineFeed() {
@@ -62,12 +63,12 @@ void Screen::Put(unsigned char ch, const Cell& attributes) {
   if (column_ > kColumns) NewLine();
   Cell cell = attributes;
   cell.ch = ch;
-  cells_[Index(row_, column_)] = cell;
+  cells_[CellIndex(row_, column_)] = cell;
   ++column_;
 }
 
 void Screen::WriteText(std::string_view text, bool end_line) {
-  const auto left = static_cast<std::size_t>(kColumns - column_ + 1);
+  const std::size_t left = std::size_t{kColumns + 1} - static_cast<std::size_t>(column_);
   // An item that does not fit the rest of the row starts a new one, unless
   // it would not fit any row anyway because the cursor already is in column 1.
   if (text.size() > left && column_ != 1) NewLine();
@@ -87,7 +88,7 @@ void Screen::WriteStream(std::string_view bytes) {
       column_ = std::min(column_, kColumns);
     } else {
       if (column_ > kColumns) NewLine();
-      Put(static_cast<unsigned char>(c), cells_[Index(row_, column_)]);
+      Put(static_cast<unsigned char>(c), cells_[CellIndex(row_, column_)]);
     }
   }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +17,12 @@ inline constexpr int kRows = 25;
 inline constexpr int kColumns = 80;
 // The last row that scrolls; row 25 stands outside the scrolling area.
 inline constexpr int kScrollRows = 24;
+inline constexpr std::size_t kCells = std::size_t{kRows} * kColumns;
+
+// Where a cell of the grid stands in a row-by-row array of kCells.
+constexpr std::size_t CellIndex(int row, int column) {
+  return static_cast<std::size_t>(row - 1) * kColumns + static_cast<std::size_t>(column - 1);
+}
 
 struct Cell {
   unsigned char ch = ' ';
@@ -42,7 +49,7 @@ class Screen {
   // byte takes the colours its cell already has.
   void WriteStream(std::string_view bytes);
 
-  const Cell& CellAt(int row, int column) const { return cells_[Index(row, column)]; }
+  const Cell& CellAt(int row, int column) const { return cells_[CellIndex(row, column)]; }
   int row() const { return row_; }
   // 81 while the cursor stands beyond the last column.
   int column() const { return column_; }
@@ -53,13 +60,12 @@ class Screen {
   Cell cleared_cell() const { return cleared_; }
 
  private:
-  static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
   Cell Blank() const;
   void Put(unsigned char ch, const Cell& attributes);
   void ScrollUp();
   void LineFeed();
 
-  std::array<Cell, kRows * kColumns> cells_{};
+  std::array<Cell, kCells> cells_{};
   int row_ = 1;
   int column_ = 1;
   int foreground_ = 7;

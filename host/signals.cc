@@ -13,7 +13,8 @@ namespace {
 // exists only while a Signals object does.
 volatile sig_atomic_t g_write_fd = -1;
 
-constexpr int kCaught[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU};
+constexpr int kCaught[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGWINCH,
+                           SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int kStopping[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 extern "C" void OnSignal(int signal) {

@@ -41,9 +41,7 @@ bool TargetPassed(std::string_view now, std::string_view target, At at) {
   return present > wanted;
 }
 
-bool ClockCanShow(std::string_view target, At at) {
-  return !TargetPassed(target, "24:00:00", at);
-}
+bool ClockCanShow(std::string_view target, At at) { return !TargetPassed(target, "24:00:00", at); }
 
 bool ColourFlagSet(std::string_view flag) { return flag == "Y" || flag == "y"; }
 

@@ -24,12 +24,8 @@ void RunTarvelin(Host& host) {
 
   const Schedule schedule = CheckSchedule(host, today);
   switch (schedule.outcome) {
-    case ScheduleOutcome::DoneForToday:
-      Notice(host, "TARVELIN IS DONE FOR TODAY!!!");
-      break;
-    case ScheduleOutcome::InactiveToday:
-      Notice(host, "TARVELIN IS INACTIVE TODAY!!!");
-      break;
+    case ScheduleOutcome::DoneForToday: Notice(host, "TARVELIN IS DONE FOR TODAY!!!"); break;
+    case ScheduleOutcome::InactiveToday: Notice(host, "TARVELIN IS INACTIVE TODAY!!!"); break;
     case ScheduleOutcome::Proceed: {
       const bool colour = ColourFlagSet(schedule.colour_flag);
       if (colour) screen.SetColours(kColourForeground, kColourBackground);
