@@ -46,7 +46,7 @@ TEST(FailureReport, EachPlaceHasItsOwnStableLocation) {
 
 // The address names a place in the program's sources, whatever directory the build ran in.
 TEST(FailureReport, LocationDependsOnTheFileNameAndLineOnly) {
-  // The example that the README and the manual page give: a missing TARVELIN.DAT.
+  // The segment is the file's base name; the offset, the line.
   EXPECT_EQ(LocationOf("run/schedule.cc", 0x39), "E720:0039");
   for (const char* path : {"schedule.cc", "/home/sysop/tarvelin/run/schedule.cc",
                            "/build/tarvelin-1.0.0/obj-x86_64-linux-gnu/../run/schedule.cc"}) {

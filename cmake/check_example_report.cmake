@@ -1,0 +1,19 @@
+# Run by ctest as `cmake -DPROGRAM=... -DSOURCE_DIR=... -DWORK_DIR=... -P
+# check_example_report.cmake`: the error report that the README and the manual page show for a
+# missing TARVELIN.DAT is the one the program writes. Its address follows the line of the failing
+# call, so moving that call must bring the documents along.
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+execute_process(COMMAND "${PROGRAM}" WORKING_DIRECTORY "${WORK_DIR}" INPUT_FILE /dev/null
+  OUTPUT_VARIABLE report RESULT_VARIABLE status)
+string(STRIP "${report}" report)
+if(NOT status EQUAL 0 OR NOT report MATCHES "^File not found in module TARVELIN at address ")
+  message(FATAL_ERROR "a run without TARVELIN.DAT gave status ${status} and '${report}'")
+endif()
+foreach(document README.md doc/tarvelin.1)
+  file(READ "${SOURCE_DIR}/${document}" text)
+  string(FIND "${text}" "${report}" at)
+  if(at LESS 0)
+    message(SEND_ERROR "${document} does not show the program's report '${report}'")
+  endif()
+endforeach()
