@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/fakes.h"
-#include "host/failure_testing.h"
+#include "host/test_fakes.h"
+#include "host/test_failure.h"
 
 namespace tarvelin {
 namespace {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "testing/host_config.h"
 #include "tests/harness.h"
 
 namespace tarvelin::e2e {
@@ -23,10 +24,7 @@ inline constexpr std::string_view kPrompt = "Hit any key to return to system";
 // The hand-off file the usual PCBOARD.DAT names.
 inline constexpr std::string_view kHandOffFile = "HANDOFF.TXT";
 
-// A PCBOARD.DAT of `lines` CR LF lines without commas or quotes, so that item 52 is line 52 and
-// item 55 line 55. Only item 55's length matters to the program, and "Reloaded" is short.
-std::string HostConfig(std::string_view line52 = kHandOffFile, std::string_view line55 = "Reloaded",
-                       int lines = 55);
+using test_support::HostConfig;
 
 // Options that start the program in `dir` with its clock running from this time of Monday
 // 21 December 2026, the day every test's schedule is read against.

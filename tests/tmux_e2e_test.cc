@@ -21,7 +21,7 @@
 
 #include "tests/e2e_support.h"
 #include "tests/harness.h"
-#include "tests/pty_child.h"
+#include "testing/pty_child.h"
 
 namespace tarvelin::e2e {
 namespace {
