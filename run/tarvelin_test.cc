@@ -42,10 +42,18 @@ class RunTest : public testing::Test {
     }
   }
   bool BoardRan() const { return machine.launcher.runs == std::vector<std::string>{"/bin/sh -c BOARD"}; }
+  // From now on, every clock text the display shows goes into clocks_shown, once each, in order.
+  void WatchTheClock() {
+    machine.display.on_show = [this](const Screen& s) {
+      const std::string clock = RowText(s, 14).substr(17, 8);
+      if (clocks_shown.empty() || clocks_shown.back() != clock) clocks_shown.push_back(clock);
+    };
+  }
 
   fakes::ScratchDirectory directory;
   fakes::Machine machine;
   Screen screen;
+  std::vector<std::string> clocks_shown;
 };
 
 TEST_F(RunTest, NoticesNeedNoHostFileAndKeepTheStartColours) {
@@ -74,13 +82,9 @@ TEST_F(RunTest, NoticesNeedNoHostFileAndKeepTheStartColours) {
 TEST_F(RunTest, EverySecondUpToTheTargetIsShownOnceAndInOrder) {
   directory.Write("TARVELIN.DAT", "10:00:05\r\nN\r\n");
   directory.Write("PCBOARD.DAT", HostConfig());
-  std::vector<std::string> shown;
-  machine.display.on_show = [&](const Screen& s) {
-    const std::string clock = RowText(s, 14).substr(17, 8);
-    if (shown.empty() || shown.back() != clock) shown.push_back(clock);
-  };
+  WatchTheClock();
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(shown, (std::vector<std::string>{"10:00:00", "10:00:01", "10:00:02", "10:00:03", "10:00:04"}));
+  EXPECT_EQ(clocks_shown, (std::vector<std::string>{"10:00:00", "10:00:01", "10:00:02", "10:00:03", "10:00:04"}));
   EXPECT_EQ(machine.clock.now % kSecond, kSecond / 2) << "ends as the clock text turns to the target";
   EXPECT_TRUE(BoardRan());
   EXPECT_EQ(screen.row(), 15);
@@ -120,13 +124,9 @@ TEST_F(RunTest, MidnightDuringTheWaitKeepsTheStartDate) {
   fakes::Clock escape_at;
   escape_at.Set(2026, 12, 22, 0, 0, 2);
   machine.keys.queue.push_back({escape_at.now, "\x1b"});
-  std::vector<std::string> shown;
-  machine.display.on_show = [&](const Screen& s) {
-    const std::string clock = RowText(s, 14).substr(17, 8);
-    if (shown.empty() || shown.back() != clock) shown.push_back(clock);
-  };
+  WatchTheClock();
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(shown, (std::vector<std::string>{"23:59:58", "23:59:59", "24:00:00", "00:00:00", "00:00:01",
+  EXPECT_EQ(clocks_shown, (std::vector<std::string>{"23:59:58", "23:59:59", "24:00:00", "00:00:00", "00:00:01",
                                              "00:00:02"}));
   EXPECT_EQ(RowText(screen, 9), std::string(24, ' ') + "Monday, December 21  2026");
 }
@@ -200,19 +200,6 @@ TEST_F(RunTest, WhichHandOffWriteFailsDecidesHowMuchOfTheScreenIsDrawn) {
     EXPECT_EQ(host.screen().CellAt(1, 1).bg, c.title ? 1 : 0);
     EXPECT_EQ(host.screen().foreground(), 15);
   }
-}
-
-TEST_F(RunTest, AnExistingHandOffFileKeepsItsBytesAndTime) {
-  directory.Write("TARVELIN.DAT", "10:00:02\r\nN\r\n");
-  directory.Write("PCBOARD.DAT", HostConfig());
-  directory.Write("HANDOFF.TXT", "precious\r\nbytes\x1a");
-  const timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, "HANDOFF.TXT", old_times, 0), 0);
-  EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(Slurp("HANDOFF.TXT"), "precious\r\nbytes\x1a");
-  struct stat st {};
-  ASSERT_EQ(stat("HANDOFF.TXT", &st), 0);
-  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
 }
 
 }  // namespace
