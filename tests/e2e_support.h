@@ -82,7 +82,8 @@ class BoardMachine {
   void WriteHostConfig(std::string_view line55 = "Reloaded",
                        std::string_view line52 = kHandOffFile) const;
   void WriteUsualFiles(std::string_view target, std::string_view colour = "N") const;
-  // Starts the program here with its clock running from this time of Monday 21 December 2026.
+  // The options that start the program here, its clock running from this time of Monday 21
+  // December 2026.
   Options Run(std::string_view time = "10:00:00") const { return OnMondayIn(dir_, time); }
 
  protected:
