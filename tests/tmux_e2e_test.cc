@@ -186,6 +186,16 @@ class SecondTerminal : public BoardMachineTest {
   }
 };
 
+// GNU screen's own directory: its sockets, which it wants private, and its configuration.
+class ScreenDir : public TempDir {
+ public:
+  ScreenDir() {
+    chmod(Path().c_str(), 0700);
+    // autodetach off: a hang-up ends screen and its window instead of leaving them detached.
+    WriteFile("screenrc", "startup_message off\nautodetach off\n");
+  }
+};
+
 struct Expected {
   int row;
   int col;
@@ -291,10 +301,7 @@ TEST_F(SecondTerminal, ATerminalWithoutColourEraseShowsEveryCellInItsColours) {
     WriteUsualFiles("10:30:00", flag);
     unlink(dir().PathOf("status").c_str());
     unlink(dir().PathOf("board.ran").c_str());
-    TempDir screen_dir;
-    chmod(screen_dir.Path().c_str(), 0700);
-    // autodetach off: a hang-up ends screen and its window instead of leaving them detached.
-    screen_dir.WriteFile("screenrc", "startup_message off\nautodetach off\n");
+    const ScreenDir screen_dir;
     TmuxPane pane("env -i PATH=/usr/bin:/bin LANG=C.UTF-8 TERM=screen SCREENDIR=" +
                   Quote(screen_dir.Path()) + " screen -c " + Quote(screen_dir.PathOf("screenrc")) +
                   " sh -c " + Quote(ProgramCommand()));
@@ -312,10 +319,7 @@ TEST_F(SecondTerminal, ATerminalWithoutColourEraseShowsEveryCellInItsColours) {
 TEST_F(SecondTerminal, WithoutColourEraseTheBlueFillsEveryCell) {
   if (!Installed("screen")) GTEST_SKIP() << "GNU screen is not installed";
   WriteUsualFiles("10:30:00", "Y");
-  TempDir screen_dir;
-  chmod(screen_dir.Path().c_str(), 0700);
-  // autodetach off: a hang-up ends screen and its window instead of leaving them detached.
-  screen_dir.WriteFile("screenrc", "startup_message off\nautodetach off\n");
+  const ScreenDir screen_dir;
   Options options = Run();
   options.argv = {"/usr/bin/screen", "-c", screen_dir.PathOf("screenrc"), ProgramPath()};
   options.extra_env = {"SCREENDIR=" + screen_dir.Path()};
