@@ -9,6 +9,8 @@
 #include <set>
 #include <thread>
 
+#include "testing/host_config.h"
+
 #ifndef TARVELIN_BINARY
 #error "TARVELIN_BINARY must name the program under test"
 #endif
@@ -71,18 +73,7 @@ std::vector<std::string> BaseEnvironment(const Workspace& space) {
 // started and with what arguments.
 void PrepareTarvelin(const Workspace& space, const std::string& target) {
   space.Write("TARVELIN.DAT", target + "\r\nY\r\n", fs::perms(0644));
-  std::string host;
-  for (int line = 1; line <= 56; ++line) {
-    if (line == 52) {
-      host += "HANDOFF.TXT";
-    } else if (line == 55) {
-      host += "bench";
-    } else {
-      host += "LINE " + std::to_string(line);
-    }
-    host += "\r\n";
-  }
-  space.Write("PCBOARD.DAT", host, fs::perms(0644));
+  space.Write("PCBOARD.DAT", test_support::HostConfig("HANDOFF.TXT", "bench"), fs::perms(0644));
   space.Write("board.sh",
               "#!/bin/sh\ndate +%s.%N > '" + space.PathOf("board.started") + "'\nprintf '%s\\n' "
               "\"$*\" > '" + space.PathOf("board.args") + "'\n",

@@ -13,6 +13,7 @@
 
 #include "bench/clock_watch.h"
 #include "bench/pty_process.h"
+#include "testing/temp_dir.h"
 
 namespace tarvelin::bench {
 
@@ -35,20 +36,7 @@ std::string FindInPath(const std::string& name);
 // A fresh directory, removed with everything in it at the end.
 class Workspace {
  public:
-  Workspace() {
-    std::string pattern = (fs::temp_directory_path() / "tarvelin-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      std::exit(1);
-    }
-    path_ = pattern;
-  }
-  ~Workspace() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  Workspace(const Workspace&) = delete;
-  Workspace& operator=(const Workspace&) = delete;
+  Workspace() : made_("tarvelin-bench"), path_(made_.Path()) {}
 
   std::string PathOf(const std::string& name) const { return (path_ / name).string(); }
   const fs::path& Path() const { return path_; }
@@ -65,6 +53,7 @@ class Workspace {
   }
 
  private:
+  test_support::TempDir made_;
   fs::path path_;
 };
 

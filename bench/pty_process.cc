@@ -1,6 +1,6 @@
 #include "bench/pty_process.h"
 
-#include "tests/pty_child.h"
+#include "testing/pty_child.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/failure_testing.h"
+#include "host/test_failure.h"
 
 namespace tarvelin {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/failure_testing.h"
+#include "host/test_failure.h"
 
 namespace tarvelin {
 namespace {

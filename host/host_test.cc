@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "host/fakes.h"
+#include "host/test_fakes.h"
 
 namespace tarvelin {
 namespace {

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "host/fakes.h"
-#include "host/failure_testing.h"
+#include "host/test_fakes.h"
+#include "host/test_failure.h"
 
 namespace tarvelin {
 namespace {
@@ -15,36 +16,37 @@ namespace {
 using fakes::RowText;
 using testing_support::FailureNumberOf;
 
-TEST(ScreenFit, ItemThatDoesNotFitTheRowStartsANewOne) {
+// Where a text lands and where it leaves the cursor: an item that does not fit the rest of its
+// row starts the next one, a text longer than a row wraps without a blank row between, and a text
+// that ends in column 80 with its line end advances one row, not two.
+TEST(ScreenFit, TextLandsWhereItFits) {
   struct Case {
-    std::size_t length;
-    int end_row, end_column, first_row, first_column;
+    int row, column;  // the cursor before
+    std::string text;
+    bool end_line;
+    int end_row, end_column;
+    std::map<int, std::string> rows;  // every other row stays blank
   };
-  for (const Case& c : {Case{33, 3, 81, 3, 48}, Case{34, 4, 35, 4, 1}, Case{1, 3, 49, 3, 48}}) {
+  const std::vector<Case> cases = {
+      {3, 48, std::string(33, 'x'), false, 3, 81, {{3, std::string(47, ' ') + std::string(33, 'x')}}},
+      {3, 48, std::string(34, 'x'), false, 4, 35, {{4, std::string(34, 'x')}}},
+      {3, 48, "x", false, 3, 49, {{3, std::string(47, ' ') + "x"}}},
+      {1, 1, std::string(85, 'y'), false, 2, 6, {{1, std::string(80, 'y')}, {2, "yyyyy"}}},
+      {5, 71, "0123456789", true, 6, 1, {{5, std::string(70, ' ') + "0123456789"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.text.size()) + " characters from " + std::to_string(c.row) + ";" +
+                 std::to_string(c.column));
     Screen screen;
-    screen.SetCursor(3, 48);
-    screen.WriteText(std::string(c.length, 'x'), false);
-    EXPECT_EQ(screen.row(), c.end_row) << c.length;
-    EXPECT_EQ(screen.column(), c.end_column) << c.length;
-    EXPECT_EQ(screen.CellAt(c.first_row, c.first_column).ch, 'x') << c.length;
+    screen.SetCursor(c.row, c.column);
+    screen.WriteText(c.text, c.end_line);
+    EXPECT_EQ(screen.row(), c.end_row);
+    EXPECT_EQ(screen.column(), c.end_column);
+    for (int row = 1; row <= kRows; ++row) {
+      const auto expected = c.rows.find(row);
+      EXPECT_EQ(RowText(screen, row), expected == c.rows.end() ? "" : expected->second) << "row " << row;
+    }
   }
-}
-
-TEST(ScreenFit, TextLongerThanARowFromColumnOneWrapsWithoutABlankRow) {
-  Screen screen;
-  screen.WriteText(std::string(85, 'y'), false);
-  EXPECT_EQ(RowText(screen, 1), std::string(80, 'y'));
-  EXPECT_EQ(RowText(screen, 2), "yyyyy");
-  EXPECT_EQ(screen.row(), 2);
-  EXPECT_EQ(screen.column(), 6);
-}
-
-TEST(ScreenFit, TextEndingInColumn80WithEndLineAdvancesOneRow) {
-  Screen screen;
-  screen.SetCursor(5, 71);
-  screen.WriteText("0123456789", true);
-  EXPECT_EQ(screen.row(), 6);
-  EXPECT_EQ(screen.column(), 1);
 }
 
 TEST(ScreenScroll, NewLineOnRows24And25ScrollsRowsOneTo24Only) {

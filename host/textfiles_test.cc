@@ -18,7 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/failure_testing.h"
+#include "host/test_failure.h"
+#include "host/test_fakes.h"
 
 namespace tarvelin {
 namespace {
@@ -35,19 +36,7 @@ std::size_t OpenDescriptors() {
 // directory, so that names without a directory land there.
 class TextFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "textfiles-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-
-  void TearDown() override {
-    channels_.CloseAll();
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { channels_.CloseAll(); }
 
   static void Write(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -58,9 +47,8 @@ class TextFilesTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
+  fakes::ScratchDirectory scratch_;
   Channels channels_;
-  fs::path dir_;
-  fs::path previous_;
 };
 
 TEST_F(TextFilesTest, ReadsAFileItemByItem) {

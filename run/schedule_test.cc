@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/fakes.h"
+#include "host/test_fakes.h"
 
 namespace tarvelin {
 namespace {

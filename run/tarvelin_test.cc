@@ -7,7 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/fakes.h"
+#include "host/test_fakes.h"
+#include "testing/host_config.h"
 #include "run/wait_screen.h"
 
 namespace tarvelin {
@@ -15,19 +16,7 @@ namespace {
 
 using fakes::RowText;
 
-std::string HostFile(const std::vector<std::string>& lines) {
-  std::string file;
-  for (const auto& line : lines) file += line + "\r\n";
-  return file;
-}
-
-// A PCBOARD.DAT of `count` lines, with the hand-off name in line 52 and the
-// hand-off text in line 55.
-std::string HostFile(int count, const std::string& item52 = "HANDOFF.TXT", const std::string& item55 = "hello") {
-  std::vector<std::string> lines;
-  for (int i = 1; i <= count; ++i) lines.push_back(i == 52 ? item52 : i == 55 ? item55 : "line " + std::to_string(i));
-  return HostFile(lines);
-}
+using test_support::HostConfig;
 
 std::string Slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -53,10 +42,18 @@ class RunTest : public testing::Test {
     }
   }
   bool BoardRan() const { return machine.launcher.runs == std::vector<std::string>{"/bin/sh -c BOARD"}; }
+  // From now on, every clock text the display shows goes into clocks_shown, once each, in order.
+  void WatchTheClock() {
+    machine.display.on_show = [this](const Screen& s) {
+      const std::string clock = RowText(s, 14).substr(17, 8);
+      if (clocks_shown.empty() || clocks_shown.back() != clock) clocks_shown.push_back(clock);
+    };
+  }
 
   fakes::ScratchDirectory directory;
   fakes::Machine machine;
   Screen screen;
+  std::vector<std::string> clocks_shown;
 };
 
 TEST_F(RunTest, NoticesNeedNoHostFileAndKeepTheStartColours) {
@@ -84,14 +81,10 @@ TEST_F(RunTest, NoticesNeedNoHostFileAndKeepTheStartColours) {
 
 TEST_F(RunTest, EverySecondUpToTheTargetIsShownOnceAndInOrder) {
   directory.Write("TARVELIN.DAT", "10:00:05\r\nN\r\n");
-  directory.Write("PCBOARD.DAT", HostFile(55));
-  std::vector<std::string> shown;
-  machine.display.on_show = [&](const Screen& s) {
-    const std::string clock = RowText(s, 14).substr(17, 8);
-    if (shown.empty() || shown.back() != clock) shown.push_back(clock);
-  };
+  directory.Write("PCBOARD.DAT", HostConfig());
+  WatchTheClock();
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(shown, (std::vector<std::string>{"10:00:00", "10:00:01", "10:00:02", "10:00:03", "10:00:04"}));
+  EXPECT_EQ(clocks_shown, (std::vector<std::string>{"10:00:00", "10:00:01", "10:00:02", "10:00:03", "10:00:04"}));
   EXPECT_EQ(machine.clock.now % kSecond, kSecond / 2) << "ends as the clock text turns to the target";
   EXPECT_TRUE(BoardRan());
   EXPECT_EQ(screen.row(), 15);
@@ -102,7 +95,7 @@ TEST_F(RunTest, EverySecondUpToTheTargetIsShownOnceAndInOrder) {
 
 TEST_F(RunTest, EscapeEndsTheWaitAndOtherKeysDoNot) {
   directory.Write("TARVELIN.DAT", "23:00:00\r\nN\r\n");
-  directory.Write("PCBOARD.DAT", HostFile(55));
+  directory.Write("PCBOARD.DAT", HostConfig());
   for (const char* key : {"a", "\x03", "\r"}) machine.keys.queue.push_back({machine.clock.now + kSecond, key});
   machine.keys.queue.push_back({machine.clock.now + kSecond, ExtendedKey(59)});
   machine.keys.queue.push_back({machine.clock.now + kSecond, "\x1b"});
@@ -117,7 +110,7 @@ TEST_F(RunTest, EscapeEndsTheWaitAndOtherKeysDoNot) {
 TEST_F(RunTest, TargetMidnightEndsHalfASecondEarly) {
   machine.clock.Set(2026, 12, 21, 23, 59, 57, 100);
   directory.Write("TARVELIN.DAT", "24:00:00\r\nN\r\n");
-  directory.Write("PCBOARD.DAT", HostFile(55));
+  directory.Write("PCBOARD.DAT", HostConfig());
   EXPECT_EQ(Run(), 0);
   fakes::Clock expected;
   expected.Set(2026, 12, 21, 23, 59, 59, 500);
@@ -127,17 +120,13 @@ TEST_F(RunTest, TargetMidnightEndsHalfASecondEarly) {
 TEST_F(RunTest, MidnightDuringTheWaitKeepsTheStartDate) {
   machine.clock.Set(2026, 12, 21, 23, 59, 58);
   directory.Write("TARVELIN.DAT", "24:00:01\r\nY\r\n");
-  directory.Write("PCBOARD.DAT", HostFile(55));
+  directory.Write("PCBOARD.DAT", HostConfig());
   fakes::Clock escape_at;
   escape_at.Set(2026, 12, 22, 0, 0, 2);
   machine.keys.queue.push_back({escape_at.now, "\x1b"});
-  std::vector<std::string> shown;
-  machine.display.on_show = [&](const Screen& s) {
-    const std::string clock = RowText(s, 14).substr(17, 8);
-    if (shown.empty() || shown.back() != clock) shown.push_back(clock);
-  };
+  WatchTheClock();
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(shown, (std::vector<std::string>{"23:59:58", "23:59:59", "24:00:00", "00:00:00", "00:00:01",
+  EXPECT_EQ(clocks_shown, (std::vector<std::string>{"23:59:58", "23:59:59", "24:00:00", "00:00:00", "00:00:01",
                                              "00:00:02"}));
   EXPECT_EQ(RowText(screen, 9), std::string(24, ' ') + "Monday, December 21  2026");
 }
@@ -148,22 +137,23 @@ TEST_F(RunTest, HostItemsAreCountedAsTheyAreRead) {
     int failure;
     const char* handoff;  // the file that must exist afterwards
   };
-  std::vector<std::string> with_comma;
-  for (int i = 1; i <= 56; ++i) with_comma.push_back(i == 10 ? "a,b" : i == 51 ? "SHIFTED.TXT" : "line " + std::to_string(i));
+  // Lines 10 and 11 as one line of two items: item 52 now stands on line 51.
+  std::string with_comma = HostConfig("SHIFTED.TXT");
+  with_comma.replace(with_comma.find("setting 10\r\nsetting 11\r\n"), 24, "a,b\r\n");
   const std::vector<Case> cases = {
-      {HostFile(55), 0, "HANDOFF.TXT"},
-      {HostFile(54), 62, nullptr},
-      {HostFile(51), 62, nullptr},
-      {HostFile(with_comma), 0, "SHIFTED.TXT"},
-      {HostFile(55, "  SPACED.TXT  "), 0, "SPACED.TXT"},
-      {HostFile(55, "\"QUOTED.TXT\""), 0, "QUOTED.TXT"},
-      {HostFile(55, ""), 52, nullptr},
-      {HostFile(55, "NO/SUCH/DIR.TXT"), 76, nullptr},
-      {HostFile(55, "PCBOARD.DAT"), 0, "PCBOARD.DAT"},
-      {HostFile(55, "HANDOFF.TXT", std::string(124, 'x')), 0, "HANDOFF.TXT"},
-      {HostFile(55, "HANDOFF.TXT", std::string(125, 'x')), 50, "HANDOFF.TXT"},
-      {HostFile(55, "HANDOFF.TXT", std::string(126, 'x')), 50, "HANDOFF.TXT"},
-      {HostFile(55, "HANDOFF.TXT", std::string(127, 'x')), 50, "HANDOFF.TXT"},
+      {HostConfig(), 0, "HANDOFF.TXT"},
+      {HostConfig("HANDOFF.TXT", "Reloaded", 54), 62, nullptr},
+      {HostConfig("HANDOFF.TXT", "Reloaded", 51), 62, nullptr},
+      {with_comma, 0, "SHIFTED.TXT"},
+      {HostConfig("  SPACED.TXT  "), 0, "SPACED.TXT"},
+      {HostConfig("\"QUOTED.TXT\""), 0, "QUOTED.TXT"},
+      {HostConfig(""), 52, nullptr},
+      {HostConfig("NO/SUCH/DIR.TXT"), 76, nullptr},
+      {HostConfig("PCBOARD.DAT"), 0, "PCBOARD.DAT"},
+      {HostConfig("HANDOFF.TXT", std::string(124, 'x')), 0, "HANDOFF.TXT"},
+      {HostConfig("HANDOFF.TXT", std::string(125, 'x')), 50, "HANDOFF.TXT"},
+      {HostConfig("HANDOFF.TXT", std::string(126, 'x')), 50, "HANDOFF.TXT"},
+      {HostConfig("HANDOFF.TXT", std::string(127, 'x')), 50, "HANDOFF.TXT"},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     fakes::ScratchDirectory scratch;
@@ -199,7 +189,7 @@ TEST_F(RunTest, WhichHandOffWriteFailsDecidesHowMuchOfTheScreenIsDrawn) {
   for (const Case& c : {Case{127, false}, Case{125, true}}) {
     fakes::ScratchDirectory scratch;
     scratch.Write("TARVELIN.DAT", "23:00:00\r\nY\r\n");
-    scratch.Write("PCBOARD.DAT", HostFile(55, "HANDOFF.TXT", std::string(c.length, 'x')));
+    scratch.Write("PCBOARD.DAT", HostConfig("HANDOFF.TXT", std::string(c.length, 'x')));
     fakes::Machine m;
     m.clock.Set(2026, 12, 21, 10, 0, 0);
     Host host(m.Parts());
@@ -210,19 +200,6 @@ TEST_F(RunTest, WhichHandOffWriteFailsDecidesHowMuchOfTheScreenIsDrawn) {
     EXPECT_EQ(host.screen().CellAt(1, 1).bg, c.title ? 1 : 0);
     EXPECT_EQ(host.screen().foreground(), 15);
   }
-}
-
-TEST_F(RunTest, AnExistingHandOffFileKeepsItsBytesAndTime) {
-  directory.Write("TARVELIN.DAT", "10:00:02\r\nN\r\n");
-  directory.Write("PCBOARD.DAT", HostFile(55));
-  directory.Write("HANDOFF.TXT", "precious\r\nbytes\x1a");
-  const timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, "HANDOFF.TXT", old_times, 0), 0);
-  EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(Slurp("HANDOFF.TXT"), "precious\r\nbytes\x1a");
-  struct stat st {};
-  ASSERT_EQ(stat("HANDOFF.TXT", &st), 0);
-  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
 }
 
 }  // namespace

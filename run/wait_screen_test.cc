@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "host/fakes.h"
+#include "host/test_fakes.h"
 #include "run/schedule.h"
 
 namespace tarvelin {

@@ -31,7 +31,9 @@ std::string AsTerminalShowsIt(std::string_view text) {
   return shown;
 }
 
-TEST(CommandLineE2e, HelpAndVersionAnswerWithoutTouchingTheBoard) {
+class CommandLineE2e : public BoardMachineTest {};
+
+TEST_F(CommandLineE2e, HelpAndVersionAnswerWithoutTouchingTheBoard) {
   struct Case {
     std::vector<std::string> arguments;
     bool stdout_to_file;
@@ -47,11 +49,10 @@ TEST(CommandLineE2e, HelpAndVersionAnswerWithoutTouchingTheBoard) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments) + (c.stdout_to_file ? " to a file" : ""));
-    const TempDir dir;  // no TARVELIN.DAT: a run would report "File not found"
-    Options options;
+    // No TARVELIN.DAT: a run would report "File not found".
+    Options options = Run();
     options.argv = {ProgramPath()};
     options.argv.insert(options.argv.end(), c.arguments.begin(), c.arguments.end());
-    options.cwd = dir.Path();
     options.stdout_to_file = c.stdout_to_file;
     Session session(options);
     ASSERT_EQ(session.WaitExit(), 0) << session.ScreenText();
@@ -72,12 +73,12 @@ TEST(CommandLineE2e, HelpAndVersionAnswerWithoutTouchingTheBoard) {
     EXPECT_EQ(session.Raw().find(kClearScreen), std::string::npos) << "a screen was drawn";
     EXPECT_FALSE(session.ScreenContains("File not found")) << session.ScreenText();
     EXPECT_FALSE(session.BoardRan());
-    EXPECT_EQ(dir.List(), std::vector<std::string>{});
+    EXPECT_EQ(dir().List(), std::vector<std::string>{});
     EXPECT_TRUE(session.ModesRestored());
   }
 }
 
-TEST(CommandLineE2e, OtherArgumentsAreIgnored) {
+TEST_F(CommandLineE2e, OtherArgumentsAreIgnored) {
   struct Case {
     const char* name;
     const char* schedule;  // nullptr: no TARVELIN.DAT
@@ -90,9 +91,9 @@ TEST(CommandLineE2e, OtherArgumentsAreIgnored) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const TempDir dir;
-    if (c.schedule != nullptr) dir.WriteFile("TARVELIN.DAT", c.schedule);
-    Options options = OnMondayIn(dir);
+    const BoardMachine machine;
+    if (c.schedule != nullptr) machine.dir().WriteFile("TARVELIN.DAT", c.schedule);
+    Options options = machine.Run();
     options.argv = {ProgramPath(), "--frobnicate", "now"};
     options.stdout_to_file = true;  // a report then needs no key
     Session session(options);

@@ -8,21 +8,6 @@
 
 namespace tarvelin::e2e {
 
-std::string HostConfig(std::string_view line52, std::string_view line55, int lines) {
-  std::string text;
-  for (int line = 1; line <= lines; ++line) {
-    if (line == 52) {
-      text += line52;
-    } else if (line == 55) {
-      text += line55;
-    } else {
-      text += "setting " + std::to_string(line);
-    }
-    text += "\r\n";
-  }
-  return text;
-}
-
 Options OnMondayIn(const TempDir& dir, std::string_view time) {
   Options options;
   options.cwd = dir.Path();
@@ -107,15 +92,17 @@ void AgeFile(const TempDir& dir, std::string_view name) {
   ASSERT_EQ(utimensat(AT_FDCWD, dir.PathOf(name).c_str(), times.data(), 0), 0) << name;
 }
 
-void BoardMachineTest::WriteSchedule(std::string_view target, std::string_view colour) const {
-  dir_.WriteFile("TARVELIN.DAT", std::string(target) + "\r\n" + std::string(colour) + "\r\n");
+void BoardMachine::WriteSchedule(std::string_view target, std::string_view colour,
+                                 std::string_view days) const {
+  dir_.WriteFile("TARVELIN.DAT",
+                 std::string(target) + "\r\n" + std::string(colour) + "\r\n" + std::string(days));
 }
 
-void BoardMachineTest::WriteHostConfig(std::string_view line55) const {
-  dir_.WriteFile("PCBOARD.DAT", HostConfig(kHandOffFile, line55));
+void BoardMachine::WriteHostConfig(std::string_view line55, std::string_view line52) const {
+  dir_.WriteFile("PCBOARD.DAT", HostConfig(line52, line55));
 }
 
-void BoardMachineTest::WriteUsualFiles(std::string_view target, std::string_view colour) const {
+void BoardMachine::WriteUsualFiles(std::string_view target, std::string_view colour) const {
   WriteSchedule(target, colour);
   WriteHostConfig();
 }

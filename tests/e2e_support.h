@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "testing/host_config.h"
 #include "tests/harness.h"
 
 namespace tarvelin::e2e {
@@ -23,10 +24,7 @@ inline constexpr std::string_view kPrompt = "Hit any key to return to system";
 // The hand-off file the usual PCBOARD.DAT names.
 inline constexpr std::string_view kHandOffFile = "HANDOFF.TXT";
 
-// A PCBOARD.DAT of `lines` CR LF lines without commas or quotes, so that item 52 is line 52 and
-// item 55 line 55. Only item 55's length matters to the program, and "Reloaded" is short.
-std::string HostConfig(std::string_view line52 = kHandOffFile, std::string_view line55 = "Reloaded",
-                       int lines = 55);
+using test_support::HostConfig;
 
 // Options that start the program in `dir` with its clock running from this time of Monday
 // 21 December 2026, the day every test's schedule is read against.
@@ -70,17 +68,35 @@ void ExpectUnchanged(const FileState& before, const FileState& after);
 // fatally when the time cannot be set: wrap it in ASSERT_NO_FATAL_FAILURE to stop there.
 void AgeFile(const TempDir& dir, std::string_view name);
 
-// The board machine's working directory, written file by file, and the options that start the
-// program in it on Monday morning.
-class BoardMachineTest : public testing::Test {
- protected:
-  // A schedule of the target and the colour flag, with no inactive day.
-  void WriteSchedule(std::string_view target, std::string_view colour = "N") const;
-  void WriteHostConfig(std::string_view line55 = "Reloaded") const;
-  void WriteUsualFiles(std::string_view target, std::string_view colour = "N") const;
-  Options Run() const { return OnMondayIn(dir_); }
+// The board machine: its working directory, written file by file, and the options that start
+// the program in it on Monday morning. A test whose cases each need a machine of their own makes
+// one per case; every other test uses the fixture's.
+class BoardMachine {
+ public:
+  const TempDir& dir() const { return dir_; }
 
+  // A schedule of the target and the colour flag, then `days` as written (the inactive days,
+  // each line ending in CR LF); none by default.
+  void WriteSchedule(std::string_view target, std::string_view colour = "N",
+                     std::string_view days = "") const;
+  void WriteHostConfig(std::string_view line55 = "Reloaded",
+                       std::string_view line52 = kHandOffFile) const;
+  void WriteUsualFiles(std::string_view target, std::string_view colour = "N") const;
+  // The options that start the program here, its clock running from this time of Monday 21
+  // December 2026.
+  Options Run(std::string_view time = "10:00:00") const { return OnMondayIn(dir_, time); }
+
+ protected:
+  // Protected rather than private so that clang's -Wshadow-field flags a fixture that declares a
+  // directory of the same name, which Run() would not use. Tests go through dir().
   TempDir dir_;
+};
+
+// The fixture of every end-to-end test: a board machine of the test's own. Suites add their
+// helpers on top and keep no machine or directory of their own beside it.
+class BoardMachineTest : public testing::Test, public BoardMachine {
+ protected:
+  using BoardMachine::Run;  // not the one GoogleTest runs the test with
 };
 
 }  // namespace tarvelin::e2e

@@ -16,7 +16,9 @@ namespace {
 // Up to eight seconds until midnight, eight of waiting and a loaded machine.
 constexpr std::chrono::milliseconds kExampleTimeout = 40s;
 
-TEST(ExampleE2e, ShowsTheWaitAtAnyHour) {
+class ExampleE2e : public BoardMachineTest {};
+
+TEST_F(ExampleE2e, ShowsTheWaitAtAnyHour) {
   struct Case {
     const char* start;      // the fake clock, local time (UTC)
     const char* date_line;  // the day of the wait
@@ -28,7 +30,8 @@ TEST(ExampleE2e, ShowsTheWaitAtAnyHour) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
-    Options options;
+    // The example makes a board directory of its own.
+    Options options = Run();
     options.argv = {"/bin/sh", TARVELIN_EXAMPLE_RUN, ProgramPath()};
     options.fake_time = c.start;
     Session session(options);

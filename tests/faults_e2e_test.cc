@@ -103,33 +103,6 @@ void ScribbleOver(Session& session) {
 // Each test writes the files its run needs into the fixture's directory.
 class Faults : public BoardMachineTest {};
 
-// ------------------------------------------------------------------------------ the harness
-
-// The additions to the harness that these tests lean on, checked against /bin/sh.
-TEST(FaultsHarness, ClosedPipeStopAndForeignOutput) {
-  Options lost;
-  lost.argv = {"/bin/sh", "-c", "echo lost"};
-  lost.stdout_closed_pipe = true;
-  EXPECT_EQ(Session(lost).WaitExit(), 128 + SIGPIPE);
-
-  Options waiting;
-  waiting.argv = {"/bin/sh", "-c", "printf ready; read line; echo \"got $line\""};
-  Session session(waiting);
-  ASSERT_TRUE(session.WaitForRaw("ready"));
-  ASSERT_TRUE(session.Stop());
-  session.WriteToTerminal("\r\nforeign");
-  EXPECT_TRUE(session.WaitForText(2, "foreign"));
-  termios modes = session.ModesBefore();
-  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-  session.SetModes(modes);
-  EXPECT_EQ(session.ModesNow().c_lflag & ECHO, 0u);
-  session.SetModes(session.ModesBefore());
-  session.Signal(SIGCONT);
-  session.Type("on\r");
-  EXPECT_EQ(session.WaitExit(), 0);
-  EXPECT_TRUE(session.ScreenContains("got on")) << session.ScreenText();
-}
-
 // ------------------------------------------------------------------------ terminating signals
 
 enum class Phase { kWait, kPromptPause, kPromptKeyWait };
@@ -324,7 +297,7 @@ TEST_F(Faults, HangUpEndsTheProgramPromptly) {
     TempDir outside;
     WriteSchedule(kFarTarget);
     if (c.prompt) {
-      unlink(dir_.PathOf("PCBOARD.DAT").c_str());
+      unlink(dir().PathOf("PCBOARD.DAT").c_str());
     } else {
       WriteHostConfig();
     }
@@ -431,12 +404,10 @@ TEST_F(Faults, ReportToAClosedPipeIsLostButTheEndIsNot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir machine;
-    if (!c.schedule.empty()) {
-      machine.WriteFile("TARVELIN.DAT", std::string(c.schedule) + "\r\nN\r\n");
-    }
-    if (!c.line55.empty()) machine.WriteFile("PCBOARD.DAT", HostConfig(kHandOffFile, c.line55));
-    Options options = OnMondayIn(machine);
+    const BoardMachine machine;
+    if (!c.schedule.empty()) machine.WriteSchedule(c.schedule);
+    if (!c.line55.empty()) machine.WriteHostConfig(c.line55);
+    Options options = machine.Run();
     options.stdout_closed_pipe = true;
     Session session(options);
     EXPECT_EQ(session.WaitExit(), 0);
@@ -452,7 +423,7 @@ TEST_F(Faults, ReportToAClosedPipeIsLostButTheEndIsNot) {
 TEST_F(Faults, ClosedStandardDescriptorIsTheNullDeviceForBoard) {
   // Inactive on every day, so that the run needs no fake clock: libfaketime, loaded before the
   // program starts, would take the closed descriptor for itself.
-  dir_.WriteFile("TARVELIN.DAT",
+  dir().WriteFile("TARVELIN.DAT",
                  "24:00:00\r\nN\r\nMonday,Tuesday,Wednesday,Thursday,Friday,Saturday,Sunday\r\n");
   for (const int closed : {0, 1, 2}) {
     SCOPED_TRACE("descriptor " + std::to_string(closed));
@@ -531,6 +502,8 @@ TEST_F(Faults, OutOfMemoryAtAnyStepIsReportedAndTheTerminalGivenBack) {
 
 // ------------------------------------------------------------------------------ the hand-off file
 
+// The one home of "an existing hand-off file is left as it was": whatever way the run ends, and
+// also where item 52 names it in other letters or names the host file itself.
 TEST_F(Faults, ExistingHandOffFileComesThroughEveryEndUntouched) {
   struct Case {
     const char* name;
@@ -539,6 +512,7 @@ TEST_F(Faults, ExistingHandOffFileComesThroughEveryEndUntouched) {
     std::function<int(Session&)> end;  // gives the exit status
     int status;
     bool board;
+    std::string_view line52 = kHandOffFile;
   };
   const auto escape = [](Session& session) {
     EXPECT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
@@ -557,26 +531,37 @@ TEST_F(Faults, ExistingHandOffFileComesThroughEveryEndUntouched) {
       {"Escape", kFarTarget, "Reloaded", escape, 0, true},
       {"second hand-off write fails", kFarTarget, std::string(125, 'x'), answer, 0, false},
       {"SIGTERM during the wait", kFarTarget, "Reloaded", terminate, 128 + SIGTERM, false},
+      // The lower-case name finds the upper-case file rather than making a second one.
+      {"named in lower case", kFarTarget, "a text that is not written", escape, 0, true,
+       "handoff.txt"},
+      {"naming the host file", kFarTarget, "a text that is not written", escape, 0, true,
+       "PCBOARD.DAT"},
   };
   const std::string bytes("host's own\r\nrecord\x1a\0tail", 24);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir machine;
-    machine.WriteFile("TARVELIN.DAT", std::string(c.target) + "\r\nN\r\n");
-    machine.WriteFile("PCBOARD.DAT", HostConfig(kHandOffFile, c.line55));
-    machine.WriteFile("HANDOFF.TXT", bytes);
-    ASSERT_NO_FATAL_FAILURE(AgeFile(machine, "HANDOFF.TXT"));
-    const FileState before = StateOf(machine, "HANDOFF.TXT");
+    const BoardMachine machine;
+    machine.WriteSchedule(c.target);
+    machine.WriteHostConfig(c.line55, c.line52);
+    const bool host_file = c.line52 == "PCBOARD.DAT";
+    const std::string_view watched = host_file ? "PCBOARD.DAT" : kHandOffFile;
+    if (!host_file) machine.dir().WriteFile(kHandOffFile, bytes);
+    ASSERT_NO_FATAL_FAILURE(AgeFile(machine.dir(), watched));
+    const FileState before = StateOf(machine.dir(), watched);
 
-    Session session(OnMondayIn(machine));
+    Session session(machine.Run());
     EXPECT_EQ(c.end(session), c.status);
     EXPECT_EQ(session.BoardRan(), c.board);
 
-    const FileState after = StateOf(machine, "HANDOFF.TXT");
-    EXPECT_EQ(after.bytes, bytes);
+    const FileState after = StateOf(machine.dir(), watched);
+    if (!host_file) {
+      EXPECT_EQ(after.bytes, bytes);
+    }
     ExpectUnchanged(before, after);
-    EXPECT_EQ(machine.List(),
-              (std::vector<std::string>{"HANDOFF.TXT", "PCBOARD.DAT", "TARVELIN.DAT"}));
+    const std::vector<std::string> files =
+        host_file ? std::vector<std::string>{"PCBOARD.DAT", "TARVELIN.DAT"}
+                  : std::vector<std::string>{"HANDOFF.TXT", "PCBOARD.DAT", "TARVELIN.DAT"};
+    EXPECT_EQ(machine.dir().List(), files);
     ExpectTerminalHandedBack(session);
   }
 }

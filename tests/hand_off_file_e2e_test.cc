@@ -33,12 +33,12 @@ TEST_F(HandOffFile, BusyExistingOneIsOpenedForReadingAndTheRunGoesOn) {
   std::ifstream in("/bin/sleep", std::ios::binary);
   const std::string program{std::istreambuf_iterator<char>(in), {}};
   ASSERT_FALSE(program.empty());
-  dir_.WriteFile(kHandOffFile, program, 0755);
+  dir().WriteFile(kHandOffFile, program, 0755);
   WriteHostConfig();
-  ASSERT_NO_FATAL_FAILURE(AgeFile(dir_, kHandOffFile));
-  const FileState before = StateOf(dir_, kHandOffFile);
+  ASSERT_NO_FATAL_FAILURE(AgeFile(dir(), kHandOffFile));
+  const FileState before = StateOf(dir(), kHandOffFile);
 
-  const std::string path = dir_.PathOf(kHandOffFile);
+  const std::string path = dir().PathOf(kHandOffFile);
   char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("60"), nullptr};
   pid_t busy = -1;
   ASSERT_EQ(posix_spawn(&busy, path.c_str(), nullptr, nullptr, argv, environ), 0);
@@ -50,7 +50,7 @@ TEST_F(HandOffFile, BusyExistingOneIsOpenedForReadingAndTheRunGoesOn) {
   EndWithEscape(session);
   kill(busy, SIGKILL);
   waitpid(busy, nullptr, 0);
-  ExpectUnchanged(before, StateOf(dir_, kHandOffFile));
+  ExpectUnchanged(before, StateOf(dir(), kHandOffFile));
 }
 
 // A read-only tmpfs in a mount namespace of the run's own; skipped where namespaces are not
@@ -70,11 +70,11 @@ TEST_F(HandOffFile, OnAReadOnlyFileSystem) {
   };
   for (const Case c : {Case{"an existing one", true}, Case{"a missing one", false}}) {
     SCOPED_TRACE(c.name);
-    const TempDir dir;
-    dir.MakeDir("RO");
-    dir.WriteFile("TARVELIN.DAT", "10:30:00\r\nN\r\n");
-    dir.WriteFile("PCBOARD.DAT", HostConfig("RO/HANDOFF.TXT"));
-    Options options = OnMondayIn(dir);
+    const BoardMachine machine;
+    machine.dir().MakeDir("RO");
+    machine.WriteSchedule("10:30:00");
+    machine.WriteHostConfig("Reloaded", "RO/HANDOFF.TXT");
+    Options options = machine.Run();
     options.argv = unshare;
     const std::string fill = c.exists ? "printf old >RO/HANDOFF.TXT && " : "";
     const std::vector<std::string> script = {

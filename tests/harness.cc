@@ -1,6 +1,6 @@
 #include "tests/harness.h"
 
-#include "tests/pty_child.h"
+#include "testing/pty_child.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -37,34 +37,6 @@ bool PipeClosedOnExec(int (&fds)[2]) {
   if (pipe(fds) != 0) return false;
   for (const int fd : fds) fcntl(fd, F_SETFD, FD_CLOEXEC);
   return true;
-}
-
-std::string Join(std::string_view dir, std::string_view name) {
-  std::string path(dir);
-  path += '/';
-  path += name;
-  return path;
-}
-
-// Removes a tree even where a test took away the permissions of a directory in it.
-void RemoveTree(const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return;
-  if (!S_ISDIR(st.st_mode)) {
-    unlink(path.c_str());
-    return;
-  }
-  chmod(path.c_str(), 0700);
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(path.c_str())) {
-    while (const dirent* entry = readdir(dir)) {
-      const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") names.emplace_back(name);
-    }
-    closedir(dir);
-  }
-  for (const std::string& name : names) RemoveTree(Join(path, name));
-  rmdir(path.c_str());
 }
 
 bool ReadWhole(const std::string& path, std::string& bytes) {
@@ -166,23 +138,6 @@ std::string FakeTimeLibrary() { return FAKETIME_LIBRARY; }
 
 // ------------------------------------------------------------------------------------ TempDir
 
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  const char* parent = base != nullptr && *base != '\0' ? base : "/tmp";
-  std::string pattern = Join(parent, "tarvelin-e2e-XXXXXX");
-  if (mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "mkdtemp " << pattern << ": " << ErrnoText(errno);
-    return;
-  }
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  if (!path_.empty()) RemoveTree(path_);
-}
-
-std::string TempDir::PathOf(std::string_view name) const { return Join(path_, name); }
-
 void TempDir::WriteFile(std::string_view name, std::string_view bytes, mode_t mode) const {
   const std::string path = PathOf(name);
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
@@ -231,7 +186,7 @@ std::optional<struct stat> TempDir::Stat(std::string_view name) const {
 
 std::vector<std::string> TempDir::List() const {
   std::vector<std::string> names;
-  if (DIR* dir = opendir(path_.c_str())) {
+  if (DIR* dir = opendir(Path().c_str())) {
     while (const dirent* entry = readdir(dir)) {
       const std::string_view name = entry->d_name;
       if (name != "." && name != "..") names.emplace_back(name);

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/temp_dir.h"
+
 namespace tarvelin::e2e {
 
 using namespace std::chrono_literals;
@@ -29,17 +31,15 @@ std::string ProgramPath();
 void AppendUtf8(std::string& out, char32_t code);
 std::string FakeTimeLibrary();
 
-// A fresh directory under $TMPDIR (or /tmp), removed with everything in it at destruction.
+// A fresh directory under $TMPDIR (or /tmp), removed with everything in it at destruction,
+// with the file operations a test needs; each one fails the test when it cannot be done.
 // Names are relative to the directory and may hold "/" for files in subdirectories.
 class TempDir {
  public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+  TempDir() : made_("tarvelin-e2e") {}
 
-  const std::string& Path() const { return path_; }
-  std::string PathOf(std::string_view name) const;
+  const std::string& Path() const { return made_.Path(); }
+  std::string PathOf(std::string_view name) const { return made_.PathOf(name); }
 
   // Writes exactly these bytes (creating or truncating); fails the test when it cannot.
   void WriteFile(std::string_view name, std::string_view bytes, mode_t mode = 0644) const;
@@ -53,7 +53,7 @@ class TempDir {
   std::vector<std::string> List() const;
 
  private:
-  std::string path_;
+  test_support::TempDir made_;
 };
 
 // How to start the child. Every environment entry is listed here: nothing is inherited.

@@ -4,12 +4,14 @@
 #include "tests/harness.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 
 namespace tarvelin::e2e {
@@ -149,41 +151,39 @@ TEST(Harness, StandardOutputRedirectedWhileDevTtyStaysTheTerminal) {
   EXPECT_NE(session.StdoutBytes().find("/dev/pts/"), std::string::npos);
 }
 
-TEST(Harness, FakeBoardLeavesTheWorkingDirectoryAlone) {
-  TempDir dir;
-  Options options = Sh("BOARD");
-  options.cwd = dir.Path();
-  Session session(options);
-  EXPECT_EQ(session.WaitExit(), 0);
-  EXPECT_TRUE(session.BoardRan());
-  EXPECT_EQ(session.BoardRuns(), 1);
-  EXPECT_EQ(session.BoardLog(), dir.Path() + "\n");
-  EXPECT_EQ(session.RowText(1), "BOARD RAN");
-  EXPECT_TRUE(dir.List().empty());
-}
-
-TEST(Harness, BoardRunsCounted) {
+// The fake BOARD counts its runs, logs where it ran, prints "BOARD RAN" or runs the test's own
+// script, and leaves no file in the working directory.
+TEST(Harness, FakeBoardRecordsEveryRun) {
   struct Case {
     const char* script;
+    std::optional<std::string> board_script;
     int runs;
+    std::vector<std::string> rows;  // from row 1 on
   };
-  for (const Case& c : {Case{"true", 0}, Case{"BOARD", 1}, Case{"BOARD; BOARD >/dev/null", 2}}) {
+  const std::vector<Case> cases = {
+      {"true", std::nullopt, 0, {""}},
+      {"BOARD", std::nullopt, 1, {"BOARD RAN", ""}},
+      {"BOARD; BOARD >/dev/null", std::nullopt, 2, {"BOARD RAN", ""}},
+      {"BOARD; echo \"status $?\"", "echo custom; exit 7", 1, {"custom", "status 7"}},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    Session session(Sh(c.script));
+    const TempDir dir;
+    Options options = Sh(c.script);
+    options.cwd = dir.Path();
+    options.board_script = c.board_script;
+    Session session(options);
     EXPECT_EQ(session.WaitExit(), 0);
     EXPECT_EQ(session.BoardRuns(), c.runs);
     EXPECT_EQ(session.BoardRan(), c.runs > 0);
+    for (size_t row = 0; row < c.rows.size(); ++row) {
+      EXPECT_EQ(session.RowText(static_cast<int>(row) + 1), c.rows[row]) << session.ScreenText();
+    }
+    std::string log;
+    for (int run = 0; run < c.runs; ++run) log += dir.Path() + "\n";
+    EXPECT_EQ(session.BoardLog(), log);
+    EXPECT_TRUE(dir.List().empty());
   }
-}
-
-TEST(Harness, CustomBoardScriptStillRecordsTheRun) {
-  Options options = Sh("BOARD; echo \"status $?\"");
-  options.board_script = "echo custom; exit 7";
-  Session session(options);
-  EXPECT_EQ(session.WaitExit(), 0);
-  EXPECT_EQ(session.RowText(1), "custom");
-  EXPECT_EQ(session.RowText(2), "status 7");
-  EXPECT_EQ(session.BoardRuns(), 1);
 }
 
 TEST(Harness, ExitStatusAsAShellShowsIt) {
@@ -271,37 +271,42 @@ TEST(Harness, FakeTimeStartsTheClockThere) {
   EXPECT_EQ(session.StdoutBytes().substr(0, 18), "2031-07-04 12:34:0");
 }
 
+// Nothing is inherited: every entry comes from the options, and the default ones can be left out
+// or changed.
 TEST(Harness, EnvironmentBuiltFromScratch) {
-  Options options = Sh("env");
-  options.shell = std::nullopt;
-  options.tz = "Europe/Berlin";
-  options.extra_env = {"shell=/bin/sh"};
-  options.stdout_to_file = true;
-  Session session(options);
-  EXPECT_EQ(session.WaitExit(), 0);
-  const std::vector<std::string> entries = Lines(session.StdoutBytes());
-  // PWD is the shell's own.
-  EXPECT_EQ(Names(entries),
-            (std::vector<std::string>{"HOME", "LANG", "PATH", "PWD", "TERM", "TZ", "shell"}));
-  for (const std::string& expected :
-       {"PATH=" + session.BinDir() + ":/usr/bin:/bin", std::string("TERM=xterm-256color"),
-        std::string("LANG=C.UTF-8"), std::string("TZ=Europe/Berlin"),
-        std::string("shell=/bin/sh")}) {
-    EXPECT_NE(std::find(entries.begin(), entries.end(), expected), entries.end()) << expected;
+  struct Case {
+    const char* name;
+    std::optional<std::string> shell;
+    std::string tz;
+    std::vector<std::string> extra_env;
+    std::vector<std::string> names;     // sorted; PWD is the shell's own
+    std::vector<std::string> entries;   // besides PATH, TERM and LANG
+  };
+  const std::vector<Case> cases = {
+      {"defaults", "/bin/sh", "UTC", {},
+       {"HOME", "LANG", "PATH", "PWD", "SHELL", "TERM", "TZ"}, {"SHELL=/bin/sh", "TZ=UTC"}},
+      {"no SHELL, another TZ, an extra entry", std::nullopt, "Europe/Berlin", {"shell=/bin/sh"},
+       {"HOME", "LANG", "PATH", "PWD", "TERM", "TZ", "shell"},
+       {"TZ=Europe/Berlin", "shell=/bin/sh"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Options options = Sh("env");
+    options.shell = c.shell;
+    options.tz = c.tz;
+    options.extra_env = c.extra_env;
+    options.stdout_to_file = true;
+    Session session(options);
+    EXPECT_EQ(session.WaitExit(), 0);
+    const std::vector<std::string> entries = Lines(session.StdoutBytes());
+    EXPECT_EQ(Names(entries), c.names);
+    std::vector<std::string> expected = {"PATH=" + session.BinDir() + ":/usr/bin:/bin",
+                                         "TERM=xterm-256color", "LANG=C.UTF-8"};
+    expected.insert(expected.end(), c.entries.begin(), c.entries.end());
+    for (const std::string& entry : expected) {
+      EXPECT_NE(std::find(entries.begin(), entries.end(), entry), entries.end()) << entry;
+    }
   }
-}
-
-TEST(Harness, DefaultEnvironmentHasShellAndUtc) {
-  Options options = Sh("env");
-  options.stdout_to_file = true;
-  Session session(options);
-  EXPECT_EQ(session.WaitExit(), 0);
-  const std::vector<std::string> entries = Lines(session.StdoutBytes());
-  for (const char* expected : {"SHELL=/bin/sh", "TZ=UTC"}) {
-    EXPECT_NE(std::find(entries.begin(), entries.end(), expected), entries.end()) << expected;
-  }
-  EXPECT_EQ(Names(entries), (std::vector<std::string>{"HOME", "LANG", "PATH", "PWD", "SHELL",
-                                                      "TERM", "TZ"}));
 }
 
 TEST(Harness, ChildInheritsNoOtherDescriptors) {
@@ -313,6 +318,27 @@ TEST(Harness, ChildInheritsNoOtherDescriptors) {
   EXPECT_EQ(session.WaitExit(), 0);
   EXPECT_EQ(session.StdoutBytes(), "0\n1\n2\n");
   close(stray);
+}
+
+TEST(Harness, ClosedPipeStopAndForeignOutput) {
+  Options lost = Sh("echo lost");
+  lost.stdout_closed_pipe = true;
+  EXPECT_EQ(Session(lost).WaitExit(), 128 + SIGPIPE);
+
+  Session session(Sh("printf ready; read line; echo \"got $line\""));
+  ASSERT_TRUE(session.WaitForRaw("ready"));
+  ASSERT_TRUE(session.Stop());
+  session.WriteToTerminal("\r\nforeign");
+  EXPECT_TRUE(session.WaitForText(2, "foreign"));
+  termios modes = session.ModesBefore();
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  session.SetModes(modes);
+  EXPECT_EQ(session.ModesNow().c_lflag & ECHO, 0u);
+  session.SetModes(session.ModesBefore());
+  session.Signal(SIGCONT);
+  session.Type("on\r");
+  EXPECT_EQ(session.WaitExit(), 0);
+  EXPECT_TRUE(session.ScreenContains("got on")) << session.ScreenText();
 }
 
 TEST(Harness, FailuresOfTheHarnessAreReported) {

@@ -113,7 +113,7 @@ TEST_P(JobControl, StoppedDuringTheWaitHandsTheTerminalBackAndRedrawsWhenContinu
   ExpectTerminalAsFound(session, RowWith(session, stopped));
 
   const size_t mark = session.Raw().size();
-  dir_.WriteFile("go", "");
+  dir().WriteFile("go", "");
   EXPECT_TRUE(session.WaitUntil([&] {
     return RedrawnInFull(std::string_view(session.Raw()).substr(mark)) && SameRows(session, rows);
   })) << session.ScreenText();
@@ -164,7 +164,7 @@ TEST_F(Background, StartedInTheBackgroundStopsUntouchedUntilBroughtToTheForegrou
     EXPECT_FALSE(session.ScreenContains(kEscapeLine));
     EXPECT_TRUE(session.ModesRestored());
     EXPECT_TRUE(session.CursorVisible());
-    dir_.WriteFile(step[0] == 's' ? "bg" : "fg", "");
+    dir().WriteFile(step[0] == 's' ? "bg" : "fg", "");
     if (step[0] == 's') {
       ASSERT_TRUE(session.WaitForScreenText("again")) << session.ScreenText();
     }
@@ -217,7 +217,7 @@ TEST_F(Background, AStopWhileBoardRunsStopsTheWholeJobAndLeavesTheTerminalToBoar
   ASSERT_TRUE(session.WaitForScreenText("stopped 148")) << session.ScreenText();
   EXPECT_EQ(ProcessStateOf(job), 'T');
 
-  dir_.WriteFile("go", "");
+  dir().WriteFile("go", "");
   session.Settle(200ms);
   session.Type("go\r");
   EXPECT_TRUE(session.WaitForScreenText("BOARD got go")) << session.ScreenText();

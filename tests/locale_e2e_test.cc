@@ -33,7 +33,7 @@ TEST_F(Locale, GlyphsFollowTheNameOfTheFirstLocaleVariableSet) {
       {"an empty LC_ALL does not count", "C", {"LC_ALL=", "LC_CTYPE=xx_YY.utf8"}, "10:30:00\u263a"},
       {"a locale installed", "C.UTF-8", {}, "10:30:00\u263a"},
   };
-  dir_.WriteFile("TARVELIN.DAT", "10:30:00\x01\r\nN\r\n");
+  dir().WriteFile("TARVELIN.DAT", "10:30:00\x01\r\nN\r\n");
   WriteHostConfig();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

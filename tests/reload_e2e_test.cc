@@ -32,7 +32,9 @@ struct Case {
   const char* goes_on_past;
 };
 
-TEST(ReloadE2e, TheWaitEndsOnceTheClockHasPassedATargetItCanShow) {
+class ReloadE2e : public BoardMachineTest {};
+
+TEST_F(ReloadE2e, TheWaitEndsOnceTheClockHasPassedATargetItCanShow) {
   const Case cases[] = {
       {"stopped across the target", "2026-12-21 10:00:00", "UTC", "10:00:03", "10:00:01",
        Step::kStopAcross, "2026-12-21 10:00:05", "10:00:05", nullptr},
@@ -49,11 +51,10 @@ TEST(ReloadE2e, TheWaitEndsOnceTheClockHasPassedATargetItCanShow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
-    dir.WriteFile("TARVELIN.DAT", std::string(c.target) + "\r\nN\r\n");
-    dir.WriteFile("PCBOARD.DAT", HostConfig());
-    Options options;
-    options.cwd = dir.Path();
+    const BoardMachine machine;
+    machine.WriteUsualFiles(c.target);
+    Options options = machine.Run();
+    options.fake_time = std::nullopt;
     options.stepped_time = c.start;
     options.tz = c.tz;
     Session session(options);

@@ -22,23 +22,10 @@ namespace {
 
 constexpr std::string_view kDateLine = "Monday, December 21  2026";
 
-// The board machine's working directory and how the program is started in it.
-class Machine {
- public:
-  explicit Machine(std::optional<std::string_view> schedule,
-                   std::optional<std::string> host_config = HostConfig("HANDOFF.TXT", "text")) {
-    if (schedule) dir_.WriteFile("TARVELIN.DAT", *schedule);
-    if (host_config) dir_.WriteFile("PCBOARD.DAT", *host_config);
-  }
-
-  const TempDir& dir() const { return dir_; }
-
-  Options At(std::string_view time = "10:00:00") const {
-    return OnMondayIn(dir_, time);
-  }
-
- private:
-  TempDir dir_;
+class RunE2e : public BoardMachineTest {
+ protected:
+  // Runs to the end with standard output in a file and gives the location of the report there.
+  std::string LocationOfFailure() const;
 };
 
 bool Matches(const std::string& text, const std::string& pattern) {
@@ -51,7 +38,7 @@ std::string ReportPattern(std::string_view message) {
 
 // ------------------------------------------------------------------------------ the notices
 
-TEST(RunE2e, NoticesLeaveTheStartColoursAndTouchNoHostFile) {
+TEST_F(RunE2e, NoticesLeaveTheStartColoursAndTouchNoHostFile) {
   struct Case {
     const char* schedule;
     const char* notice;
@@ -71,8 +58,9 @@ TEST(RunE2e, NoticesLeaveTheStartColoursAndTouchNoHostFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.schedule);
     // No PCBOARD.DAT at all: reading it would fail the run.
-    Machine machine(c.schedule, std::nullopt);
-    Session session(machine.At());
+    const BoardMachine machine;
+    machine.dir().WriteFile("TARVELIN.DAT", c.schedule);
+    Session session(machine.Run());
     EXPECT_EQ(session.WaitExit(), 0);
     EXPECT_EQ(session.RowText(1), c.notice) << session.ScreenText();
     for (int col = 1; col <= 29; ++col) {
@@ -104,9 +92,9 @@ std::optional<double> BoardTime(const Session& session) {
 
 // ------------------------------------------------------------------------------ the wait
 
-TEST(RunE2e, WaitEndsAtTheTargetTime) {
-  Machine machine("10:00:03\r\nN\r\n");
-  Options options = machine.At();
+TEST_F(RunE2e, WaitEndsAtTheTargetTime) {
+  WriteUsualFiles("10:00:03");
+  Options options = Run();
   options.board_script = kBoardPrintsTime;
   Session session(options);
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
@@ -114,7 +102,8 @@ TEST(RunE2e, WaitEndsAtTheTargetTime) {
   EXPECT_EQ(session.WaitExit(), 0);
   EXPECT_EQ(session.BoardRuns(), 1);
   // BOARD writes below the clock, and the wait screen stays.
-  EXPECT_TRUE(Matches(ClockText(session), "10:00:0[23]")) << ClockText(session);
+  // The wait ends with the target second drawn.
+  EXPECT_EQ(ClockText(session), "10:00:03") << session.ScreenText();
   EXPECT_EQ(session.RowText(22), std::string(22, ' ') + std::string(kEscapeLine));
   // The clock reads 10:00:03 from 10:00:02.50 on; the slack above is for starting BOARD.
   if (const std::optional<double> started = BoardTime(session)) {
@@ -124,7 +113,7 @@ TEST(RunE2e, WaitEndsAtTheTargetTime) {
   ExpectTerminalHandedBack(session);
 }
 
-TEST(RunE2e, KeysEndTheWaitOnlyWithEscape) {
+TEST_F(RunE2e, KeysEndTheWaitOnlyWithEscape) {
   struct Case {
     const char* name;
     const char* keys;  // typed in one write
@@ -138,8 +127,9 @@ TEST(RunE2e, KeysEndTheWaitOnlyWithEscape) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Machine machine("10:30:00\r\nN\r\n");
-    Session session(machine.At());
+    const BoardMachine machine;
+    machine.WriteUsualFiles("10:30:00");
+    Session session(machine.Run());
     ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
     session.Type(c.keys);
     EXPECT_EQ(session.WaitExit(), 0);
@@ -149,9 +139,9 @@ TEST(RunE2e, KeysEndTheWaitOnlyWithEscape) {
   }
 }
 
-TEST(RunE2e, BreakKeysAndOtherKeysDoNotEndTheWait) {
-  Machine machine("10:30:00\r\nN\r\n");
-  Session session(machine.At());
+TEST_F(RunE2e, BreakKeysAndOtherKeysDoNotEndTheWait) {
+  WriteUsualFiles("10:30:00");
+  Session session(Run());
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
   // Ctrl-C, Ctrl-\, Ctrl-Z, Ctrl-S, Up, F1, Alt-x, Enter: none is Escape.
   for (const char* keys : {"\x03", "\x1c", "\x1a", "\x13", "\x1b[A", "\x1bOP", "\x1bx", "\r"}) {
@@ -166,7 +156,7 @@ TEST(RunE2e, BreakKeysAndOtherKeysDoNotEndTheWait) {
   EndWithEscapeBoardBelowClock(session);
 }
 
-TEST(RunE2e, RedirectedStandardInputIsTheKeyboard) {
+TEST_F(RunE2e, RedirectedStandardInputIsTheKeyboard) {
   struct Case {
     const char* name;
     std::optional<std::string> bytes;  // nullopt: /dev/null
@@ -179,8 +169,9 @@ TEST(RunE2e, RedirectedStandardInputIsTheKeyboard) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Machine machine("10:30:00\r\nN\r\n");
-    Options options = machine.At();
+    const BoardMachine machine;
+    machine.WriteUsualFiles("10:30:00");
+    Options options = machine.Run();
     options.stdin_bytes = c.bytes;
     options.stdin_null = !c.bytes.has_value();
     Session session(options);
@@ -195,9 +186,9 @@ TEST(RunE2e, RedirectedStandardInputIsTheKeyboard) {
   }
 }
 
-TEST(RunE2e, TargetTwentyFourHundredEndsHalfASecondBeforeMidnight) {
-  Machine machine("24:00:00\r\nN\r\n");
-  Options options = machine.At("23:59:58");
+TEST_F(RunE2e, TargetTwentyFourHundredEndsHalfASecondBeforeMidnight) {
+  WriteUsualFiles("24:00:00");
+  Options options = Run("23:59:58");
   options.board_script = kBoardPrintsTime;  // the fake clock runs on into BOARD
   Session session(options);
   EXPECT_EQ(session.WaitExit(), 0);
@@ -211,9 +202,9 @@ TEST(RunE2e, TargetTwentyFourHundredEndsHalfASecondBeforeMidnight) {
   ExpectTerminalHandedBack(session);
 }
 
-TEST(RunE2e, MidnightDuringTheWaitKeepsTheStartDate) {
-  Machine machine("24:00:01\r\nN\r\n");
-  Session session(machine.At("23:59:58"));
+TEST_F(RunE2e, MidnightDuringTheWaitKeepsTheStartDate) {
+  WriteUsualFiles("24:00:01");
+  Session session(Run("23:59:58"));
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
   std::vector<std::string> seen;
   const bool reached = session.WaitUntil([&] {
@@ -233,7 +224,7 @@ TEST(RunE2e, MidnightDuringTheWaitKeepsTheStartDate) {
 }
 
 // BOARD may rewrite any of the files while it runs; the program holds none of them open then.
-TEST(RunE2e, BoardRunsWithEveryFileOfTheRunClosed) {
+TEST_F(RunE2e, BoardRunsWithEveryFileOfTheRunClosed) {
   struct Case {
     const char* name;
     const char* schedule;
@@ -248,8 +239,10 @@ TEST(RunE2e, BoardRunsWithEveryFileOfTheRunClosed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir outside;
-    Machine machine(c.schedule);
-    Options options = machine.At();
+    const BoardMachine machine;
+    machine.dir().WriteFile("TARVELIN.DAT", c.schedule);
+    machine.WriteHostConfig();
+    Options options = machine.Run();
     // BOARD finds the program among its forebears and lists what it holds open.
     options.board_script =
         "p=$PPID; while [ \"$p\" -gt 1 ] && [ \"$(readlink /proc/$p/exe)\" != '" + program +
@@ -316,11 +309,13 @@ std::vector<FailureCase> FailureCases() {
   };
 }
 
-TEST(RunE2e, FailuresStopWithTheReportWhereTheyHappen) {
+TEST_F(RunE2e, FailuresStopWithTheReportWhereTheyHappen) {
   for (const FailureCase& c : FailureCases()) {
     SCOPED_TRACE(c.name);
-    Machine machine(c.schedule, c.host_config);
-    Session session(machine.At());
+    const BoardMachine machine;
+    if (c.schedule) machine.dir().WriteFile("TARVELIN.DAT", *c.schedule);
+    if (c.host_config) machine.dir().WriteFile("PCBOARD.DAT", *c.host_config);
+    Session session(machine.Run());
     const int prompt_row = c.report_row + 2;
     ASSERT_TRUE(session.WaitForText(prompt_row, kPrompt)) << session.ScreenText();
     std::map<int, std::string> rows = {{prompt_row, std::string(kPrompt)}};
@@ -352,18 +347,104 @@ TEST(RunE2e, FailuresStopWithTheReportWhereTheyHappen) {
   }
 }
 
-TEST(RunE2e, HandOffTextOf124CharactersFits) {
-  Machine machine("10:30:00\r\nN\r\n", HostConfig("HANDOFF.TXT", std::string(124, 'x')));
-  Session session(machine.At());
+// Enter and Ctrl-C answer the prompt like any other key: the terminal is raw, with no signal keys.
+TEST_F(RunE2e, AnyKeyAnswersThePrompt) {
+  for (const std::string_view key : {"x", "\r", "\x03"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(key)));
+    Session session(Run());  // no TARVELIN.DAT
+    ASSERT_TRUE(session.WaitForText(4, kPrompt)) << session.ScreenText();
+    EXPECT_FALSE(session.Exited());
+    EXPECT_EQ(PressUntilExit(session, key), 0);
+    EXPECT_EQ(session.CursorRow(), 5);
+    EXPECT_EQ(session.CursorCol(), 1);
+    EXPECT_FALSE(session.BoardRan());
+    ExpectTerminalHandedBack(session);
+  }
+}
+
+TEST_F(RunE2e, KeyTypedBeforeThePromptDoesNotAnswerIt) {
+  Session session(Run());  // no TARVELIN.DAT
+  session.Type("x");
+  ASSERT_TRUE(session.WaitForText(4, kPrompt)) << session.ScreenText();
+  // Well past the prompt's pause: by now an early key would have been taken.
+  session.Settle(1s);
+  EXPECT_FALSE(session.Exited());
+  EXPECT_EQ(session.RowText(1), "");
+
+  EXPECT_EQ(PressUntilExit(session, "y"), 0);
+  EXPECT_FALSE(session.BoardRan());
+  ExpectTerminalHandedBack(session);
+}
+
+TEST_F(RunE2e, RedirectedStandardStreamsTakeAwayTheKeyWait) {
+  Options to_file = Run();
+  to_file.stdout_to_file = true;
+  Options from_null = Run();
+  from_null.stdin_null = true;
+  Options from_bytes = Run();
+  from_bytes.stdin_bytes = "xyz";
+  struct Case {
+    const char* name;
+    Options options;
+    bool report_on_screen;
+  };
+  for (const Case& c : {Case{"stdout to a file", to_file, false},
+                        Case{"stdin from /dev/null", from_null, true},
+                        Case{"stdin from a file", from_bytes, true}}) {
+    SCOPED_TRACE(c.name);
+    Session session(c.options);  // no TARVELIN.DAT
+    EXPECT_EQ(session.WaitExit(), 0);  // no key typed
+    EXPECT_FALSE(session.ScreenContains(kPrompt)) << session.ScreenText();
+    EXPECT_FALSE(session.BoardRan());
+    if (c.report_on_screen) {
+      EXPECT_EQ(session.RowText(1), "");
+      EXPECT_TRUE(Matches(session.RowText(2), ReportPattern("File not found")))
+          << session.ScreenText();
+    } else {
+      EXPECT_FALSE(session.ScreenContains("File not found")) << session.ScreenText();
+      EXPECT_TRUE(Matches(session.StdoutBytes(), "\n" + ReportPattern("File not found") + "\n"))
+          << testing::PrintToString(session.StdoutBytes());
+    }
+    ExpectTerminalHandedBack(session);
+  }
+}
+
+std::string RunE2e::LocationOfFailure() const {
+  Options options = Run();
+  options.stdout_to_file = true;
+  Session session(options);
+  EXPECT_EQ(session.WaitExit(), 0);
+  const std::string out = session.StdoutBytes();
+  std::smatch match;
+  const std::regex report("\n.+ in module TARVELIN at address ([0-9A-F]{4}:[0-9A-F]{4})\n");
+  EXPECT_TRUE(std::regex_match(out, match, report)) << testing::PrintToString(out);
+  ExpectTerminalHandedBack(session);
+  return match.empty() ? std::string() : match[1].str();
+}
+
+TEST_F(RunE2e, FailureLocationNamesTheFailingStep) {
+  const std::string schedule_missing = LocationOfFailure();
+  EXPECT_EQ(LocationOfFailure(), schedule_missing);
+
+  WriteSchedule("23:00:00");  // now PCBOARD.DAT is the missing file
+  const std::string host_file_missing = LocationOfFailure();
+  EXPECT_FALSE(host_file_missing.empty());
+  EXPECT_NE(host_file_missing, schedule_missing);
+}
+
+TEST_F(RunE2e, HandOffTextOf124CharactersFits) {
+  WriteSchedule("10:30:00");
+  WriteHostConfig(std::string(124, 'x'));
+  Session session(Run());
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
   EXPECT_EQ(session.RowText(9), std::string(24, ' ') + std::string(kDateLine));
   EndWithEscapeBoardBelowClock(session);
-  EXPECT_EQ(machine.dir().ReadFile("HANDOFF.TXT"), "");
+  EXPECT_EQ(dir().ReadFile("HANDOFF.TXT"), "");
 }
 
 // ------------------------------------------------------------------------------ the hand-off file
 
-TEST(RunE2e, MissingHandOffFileIsCreatedEmpty) {
+TEST_F(RunE2e, MissingHandOffFileIsCreatedEmpty) {
   struct Case {
     const char* line52;
     const char* created;
@@ -379,9 +460,11 @@ TEST(RunE2e, MissingHandOffFileIsCreatedEmpty) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line52);
-    Machine machine("10:30:00\r\nN\r\n", HostConfig(c.line52, "PCBOARD hand-off text"));
+    const BoardMachine machine;
+    machine.WriteSchedule("10:30:00");
+    machine.WriteHostConfig("PCBOARD hand-off text", c.line52);
     if (std::string_view(c.created).starts_with("sub/")) machine.dir().MakeDir("sub");
-    Session session(machine.At());
+    Session session(machine.Run());
     ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
     EndWithEscapeBoardBelowClock(session);
     const std::optional<struct stat> st = machine.dir().Stat(c.created);
@@ -394,33 +477,61 @@ TEST(RunE2e, MissingHandOffFileIsCreatedEmpty) {
   }
 }
 
-TEST(RunE2e, ExistingHandOffFileKeepsEveryByteAndItsTimeStamp) {
-  // The lower-case name finds the upper-case file rather than making a second one.
-  for (const char* line52 : {"HANDOFF.TXT", "handoff.txt"}) {
-    SCOPED_TRACE(line52);
-    Machine machine("10:30:00\r\nN\r\n", HostConfig(line52, "a text that is not written"));
-    const std::string bytes("known bytes\r\nof the host\x1a\0end", 29);
-    machine.dir().WriteFile("HANDOFF.TXT", bytes, 0644);
-    AgeFile(machine.dir(), "HANDOFF.TXT");
-    const FileState before = StateOf(machine.dir(), "HANDOFF.TXT");
-    Session session(machine.At());
-    ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
-    EndWithEscapeBoardBelowClock(session);
-    EXPECT_EQ(machine.dir().List(),
-              (std::vector<std::string>{"HANDOFF.TXT", "PCBOARD.DAT", "TARVELIN.DAT"}));
-    ExpectUnchanged(before, StateOf(machine.dir(), "HANDOFF.TXT"));
+// ------------------------------------------------------------------------------ the interpreter
+
+TEST_F(RunE2e, BoardIsHandedToTheInterpreterNamedBySHELL) {
+  WriteUsualFiles("09:59:00");
+  const TempDir tools;
+  const std::string log = tools.PathOf("arguments");
+  tools.WriteFile("shell",
+                  "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + log + "'\nexec /bin/sh \"$@\"\n", 0755);
+  Options options = Run();
+  options.shell = tools.PathOf("shell");
+  Session session(options);
+  EXPECT_EQ(session.WaitExit(), 0);
+  EXPECT_EQ(tools.ReadFile("arguments"), "-c\nBOARD\n");
+  EXPECT_EQ(session.BoardRuns(), 1);
+  EXPECT_EQ(session.RowText(2), "BOARD RAN");
+  ExpectTerminalHandedBack(session);
+}
+
+TEST_F(RunE2e, WithoutAnUpperCaseSHELLTheDefaultInterpreterIsUsed) {
+  WriteUsualFiles("09:59:00");
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra_env;
+  };
+  for (const Case& c : {Case{"no entry", {}}, Case{"lower-case entry", {"shell=/nonexistent"}},
+                        Case{"mixed-case entry", {"Shell=/nonexistent"}}}) {
+    SCOPED_TRACE(c.name);
+    Options options = Run();
+    options.shell = std::nullopt;
+    options.extra_env = c.extra_env;
+    Session session(options);
+    EXPECT_EQ(session.WaitExit(), 0);
+    EXPECT_EQ(session.BoardRuns(), 1);
+    EXPECT_EQ(session.RowText(2), "BOARD RAN") << session.ScreenText();
+    ExpectTerminalHandedBack(session);
   }
 }
 
-TEST(RunE2e, HandOffFileNamingTheHostFileLeavesItUnchanged) {
-  Machine machine("10:30:00\r\nN\r\n", HostConfig("PCBOARD.DAT", "a text that is not written"));
-  AgeFile(machine.dir(), "PCBOARD.DAT");
-  const FileState before = StateOf(machine.dir(), "PCBOARD.DAT");
-  Session session(machine.At());
-  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
-  EndWithEscapeBoardBelowClock(session);
-  EXPECT_EQ(machine.dir().List(), (std::vector<std::string>{"PCBOARD.DAT", "TARVELIN.DAT"}));
-  ExpectUnchanged(before, StateOf(machine.dir(), "PCBOARD.DAT"));
+TEST_F(RunE2e, InterpreterThatIsNoFileIsReportedBelowTheNotice) {
+  WriteUsualFiles("09:59:00");
+  Options options = Run();
+  options.shell = dir().PathOf("no-such-shell");
+  Session session(options);
+  ASSERT_TRUE(session.WaitForText(5, kPrompt)) << session.ScreenText();
+  EXPECT_EQ(session.RowText(1), "TARVELIN IS DONE FOR TODAY!!!");
+  EXPECT_EQ(session.RowText(2), "");
+  EXPECT_TRUE(Matches(session.RowText(3), ReportPattern("Illegal function call")))
+      << session.ScreenText();
+  EXPECT_EQ(session.RowText(4), "");
+
+  EXPECT_EQ(PressUntilExit(session, "x"), 0);
+  EXPECT_EQ(session.CursorRow(), 6);
+  EXPECT_EQ(session.CursorCol(), 1);
+  EXPECT_FALSE(session.BoardRan());
+  ExpectTerminalHandedBack(session);
 }
 
 }  // namespace

@@ -115,11 +115,12 @@ std::string Svg(const Grid& grid) {
   return svg;
 }
 
-TEST(ScreenshotE2e, WaitScreenInColour) {
-  const TempDir dir;
-  dir.WriteFile("TARVELIN.DAT", "10:30:00\r\nY\r\nSaturday\r\nSunday\r\n");
-  dir.WriteFile("PCBOARD.DAT", HostConfig());
-  Session session(OnMondayIn(dir));
+class ScreenshotE2e : public BoardMachineTest {};
+
+TEST_F(ScreenshotE2e, WaitScreenInColour) {
+  WriteSchedule("10:30:00", "Y", "Saturday\r\nSunday\r\n");
+  WriteHostConfig();
+  Session session(Run());
   ASSERT_TRUE(session.WaitUntil([&session] {
     return session.RowText(22).find(kEscapeLine) != std::string::npos &&
            ClockText(session).starts_with("10:00:0");

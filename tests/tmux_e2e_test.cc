@@ -21,7 +21,7 @@
 
 #include "tests/e2e_support.h"
 #include "tests/harness.h"
-#include "tests/pty_child.h"
+#include "testing/pty_child.h"
 
 namespace tarvelin::e2e {
 namespace {
@@ -174,17 +174,27 @@ class TmuxPane {
 class SecondTerminal : public BoardMachineTest {
  protected:
   std::string ProgramCommand() {
-    if (!dir_.Exists("bin")) dir_.MakeDir("bin");
-    dir_.WriteFile("bin/BOARD", "#!/bin/sh\n: > board.ran\necho \"BOARD RAN\"\n", 0755);
-    std::string command = "env -i PATH=" + Quote(dir_.PathOf("bin") + ":/usr/bin:/bin") +
+    if (!dir().Exists("bin")) dir().MakeDir("bin");
+    dir().WriteFile("bin/BOARD", "#!/bin/sh\n: > board.ran\necho \"BOARD RAN\"\n", 0755);
+    std::string command = "env -i PATH=" + Quote(dir().PathOf("bin") + ":/usr/bin:/bin") +
                           " LANG=C.UTF-8 TZ=UTC SHELL=/bin/sh LD_PRELOAD=" + Quote(FakeTimeLibrary()) +
                           " 'FAKETIME=@2026-12-21 10:00:00'";
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
       if (const char* value = std::getenv(name)) command += " " + Quote(std::string(name) + "=" + value);
     }
     // The pid names the files libfaketime may leave behind.
-    return "cd " + Quote(dir_.Path()) + " && sh -c " +
+    return "cd " + Quote(dir().Path()) + " && sh -c " +
            Quote("echo $$ > pid; exec " + command + " " + Quote(ProgramPath())) + "; echo $? > status";
+  }
+};
+
+// GNU screen's own directory: its sockets, which it wants private, and its configuration.
+class ScreenDir : public TempDir {
+ public:
+  ScreenDir() {
+    chmod(Path().c_str(), 0700);
+    // autodetach off: a hang-up ends screen and its window instead of leaving them detached.
+    WriteFile("screenrc", "startup_message off\nautodetach off\n");
   }
 };
 
@@ -271,13 +281,13 @@ TEST_F(SecondTerminal, TmuxShowsEveryCellOfTheWaitScreenInItsColours) {
   for (const char* flag : {"N", "Y"}) {
     SCOPED_TRACE(flag);
     WriteUsualFiles("10:30:00", flag);
-    unlink(dir_.PathOf("status").c_str());
-    unlink(dir_.PathOf("board.ran").c_str());
+    unlink(dir().PathOf("status").c_str());
+    unlink(dir().PathOf("board.ran").c_str());
     TmuxPane pane(ProgramCommand());
     ASSERT_TRUE(pane.WaitUntil([&] { return ShowsWaitScreen(pane); }));
     EXPECT_EQ(Mismatches(pane.Cells(), flag[0] == 'Y'), "");
     EXPECT_EQ(pane.Format("#{cursor_flag}"), "0") << "the cursor shows during the wait";
-    EndWithEscape(pane, dir_, true);
+    EndWithEscape(pane, dir(), true);
   }
 }
 
@@ -291,19 +301,16 @@ TEST_F(SecondTerminal, ATerminalWithoutColourEraseShowsEveryCellInItsColours) {
   for (const char* flag : {"N", "Y"}) {
     SCOPED_TRACE(flag);
     WriteUsualFiles("10:30:00", flag);
-    unlink(dir_.PathOf("status").c_str());
-    unlink(dir_.PathOf("board.ran").c_str());
-    TempDir screen_dir;
-    chmod(screen_dir.Path().c_str(), 0700);
-    // autodetach off: a hang-up ends screen and its window instead of leaving them detached.
-    screen_dir.WriteFile("screenrc", "startup_message off\nautodetach off\n");
+    unlink(dir().PathOf("status").c_str());
+    unlink(dir().PathOf("board.ran").c_str());
+    const ScreenDir screen_dir;
     TmuxPane pane("env -i PATH=/usr/bin:/bin LANG=C.UTF-8 TERM=screen SCREENDIR=" +
                   Quote(screen_dir.Path()) + " screen -c " + Quote(screen_dir.PathOf("screenrc")) +
                   " sh -c " + Quote(ProgramCommand()));
     ASSERT_TRUE(pane.WaitUntil([&] { return ShowsWaitScreen(pane); }));
     EXPECT_EQ(Mismatches(pane.Cells(), flag[0] == 'Y'), "");
     EXPECT_EQ(pane.Format("#{cursor_flag}"), "0") << "the cursor shows during the wait";
-    EndWithEscape(pane, dir_, false);
+    EndWithEscape(pane, dir(), false);
   }
 }
 
@@ -314,11 +321,8 @@ TEST_F(SecondTerminal, ATerminalWithoutColourEraseShowsEveryCellInItsColours) {
 TEST_F(SecondTerminal, WithoutColourEraseTheBlueFillsEveryCell) {
   if (!Installed("screen")) GTEST_SKIP() << "GNU screen is not installed";
   WriteUsualFiles("10:30:00", "Y");
-  TempDir screen_dir;
-  chmod(screen_dir.Path().c_str(), 0700);
-  // autodetach off: a hang-up ends screen and its window instead of leaving them detached.
-  screen_dir.WriteFile("screenrc", "startup_message off\nautodetach off\n");
-  Options options = OnMondayIn(dir_);
+  const ScreenDir screen_dir;
+  Options options = Run();
   options.argv = {"/usr/bin/screen", "-c", screen_dir.PathOf("screenrc"), ProgramPath()};
   options.extra_env = {"SCREENDIR=" + screen_dir.Path()};
   Session session(options);

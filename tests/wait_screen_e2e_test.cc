@@ -15,22 +15,13 @@
 namespace tarvelin::e2e {
 namespace {
 
-// A working directory with both files, and a session started in it.
-class WaitScreen {
- public:
-  WaitScreen(std::string_view target, std::string_view colour_flag) {
-    dir_.WriteFile("TARVELIN.DAT", std::string(target) + "\r\n" + std::string(colour_flag) +
-                                       "\r\nSaturday\r\nSunday\r\n");
-    dir_.WriteFile("PCBOARD.DAT", HostConfig());
-    session_.emplace(OnMondayIn(dir_));
-  }
+// Both files in the machine, the schedule with Saturday and Sunday inactive.
+void WriteFiles(const BoardMachine& machine, std::string_view target, std::string_view colour) {
+  machine.WriteSchedule(target, colour, "Saturday\r\nSunday\r\n");
+  machine.WriteHostConfig();
+}
 
-  Session& session() { return *session_; }
-
- private:
-  TempDir dir_;
-  std::optional<Session> session_;
-};
+class WaitScreenE2e : public BoardMachineTest {};
 
 int Seconds(std::string_view time) {
   const auto two = [time](size_t at) { return (time[at] - '0') * 10 + (time[at + 1] - '0'); };
@@ -99,7 +90,7 @@ std::string ScreenMismatches(const Session& session, const std::vector<Text>& te
   return mismatches.empty() ? mismatches : mismatches + session.ScreenText();
 }
 
-TEST(WaitScreenE2e, EveryCellInPlaceWithAndWithoutColour) {
+TEST_F(WaitScreenE2e, EveryCellInPlaceWithAndWithoutColour) {
   struct Case {
     const char* flag;
     bool colour;
@@ -107,8 +98,9 @@ TEST(WaitScreenE2e, EveryCellInPlaceWithAndWithoutColour) {
   // Only a lone Y, in either case, sets the flag.
   for (const Case& c : {Case{"N", false}, Case{"Y", true}, Case{"y", true}, Case{"Yes", false}}) {
     SCOPED_TRACE(c.flag);
-    WaitScreen wait("10:30:00", c.flag);
-    Session& session = wait.session();
+    const BoardMachine machine;
+    WriteFiles(machine, "10:30:00", c.flag);
+    Session session(machine.Run());
     ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
     const std::string clock = ClockText(session);
     EXPECT_EQ(clock.substr(0, 7), "10:00:0");
@@ -120,9 +112,9 @@ TEST(WaitScreenE2e, EveryCellInPlaceWithAndWithoutColour) {
   }
 }
 
-TEST(WaitScreenE2e, ClockShowsEverySecondOnceAndInOrder) {
-  WaitScreen wait("10:30:00", "Y");
-  Session& session = wait.session();
+TEST_F(WaitScreenE2e, ClockShowsEverySecondOnceAndInOrder) {
+  WriteFiles(*this, "10:30:00", "Y");
+  Session session(Run());
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
   const size_t drawn = session.Raw().size();
   std::vector<std::string> seen;
@@ -155,11 +147,11 @@ TEST(WaitScreenE2e, ClockShowsEverySecondOnceAndInOrder) {
   EndWithEscape(session);
 }
 
-TEST(WaitScreenE2e, TargetTooLongForItsRowStartsOnTheNextOne) {
+TEST_F(WaitScreenE2e, TargetTooLongForItsRowStartsOnTheNextOne) {
   const std::string target = "10:30:00 -- reload after the nightly backup";
   ASSERT_GT(target.size(), 33u);
-  WaitScreen wait(target, "Y");
-  Session& session = wait.session();
+  WriteFiles(*this, target, "Y");
+  Session session(Run());
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
   const Layout layout{.colour = true, .target = Wide(target), .target_row = 15, .target_col = 1};
   EXPECT_EQ(ScreenMismatches(session, ExpectedTexts(layout, ClockText(session)), 1), "");
@@ -175,14 +167,15 @@ size_t Occurrences(std::string_view haystack, std::string_view needle) {
   return count;
 }
 
-TEST(WaitScreenE2e, ControlBytesInTheTargetShowAsGlyphsAndDriveNothing) {
+TEST_F(WaitScreenE2e, ControlBytesInTheTargetShowAsGlyphsAndDriveNothing) {
   // A plain target gives the program's own use of each byte sequence below.
   std::string plain_raw;
   {
-    WaitScreen wait("10:30:00", "N");
-    ASSERT_TRUE(WaitForWaitScreen(wait.session()));
-    EndWithEscape(wait.session());
-    plain_raw = wait.session().Raw();
+    WriteFiles(*this, "10:30:00", "N");
+    Session session(Run());
+    ASSERT_TRUE(WaitForWaitScreen(session));
+    EndWithEscape(session);
+    plain_raw = session.Raw();
   }
   struct Case {
     const char* name;
@@ -200,8 +193,9 @@ TEST(WaitScreenE2e, ControlBytesInTheTargetShowAsGlyphsAndDriveNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WaitScreen wait(c.target, "N");
-    Session& session = wait.session();
+    const BoardMachine machine;
+    WriteFiles(machine, c.target, "N");
+    Session session(machine.Run());
     ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
     EXPECT_EQ(ScreenMismatches(session, ExpectedTexts({false, c.shown}, ClockText(session)), 0),
               "");

@@ -1,20 +1,18 @@
 // Fakes of the machine's services, for unit tests of the host and the run.
 #pragma once
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <deque>
 #include <functional>
-#include <stdexcept>
 #include <utility>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
+#include "testing/temp_dir.h"
 
 namespace tarvelin::fakes {
 
@@ -175,16 +173,10 @@ inline std::string RowText(const Screen& screen, int row) {
 // A fresh directory made the current one for the life of the object.
 class ScratchDirectory {
  public:
-  ScratchDirectory() : previous_(std::filesystem::current_path()) {
-    std::string name = (std::filesystem::temp_directory_path() / "tarvelin-unit-XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
+  ScratchDirectory() : previous_(std::filesystem::current_path()), made_("tarvelin-unit"), path_(made_.Path()) {
     std::filesystem::current_path(path_);
   }
-  ~ScratchDirectory() {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(path_);
-  }
+  ~ScratchDirectory() { std::filesystem::current_path(previous_); }
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
@@ -195,6 +187,7 @@ class ScratchDirectory {
 
  private:
   std::filesystem::path previous_;
+  test_support::TempDir made_;
   std::filesystem::path path_;
 };
 

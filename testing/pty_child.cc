@@ -1,4 +1,4 @@
-#include "tests/pty_child.h"
+#include "testing/pty_child.h"
 
 #include <fcntl.h>
 #include <pty.h>
