@@ -75,8 +75,10 @@ void PrepareTarvelin(const Workspace& space, const std::string& target) {
   space.Write("TARVELIN.DAT", target + "\r\nY\r\n", fs::perms(0644));
   space.Write("PCBOARD.DAT", test_support::HostConfig("HANDOFF.TXT", "bench"), fs::perms(0644));
   space.Write("board.sh",
-              "#!/bin/sh\ndate +%s.%N > '" + space.PathOf("board.started") + "'\nprintf '%s\\n' "
-              "\"$*\" > '" + space.PathOf("board.args") + "'\n",
+              "#!/bin/sh\ndate +%s.%N > '" + space.PathOf("board.started") +
+                  "'\nprintf '%s\\n' "
+                  "\"$*\" > '" +
+                  space.PathOf("board.args") + "'\n",
               fs::perms(0755));
 }
 
@@ -128,8 +130,8 @@ std::vector<double> ClockDelays(const std::vector<ClockChange>& changes, Nanos f
 
 std::string MedianMax(const std::vector<double>& values) {
   if (values.empty()) return "–";
-  return Format("%.2f", Median(values)) + " / " + Format("%.2f", Max(values)) + " (n = " +
-         std::to_string(values.size()) + ")";
+  return Format("%.2f", Median(values)) + " / " + Format("%.2f", Max(values)) +
+         " (n = " + std::to_string(values.size()) + ")";
 }
 
 SequenceCheck CheckSequence(const std::vector<ClockChange>& changes, int target) {

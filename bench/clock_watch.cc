@@ -61,8 +61,8 @@ void ClockWatch::Look(Nanos arrival) {
     changes_.push_back(ClockChange{arrival, text});
     shown_ = text;
   }
-  if (!ready_at_ && Cells(kEscapeRow, kEscapeCol, static_cast<int>(kEscapeLine.size())) ==
-                        kEscapeLine) {
+  if (!ready_at_ &&
+      Cells(kEscapeRow, kEscapeCol, static_cast<int>(kEscapeLine.size())) == kEscapeLine) {
     ready_at_ = arrival;
   }
 }

@@ -1,7 +1,5 @@
 #include "bench/pty_process.h"
 
-#include "testing/pty_child.h"
-
 #include <poll.h>
 #include <unistd.h>
 
@@ -11,6 +9,8 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+
+#include "testing/pty_child.h"
 
 namespace tarvelin::bench {
 namespace {

@@ -81,13 +81,13 @@ class PtyProcess {
 struct ProcSample {
   bool valid = false;
   Nanos at = 0;
-  long long cpu_ticks = 0;      // utime + stime, in clock ticks
-  long long run_nanos = 0;      // time on a processor according to the scheduler
-  long long voluntary = 0;      // context switches: the process blocked (a wake-up follows)
-  long long involuntary = 0;    // context switches: the process was preempted
-  long long peak_rss_kib = 0;   // VmHWM
-  long long rss_kib = 0;        // VmRSS
-  std::uint64_t bytes = 0;      // written to its terminal so far
+  long long cpu_ticks = 0;     // utime + stime, in clock ticks
+  long long run_nanos = 0;     // time on a processor according to the scheduler
+  long long voluntary = 0;     // context switches: the process blocked (a wake-up follows)
+  long long involuntary = 0;   // context switches: the process was preempted
+  long long peak_rss_kib = 0;  // VmHWM
+  long long rss_kib = 0;       // VmRSS
+  std::uint64_t bytes = 0;     // written to its terminal so far
 };
 
 ProcSample Sample(const PtyProcess& process);

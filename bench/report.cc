@@ -55,8 +55,7 @@ void PrintTable(const std::vector<Figures>& all, const TarvelinExtras& extras, i
             << "| figure | tarvelin | tty-clock -s | busy_poll | tarvelin ÷ tty-clock | "
                "tarvelin ÷ busy_poll |\n|---|---|---|---|---|---|\n";
   PrintRow("processor, % of one core (utime+stime)", all, &Figures::cpu_ticks_percent, "%.4f");
-  PrintRow("processor, % of one core (scheduler run time)", all, &Figures::cpu_run_percent,
-           "%.5f");
+  PrintRow("processor, % of one core (scheduler run time)", all, &Figures::cpu_run_percent, "%.5f");
   PrintRow("wake-ups per second (voluntary switches)", all, &Figures::wakeups, "%.2f");
   PrintRow("preemptions per second (involuntary switches)", all, &Figures::preemptions, "%.2f");
   PrintRow("bytes to the terminal per second", all, &Figures::bytes, "%.1f");
@@ -90,18 +89,17 @@ void PrintGoals(const std::vector<Figures>& all, const TarvelinExtras& extras) {
   const std::vector<Verdict> verdicts = {
       {cpu < 0.1, "under 0.1% of one core while waiting: " + Format("%.5f%%", cpu)},
       {busy_times > 1000, "over 1000× below the busy poll: " + Format("%.0f×", busy_times)},
-      {all[1].valid && cpu < all[1].cpu_run_percent,
-       "below tty-clock: " + Format("%.5f%%", cpu) + " against " +
-           Format("%.5f%%", all[1].cpu_run_percent)},
+      {all[1].valid && cpu < all[1].cpu_run_percent, "below tty-clock: " + Format("%.5f%%", cpu) +
+                                                         " against " +
+                                                         Format("%.5f%%", all[1].cpu_run_percent)},
       {ours.wakeups <= 2.2, "at most ~2 wake-ups/s: " + Format("%.2f/s", ours.wakeups)},
       {ours.bytes <= 100, "a few dozen bytes/s: " + Format("%.1f bytes/s", ours.bytes)},
       {ours.bytes_per_tick <= extras.least_bytes_per_tick + 0.005,
        "the least bytes a tick (a cursor move and the changed digits): " +
            Format("%.2f bytes", ours.bytes_per_tick) + ", the least for these ticks " +
            Format("%.2f", extras.least_bytes_per_tick)},
-      {Median(extras.clock_delays) <= 0.3,
-       "new second on screen within 0.3 ms (median): " +
-           Format("%.3f ms", Median(extras.clock_delays))},
+      {Median(extras.clock_delays) <= 0.3, "new second on screen within 0.3 ms (median): " +
+                                               Format("%.3f ms", Median(extras.clock_delays))},
       {Max(extras.clock_delays) <= 1,
        "new second on screen within 1 ms (max): " + Format("%.3f ms", Max(extras.clock_delays))},
       {Max(extras.escapes) <= 80,

@@ -18,7 +18,7 @@ struct Figures {
   double preemptions = NAN;        // involuntary ones per second
   double bytes = NAN;              // per second
   double peak_mib = NAN;
-  double bytes_per_tick = NAN;     // per new second shown
+  double bytes_per_tick = NAN;  // per new second shown
 };
 
 Figures Compare(const ProcSample& before, const ProcSample& after);

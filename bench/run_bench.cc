@@ -56,8 +56,9 @@ void EscapeTrial(int trial, TarvelinExtras& extras) {
   Workspace space;
   PrepareTarvelin(space, FarTarget());
   ClockWatch watch(kRows, kCols);
-  PtyProcess process(TarvelinPlan(space, {}),
-                     [&watch](Nanos arrival, std::string_view bytes) { watch.Feed(arrival, bytes); });
+  PtyProcess process(TarvelinPlan(space, {}), [&watch](Nanos arrival, std::string_view bytes) {
+    watch.Feed(arrival, bytes);
+  });
   if (!AwaitReady(watch, process)) {
     std::cerr << "escape trial " << trial << ": the wait screen did not appear\n";
     return;
@@ -111,16 +112,15 @@ void RunSideBySide(const Config& config) {
   });
   UpdateWatch peer_updates;
   PtyProcess peer(PeerPlan(theirs, tty_clock.empty() ? std::vector<std::string>{"/bin/false"}
-                                                      : std::vector<std::string>{tty_clock, "-s"}),
+                                                     : std::vector<std::string>{tty_clock, "-s"}),
                   [&peer_updates](Nanos arrival, std::string_view bytes) {
                     peer_updates.Feed(arrival, bytes);
                   });
   // The busy poll's screen goes through the same chain as ours: the floor of the lateness.
   ClockWatch busy_watch(kRows, kCols);
-  PtyProcess busy(PeerPlan(theirs, {BUSY_POLL_BINARY, std::to_string(config.seconds + 20)}),
-                  [&busy_watch](Nanos arrival, std::string_view bytes) {
-                    busy_watch.Feed(arrival, bytes);
-                  });
+  PtyProcess busy(
+      PeerPlan(theirs, {BUSY_POLL_BINARY, std::to_string(config.seconds + 20)}),
+      [&busy_watch](Nanos arrival, std::string_view bytes) { busy_watch.Feed(arrival, bytes); });
   TarvelinExtras extras;
   if (!AwaitReady(watch, tarvelin)) std::cerr << "tarvelin did not draw its wait screen\n";
   if (watch.ReadyAt()) extras.ready.push_back(Millis(*watch.ReadyAt() - tarvelin.LaunchedAt()));

@@ -49,9 +49,9 @@ void PrintStays(const std::vector<ClockChange>& changes, double speed) {
   if (stays.empty()) return;
   const auto shorter = std::count_if(stays.begin(), stays.end(), [](double v) { return v < 0.5; });
   std::cout << "- time each text stood on the screen (clock seconds, from the arrival times x"
-            << Format("%g", speed) << "): min " << Format("%.3f", *std::min_element(
-                                                       stays.begin(), stays.end()))
-            << ", median " << Format("%.3f", Median(stays)) << ", max " << Format("%.3f", Max(stays))
+            << Format("%g", speed) << "): min "
+            << Format("%.3f", *std::min_element(stays.begin(), stays.end())) << ", median "
+            << Format("%.3f", Median(stays)) << ", max " << Format("%.3f", Max(stays))
             << "; under 0.5 s: " << shorter << ", over 1.5 s (the next second drawn late or "
             << "skipped): " << long_ones << "\n";
   for (const std::string& text : short_ones) std::cout << "  - " << text << "\n";
@@ -107,9 +107,9 @@ void PrintMemory(const MemoryTrace& trace) {
             << peak << " KiB; peak (VmHWM) " << trace.last.peak_rss_kib << " KiB\n";
   const Figures figures = Compare(trace.first, trace.last);
   if (trace.last.at <= trace.first.at) return;
-  std::cout << "- while waiting: " << Format("%.4f", figures.cpu_run_percent)
-            << "% of one core, " << Format("%.1f", figures.wakeups) << " wake-ups and "
-            << Format("%.1f", figures.bytes) << " bytes per real second\n";
+  std::cout << "- while waiting: " << Format("%.4f", figures.cpu_run_percent) << "% of one core, "
+            << Format("%.1f", figures.wakeups) << " wake-ups and " << Format("%.1f", figures.bytes)
+            << " bytes per real second\n";
 }
 
 }  // namespace
@@ -130,9 +130,8 @@ void RunSoak(const Config& config) {
   LaunchPlan plan = TarvelinPlan(space, fake);
   plan.clean_faketime = true;
   ClockWatch watch(kRows, kCols);
-  PtyProcess process(plan, [&watch](Nanos arrival, std::string_view bytes) {
-    watch.Feed(arrival, bytes);
-  });
+  PtyProcess process(
+      plan, [&watch](Nanos arrival, std::string_view bytes) { watch.Feed(arrival, bytes); });
   const auto limit = std::chrono::seconds(static_cast<long long>(real_seconds * 1.5) + 20);
   // Memory is sampled from the finished screen on, not from the moment of the fork.
   if (!AwaitReady(watch, process)) std::cerr << "tarvelin did not draw its wait screen\n";
@@ -153,9 +152,10 @@ void RunSoak(const Config& config) {
   } else {
     std::cout << "- did NOT end by itself within " << limit.count() << " s; killed\n";
   }
-  std::cout << "- BOARD " << (board.empty() ? "did NOT run" : "ran, with the arguments \"" +
-                                                  args + "\", at fake time " +
-                                                  FakeClockOf(ParseStamp(board)))
+  std::cout << "- BOARD "
+            << (board.empty() ? "did NOT run"
+                              : "ran, with the arguments \"" + args + "\", at fake time " +
+                                    FakeClockOf(ParseStamp(board)))
             << "\n";
   PrintSequence(CheckSequence(watch.Changes(), ClockSeconds(target)), target);
   PrintStays(watch.Changes(), config.speed);

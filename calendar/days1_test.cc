@@ -102,18 +102,37 @@ struct NameCase {
 
 TEST(DayNameTest, NamesTheWeekday) {
   const std::vector<NameCase> cases = {
-      {"01-01-1980", "Tuesday"},   {"12-31-1979", "Monday"},   {"02-29-1980", "Friday"},
-      {"03-01-1980", "Saturday"},  {"12-25-1991", "Wednesday"}, {"02-29-1992", "Saturday"},
-      {"03-01-1992", "Sunday"},    {"12-31-1999", "Friday"},   {"01-01-2000", "Saturday"},
-      {"02-29-2000", "Tuesday"},   {"03-01-2000", "Wednesday"}, {"02-29-2096", "Wednesday"},
-      {"12-31-2099", "Thursday"},  {"02-28-1900", "Wednesday"}, {"03-01-1900", "Thursday"},
-      {"01-08-1980", "Tuesday"},   {"12-25-1979", "Tuesday"},  {"01-01-0001", "Monday"},
+      {"01-01-1980", "Tuesday"},
+      {"12-31-1979", "Monday"},
+      {"02-29-1980", "Friday"},
+      {"03-01-1980", "Saturday"},
+      {"12-25-1991", "Wednesday"},
+      {"02-29-1992", "Saturday"},
+      {"03-01-1992", "Sunday"},
+      {"12-31-1999", "Friday"},
+      {"01-01-2000", "Saturday"},
+      {"02-29-2000", "Tuesday"},
+      {"03-01-2000", "Wednesday"},
+      {"02-29-2096", "Wednesday"},
+      {"12-31-2099", "Thursday"},
+      {"02-28-1900", "Wednesday"},
+      {"03-01-1900", "Thursday"},
+      {"01-08-1980", "Tuesday"},
+      {"12-25-1979", "Tuesday"},
+      {"01-01-0001", "Monday"},
       // Fields out of range are counted on, not rejected.
-      {"00-15-1990", "Monday"},    {"13-01-1990", "Tuesday"},  {"14-01-1990", "Tuesday"},
-      {"99-01-1990", "Tuesday"},   {"03-00-1990", "Wednesday"}, {"01-32-1990", "Thursday"},
-      {"02-29-1990", "Thursday"},  {"02-30-2000", "Wednesday"},
+      {"00-15-1990", "Monday"},
+      {"13-01-1990", "Tuesday"},
+      {"14-01-1990", "Tuesday"},
+      {"99-01-1990", "Tuesday"},
+      {"03-00-1990", "Wednesday"},
+      {"01-32-1990", "Thursday"},
+      {"02-29-1990", "Thursday"},
+      {"02-30-2000", "Wednesday"},
       // A field that is not a whole number counts as its whole part rounded down.
-      {"01-.5-1980", "Monday"},    {".5-01-1980", "Tuesday"},  {"01-01-2E3", "Saturday"},
+      {"01-.5-1980", "Monday"},
+      {".5-01-1980", "Tuesday"},
+      {"01-01-2E3", "Saturday"},
   };
   for (const NameCase& c : cases) {
     EXPECT_EQ(DayName(c.date), c.name) << "date " << c.date;
@@ -121,8 +140,8 @@ TEST(DayNameTest, NamesTheWeekday) {
 }
 
 TEST(DayNameTest, GivesAWeekdayForAnyFields) {
-  constexpr std::array<std::string_view, 7> kWeekdays{
-      "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+  constexpr std::array<std::string_view, 7> kWeekdays{"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                                      "Friday", "Saturday", "Sunday"};
   for (const std::string_view date :
        {"", "ab-cd-efgh", "01-01-9E99", "01-01--9E9", "9E-9E--9E9", "01-01-3E38", ".5-.5-1.5E",
         "-9--9--999", "99-99-9999", "&7-&H-&777", "1E-1E-1E-9", "-.-.-.E-9"}) {
@@ -141,11 +160,13 @@ TEST(DayNameTest, CountsLargeYearsExactly) {
 
 TEST(MonthNameTest, NamesTheMonthOrNothing) {
   const std::vector<NameCase> cases = {
-      {"01-15-1990", "January"}, {"02-29-2000", "February"}, {"09-01-1990", "September"},
-      {"12-31-2099", "December"}, {" 1-01-1990", "January"}, {"1.-01-1990", "January"},
-      {"1E-01-1990", "January"},  {"&7-01-1990", "July"},
-      {"00-15-1990", ""},         {"13-01-1990", ""},        {"-1-01-1990", ""},
-      {".5-01-1990", ""},         {"ab-cd-efgh", ""},        {"", ""},
+      {"01-15-1990", "January"},   {"02-29-2000", "February"},
+      {"09-01-1990", "September"}, {"12-31-2099", "December"},
+      {" 1-01-1990", "January"},   {"1.-01-1990", "January"},
+      {"1E-01-1990", "January"},   {"&7-01-1990", "July"},
+      {"00-15-1990", ""},          {"13-01-1990", ""},
+      {"-1-01-1990", ""},          {".5-01-1990", ""},
+      {"ab-cd-efgh", ""},          {"", ""},
   };
   for (const NameCase& c : cases) {
     EXPECT_EQ(MonthName(c.date), c.name) << "date " << c.date;
@@ -160,16 +181,11 @@ TEST(CalendarStepsTest, CountsDays) {
     double day_count;
   };
   const std::vector<CountCase> cases = {
-      {"01-01-1980", 1, 722814, 0},
-      {"12-31-1979", 365, 722449, -1},
-      {"12-31-1980", 366, 722814, 365},
-      {"03-01-1900", 60, 693595, -29160},
-      {"03-01-2000", 61, 730119, 7365},
-      {"12-31-2099", 365, 766279, 43829},
-      {"01-01-0001", 1, 0, -722814},
-      {"01-01-0000", 1, -366, -723180},
-      {"01-01--399", 1, -146097, -868911},
-      {"13-01-1990", 366, 726467, 4018},
+      {"01-01-1980", 1, 722814, 0},        {"12-31-1979", 365, 722449, -1},
+      {"12-31-1980", 366, 722814, 365},    {"03-01-1900", 60, 693595, -29160},
+      {"03-01-2000", 61, 730119, 7365},    {"12-31-2099", 365, 766279, 43829},
+      {"01-01-0001", 1, 0, -722814},       {"01-01-0000", 1, -366, -723180},
+      {"01-01--399", 1, -146097, -868911}, {"13-01-1990", 366, 726467, 4018},
       {"00-15-1990", 15, 726467, 3667},
   };
   for (const CountCase& c : cases) {

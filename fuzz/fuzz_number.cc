@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kWeekdays{
-    "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+constexpr std::array<std::string_view, 7> kWeekdays{"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                                    "Friday", "Saturday", "Sunday"};
 
 constexpr std::array<std::string_view, 13> kMonthNamesOrNothing{
     "",     "January", "February",  "March",   "April",    "May",     "June",

@@ -39,7 +39,12 @@ class FakeClock final : public Clock {
     if (step_at_ >= 0 && instant >= step_at_) seconds += 3600;
     tm t{};
     gmtime_r(&seconds, &t);
-    return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+    return {t.tm_year + 1900,
+            t.tm_mon + 1,
+            t.tm_mday,
+            t.tm_hour,
+            t.tm_min,
+            t.tm_sec,
             static_cast<int>(instant % kSecond / 10'000'000)};
   }
   Nanos now = 0;

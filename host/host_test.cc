@@ -39,7 +39,8 @@ TEST_F(HostTest, AwaitChangeSleepsUntilTheClockTextChangesAndNeverLongerThanASec
     machine.waiter.sleeps.clear();
     host.AwaitChange(host.ClockTime());
     ASSERT_EQ(machine.waiter.sleeps.size(), 1u);
-    EXPECT_EQ(machine.waiter.sleeps[0], c.sleep - 123) << c.hour << ":" << c.minute << ":" << c.second << "." << c.millis;
+    EXPECT_EQ(machine.waiter.sleeps[0], c.sleep - 123)
+        << c.hour << ":" << c.minute << ":" << c.second << "." << c.millis;
   }
 }
 
@@ -76,7 +77,8 @@ TEST_F(HostTest, ErrorReportFollowsRedirectedOutputAndAwaitsNoKey) {
     bool stdin_console, stdout_console;
     bool on_screen;
   };
-  for (const Case& c : {Case{true, false, false}, Case{false, true, true}, Case{false, false, false}}) {
+  for (const Case& c :
+       {Case{true, false, false}, Case{false, true, true}, Case{false, false, false}}) {
     fakes::Machine m;
     Host host(m.Parts(c.stdin_console, c.stdout_console));
     host.screen().ClearScreen();
@@ -232,8 +234,9 @@ TEST(InterpreterPath, OnlyAnUpperCaseShellEntryCounts) {
     std::vector<std::string> environment;
     const char* path;
   };
-  for (const Case& c : {Case{{"HOME=/root", "SHELL=/bin/bash"}, "/bin/bash"}, Case{{"shell=/bin/bash"}, "/bin/sh"},
-                        Case{{}, "/bin/sh"}, Case{{"SHELL="}, ""}, Case{{"SHELLX=/x", "SHELL=/y z"}, "/y z"}}) {
+  for (const Case& c :
+       {Case{{"HOME=/root", "SHELL=/bin/bash"}, "/bin/bash"}, Case{{"shell=/bin/bash"}, "/bin/sh"},
+        Case{{}, "/bin/sh"}, Case{{"SHELL="}, ""}, Case{{"SHELLX=/x", "SHELL=/y z"}, "/y z"}}) {
     std::vector<char*> entries;
     std::vector<std::string> copies = c.environment;
     for (auto& entry : copies) entries.push_back(entry.data());

@@ -71,10 +71,16 @@ const std::vector<ItemCase>& ItemCases() {
       {"NUL quoted", "\"a\0b\"\r\n"s, {"ab"}},
       {"eight-bit bytes", "\xe4\xf6\x81\r\n", {"\xe4\xf6\x81"}},
       {"Ctrl-Z after last line", "a\r\n\x1a", {"a"}},
-      {"nothing after Ctrl-Z", "a\r\n\x1a" "b\r\n", {"a"}},
+      {"nothing after Ctrl-Z",
+       "a\r\n\x1a"
+       "b\r\n",
+       {"a"}},
       {"Ctrl-Z ends an item", "ab\x1a,c", {"ab"}},
       {"Ctrl-Z in quotes", "\"q\x1ar\"", {"q"}},
-      {"Ctrl-Z after CR", "a\r\x1a" "b", {"a"}},
+      {"Ctrl-Z after CR",
+       "a\r\x1a"
+       "b",
+       {"a"}},
       {"blanks after last line", "a\r\n  ", {"a", "#62"}},
       {"empty line after last line", "a\r\n\r\n", {"a", ""}},
       {"empty file", "", {}},

@@ -1,7 +1,6 @@
 #include "host/keys.h"
 
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <clocale>
@@ -36,22 +35,47 @@ TEST(KeyDecoder, EveryKeyOfTheTable) {
       {"\r", {Ch('\r')}},
       {"\x03", {Ch('\x03')}},
       {"\x1b", {Ch('\x1b')}},
-      {"\x1bOP", {Ext(59)}},     {"\x1bOQ", {Ext(60)}},     {"\x1bOR", {Ext(61)}},
-      {"\x1bOS", {Ext(62)}},     {"\x1b[15~", {Ext(63)}},   {"\x1b[17~", {Ext(64)}},
-      {"\x1b[18~", {Ext(65)}},   {"\x1b[19~", {Ext(66)}},   {"\x1b[20~", {Ext(67)}},
-      {"\x1b[21~", {Ext(68)}},   {"\x1b[23~", {Ext(133)}},  {"\x1b[24~", {Ext(134)}},
-      {"\x1b[11~", {Ext(59)}},   {"\x1b[[A", {Ext(59)}},    {"\x1b[[E", {Ext(63)}},
-      {"\x1b[H", {Ext(71)}},     {"\x1b[1~", {Ext(71)}},    {"\x1bOH", {Ext(71)}},
-      {"\x1b[A", {Ext(72)}},     {"\x1bOA", {Ext(72)}},     {"\x1b[5~", {Ext(73)}},
-      {"\x1b[D", {Ext(75)}},     {"\x1b[C", {Ext(77)}},     {"\x1b[F", {Ext(79)}},
-      {"\x1b[4~", {Ext(79)}},    {"\x1b[B", {Ext(80)}},     {"\x1b[6~", {Ext(81)}},
-      {"\x1b[2~", {Ext(82)}},    {"\x1b[3~", {Ext(83)}},    {"\x1b[1;5A", {Ext(72)}},
-      {"\x1bx", {Ext(45)}},      {"\x1bQ", {Ext(16)}},
+      {"\x1bOP", {Ext(59)}},
+      {"\x1bOQ", {Ext(60)}},
+      {"\x1bOR", {Ext(61)}},
+      {"\x1bOS", {Ext(62)}},
+      {"\x1b[15~", {Ext(63)}},
+      {"\x1b[17~", {Ext(64)}},
+      {"\x1b[18~", {Ext(65)}},
+      {"\x1b[19~", {Ext(66)}},
+      {"\x1b[20~", {Ext(67)}},
+      {"\x1b[21~", {Ext(68)}},
+      {"\x1b[23~", {Ext(133)}},
+      {"\x1b[24~", {Ext(134)}},
+      {"\x1b[11~", {Ext(59)}},
+      {"\x1b[[A", {Ext(59)}},
+      {"\x1b[[E", {Ext(63)}},
+      {"\x1b[H", {Ext(71)}},
+      {"\x1b[1~", {Ext(71)}},
+      {"\x1bOH", {Ext(71)}},
+      {"\x1b[A", {Ext(72)}},
+      {"\x1bOA", {Ext(72)}},
+      {"\x1b[5~", {Ext(73)}},
+      {"\x1b[D", {Ext(75)}},
+      {"\x1b[C", {Ext(77)}},
+      {"\x1b[F", {Ext(79)}},
+      {"\x1b[4~", {Ext(79)}},
+      {"\x1b[B", {Ext(80)}},
+      {"\x1b[6~", {Ext(81)}},
+      {"\x1b[2~", {Ext(82)}},
+      {"\x1b[3~", {Ext(83)}},
+      {"\x1b[1;5A", {Ext(72)}},
+      {"\x1bx", {Ext(45)}},
+      {"\x1bQ", {Ext(16)}},
       // Unknown sequences are taken whole and give the empty text.
-      {"\x1b[99~", {""}},        {"\x1b[?1;2c", {""}},      {"\x1b[200~x", {"", Ch('x')}},
-      {"\x1bOZ", {""}},          {"\x1b[[Z", {""}},
+      {"\x1b[99~", {""}},
+      {"\x1b[?1;2c", {""}},
+      {"\x1b[200~x", {"", Ch('x')}},
+      {"\x1bOZ", {""}},
+      {"\x1b[[Z", {""}},
       // "@" and "~" are the first and last final bytes of a sequence.
-      {"\x1b[@x", {"", Ch('x')}}, {"\x1b[1@x", {"", Ch('x')}},
+      {"\x1b[@x", {"", Ch('x')}},
+      {"\x1b[1@x", {"", Ch('x')}},
       // A sequence cut short by a control byte ends there.
       {"\x1b[1\r", {"", Ch('\r')}},
       // ESC before another ESC or a control byte stands for itself; with a digit or a blank
@@ -59,7 +83,9 @@ TEST(KeyDecoder, EveryKeyOfTheTable) {
       {"\x1b\x1b", {Ch('\x1b'), Ch('\x1b')}},
       {"\x1b\r", {Ch('\x1b'), Ch('\r')}},
       {"\x1b\x1f", {Ch('\x1b'), Ch('\x1f')}},
-      {"\x1b" "1", {""}},
+      {"\x1b"
+       "1",
+       {""}},
       {"\x1b ", {""}},
       {"\x1b\x1b[A", {Ch('\x1b'), Ext(72)}},
       {"ab\x1b", {Ch('a'), Ch('b'), Ch('\x1b')}},
@@ -83,11 +109,14 @@ TEST(KeyDecoder, AltLettersFollowAsciiInATurkishLocale) {
     SCOPED_TRACE(locale);
     if (std::setlocale(LC_ALL, locale) == nullptr) {
       unsetenv("LOCPATH");
-      GTEST_SKIP() << locale << " not found in " << TARVELIN_TEST_LOCPATH << " (is localedef there?)";
+      GTEST_SKIP() << locale << " not found in " << TARVELIN_TEST_LOCPATH
+                   << " (is localedef there?)";
     }
     for (int letter = 0; letter < 26; ++letter) {
-      EXPECT_EQ(Decode(std::string("\x1b") + static_cast<char>('a' + letter)), std::vector{Ext(kScan[letter])});
-      EXPECT_EQ(Decode(std::string("\x1b") + static_cast<char>('A' + letter)), std::vector{Ext(kScan[letter])});
+      EXPECT_EQ(Decode(std::string("\x1b") + static_cast<char>('a' + letter)),
+                std::vector{Ext(kScan[letter])});
+      EXPECT_EQ(Decode(std::string("\x1b") + static_cast<char>('A' + letter)),
+                std::vector{Ext(kScan[letter])});
     }
     // Letters beyond ASCII are no Alt keys, whatever the locale calls them.
     EXPECT_EQ(Decode("\x1b\xfd"), std::vector<KeyText>{""});

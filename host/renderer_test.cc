@@ -5,8 +5,8 @@
 #include <array>
 #include <regex>
 #include <sstream>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace tarvelin {
 namespace {
@@ -56,9 +56,12 @@ class NoColourEraseTerminal {
       }
       char32_t code = static_cast<unsigned char>(bytes[at]);
       std::size_t length = 1;
-      if (code >= 0xF0) code &= 0x07, length = 4;
-      else if (code >= 0xE0) code &= 0x0F, length = 3;
-      else if (code >= 0xC0) code &= 0x1F, length = 2;
+      if (code >= 0xF0)
+        code &= 0x07, length = 4;
+      else if (code >= 0xE0)
+        code &= 0x0F, length = 3;
+      else if (code >= 0xC0)
+        code &= 0x1F, length = 2;
       for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (bytes[at + i] & 0x3F);
       at += length;
       cells_[row_ - 1][column_ - 1] = Shown{code, fg_, bg_};
@@ -71,7 +74,8 @@ class NoColourEraseTerminal {
   void Control(const std::string& params, char final) {
     std::vector<int> numbers;
     std::stringstream stream(params);
-    for (std::string part; std::getline(stream, part, ';');) numbers.push_back(part.empty() ? 0 : std::stoi(part));
+    for (std::string part; std::getline(stream, part, ';');)
+      numbers.push_back(part.empty() ? 0 : std::stoi(part));
     if (final == 'H') {
       row_ = numbers.empty() ? 1 : numbers[0];
       column_ = numbers.size() < 2 ? 1 : numbers[1];
@@ -157,7 +161,8 @@ TEST(Renderer, TheCursorGoesToTheModelsCursorOnlyWhenAskedAndOnlyWhereItIsNot) {
   EXPECT_EQ(renderer.Update(screen, {}), "\x1b[14;25H1") << "the drawing ends with the last cell";
   EXPECT_EQ(renderer.MoveCursor(screen, {}), "\x1b[15;1H");
   EXPECT_EQ(renderer.MoveCursor(screen, {}), "") << "already there";
-  EXPECT_EQ(renderer.MoveCursor(screen, TermSize{10, 40}), "\x1b[10;1H") << "kept on a small terminal";
+  EXPECT_EQ(renderer.MoveCursor(screen, TermSize{10, 40}), "\x1b[10;1H")
+      << "kept on a small terminal";
 }
 
 TEST(Renderer, PcColoursMapToAnsiColours) {
@@ -165,10 +170,11 @@ TEST(Renderer, PcColoursMapToAnsiColours) {
     Cell cell;
     const char* sgr;
   };
-  for (const Case& c : {Case{{' ', 7, 0, false}, "\x1b[0;37;40m"}, Case{{' ', 15, 1, false}, "\x1b[0;97;44m"},
-                        Case{{' ', 0, 7, false}, "\x1b[0;30;47m"}, Case{{' ', 4, 3, false}, "\x1b[0;31;46m"},
-                        Case{{' ', 6, 4, false}, "\x1b[0;33;41m"}, Case{{' ', 9, 6, false}, "\x1b[0;94;43m"},
-                        Case{{' ', 1, 0, true}, "\x1b[0;5;34;40m"}}) {
+  for (const Case& c :
+       {Case{{' ', 7, 0, false}, "\x1b[0;37;40m"}, Case{{' ', 15, 1, false}, "\x1b[0;97;44m"},
+        Case{{' ', 0, 7, false}, "\x1b[0;30;47m"}, Case{{' ', 4, 3, false}, "\x1b[0;31;46m"},
+        Case{{' ', 6, 4, false}, "\x1b[0;33;41m"}, Case{{' ', 9, 6, false}, "\x1b[0;94;43m"},
+        Case{{' ', 1, 0, true}, "\x1b[0;5;34;40m"}}) {
     EXPECT_EQ(SgrFor(c.cell), c.sgr);
   }
 }
@@ -194,7 +200,8 @@ TEST(Renderer, ASmallTerminalGetsOnlyThePartThatFits) {
   screen.WriteText("T A R V  E L I N", true);
   const std::string out = Renderer(true).Update(screen, TermSize{10, 40});
   const std::regex cup("\x1b\\[(\\d+);(\\d+)H");
-  for (auto it = std::sregex_iterator(out.begin(), out.end(), cup); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), cup); it != std::sregex_iterator();
+       ++it) {
     EXPECT_LE(std::stoi((*it)[1]), 10) << out;
     EXPECT_LE(std::stoi((*it)[2]), 40) << out;
   }

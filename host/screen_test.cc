@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/test_fakes.h"
 #include "host/test_failure.h"
+#include "host/test_fakes.h"
 
 namespace tarvelin {
 namespace {
@@ -28,7 +28,13 @@ TEST(ScreenFit, TextLandsWhereItFits) {
     std::map<int, std::string> rows;  // every other row stays blank
   };
   const std::vector<Case> cases = {
-      {3, 48, std::string(33, 'x'), false, 3, 81, {{3, std::string(47, ' ') + std::string(33, 'x')}}},
+      {3,
+       48,
+       std::string(33, 'x'),
+       false,
+       3,
+       81,
+       {{3, std::string(47, ' ') + std::string(33, 'x')}}},
       {3, 48, std::string(34, 'x'), false, 4, 35, {{4, std::string(34, 'x')}}},
       {3, 48, "x", false, 3, 49, {{3, std::string(47, ' ') + "x"}}},
       {1, 1, std::string(85, 'y'), false, 2, 6, {{1, std::string(80, 'y')}, {2, "yyyyy"}}},
@@ -44,7 +50,8 @@ TEST(ScreenFit, TextLandsWhereItFits) {
     EXPECT_EQ(screen.column(), c.end_column);
     for (int row = 1; row <= kRows; ++row) {
       const auto expected = c.rows.find(row);
-      EXPECT_EQ(RowText(screen, row), expected == c.rows.end() ? "" : expected->second) << "row " << row;
+      EXPECT_EQ(RowText(screen, row), expected == c.rows.end() ? "" : expected->second)
+          << "row " << row;
     }
   }
 }
@@ -105,7 +112,8 @@ TEST(ScreenColours, ClearScreenFillsAll25RowsInTheCurrentColours) {
     screen.SetColours(c.fg, c.bg);
     screen.ClearScreen();
     for (int row = 1; row <= kRows; ++row) {
-      for (int column = 1; column <= kColumns; ++column) ASSERT_EQ(screen.CellAt(row, column), c.blank);
+      for (int column = 1; column <= kColumns; ++column)
+        ASSERT_EQ(screen.CellAt(row, column), c.blank);
     }
     EXPECT_EQ(screen.row(), 1);
     EXPECT_EQ(screen.column(), 1);

@@ -1,7 +1,6 @@
 #include "host/terminal.h"
 
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <clocale>
@@ -49,8 +48,8 @@ TEST(Terminal, TheFirstLocaleVariableSetDecides) {
         unsetenv(variable);
       }
     }
-    EXPECT_EQ(LocaleIsUtf8(), c.utf8) << c.lc_all.value_or("-") << " " << c.lc_ctype.value_or("-") << " "
-                                      << c.lang.value_or("-");
+    EXPECT_EQ(LocaleIsUtf8(), c.utf8)
+        << c.lc_all.value_or("-") << " " << c.lc_ctype.value_or("-") << " " << c.lang.value_or("-");
   }
   // A locale loaded with the UTF-8 codeset whatever its name.
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) unsetenv(variable);

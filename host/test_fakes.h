@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <deque>
 #include <functional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -25,7 +25,12 @@ class Clock final : public tarvelin::Clock {
     const time_t seconds = static_cast<time_t>(instant / kSecond);
     tm t{};
     gmtime_r(&seconds, &t);
-    return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+    return {t.tm_year + 1900,
+            t.tm_mon + 1,
+            t.tm_mday,
+            t.tm_hour,
+            t.tm_min,
+            t.tm_sec,
             static_cast<int>(instant % kSecond / 10'000'000)};
   }
   // Sets the clock to a local date and time in universal time.
@@ -158,22 +163,24 @@ struct Machine {
   Ending ending;
 
   HostParts Parts(bool stdin_console = true, bool stdout_console = true) {
-    return HostParts{clock, keys, display, launcher, signals, waiter, out, ending, "/bin/sh",
-                     stdin_console, stdout_console};
+    return HostParts{clock, keys,   display,   launcher,      signals,       waiter,
+                     out,   ending, "/bin/sh", stdin_console, stdout_console};
   }
 };
 
 // A row of the screen as text, without its trailing blanks.
 inline std::string RowText(const Screen& screen, int row) {
   std::string text;
-  for (int column = 1; column <= kColumns; ++column) text += static_cast<char>(screen.CellAt(row, column).ch);
+  for (int column = 1; column <= kColumns; ++column)
+    text += static_cast<char>(screen.CellAt(row, column).ch);
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 // A fresh directory made the current one for the life of the object.
 class ScratchDirectory {
  public:
-  ScratchDirectory() : previous_(std::filesystem::current_path()), made_("tarvelin-unit"), path_(made_.Path()) {
+  ScratchDirectory()
+      : previous_(std::filesystem::current_path()), made_("tarvelin-unit"), path_(made_.Path()) {
     std::filesystem::current_path(path_);
   }
   ~ScratchDirectory() { std::filesystem::current_path(previous_); }

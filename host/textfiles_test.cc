@@ -93,10 +93,8 @@ TEST_F(TextFilesTest, NamesMatchApartFromCase) {
     std::string name;
   };
   const std::vector<Case> cases{
-      {"tarvelin.dat", "TARVELIN.DAT"},
-      {"sub/File.txt", "sub\\File.txt"},
-      {"Sub/file.TXT", "SUB\\FILE.txt"},
-      {"deep/Er/x.dat", "DEEP/er\\X.DAT"},
+      {"tarvelin.dat", "TARVELIN.DAT"},       {"sub/File.txt", "sub\\File.txt"},
+      {"Sub/file.TXT", "SUB\\FILE.txt"},      {"deep/Er/x.dat", "DEEP/er\\X.DAT"},
       {"dots/y.dat", "./DOTS/../dots/Y.DAT"},
   };
   for (const Case& c : cases) {
@@ -286,9 +284,8 @@ TEST_F(TextFilesTest, RecordModeLeavesAnExistingFileAlone) {
 
 TEST_F(TextFilesTest, RecordModeCreatesAMissingFileEmpty) {
   fs::create_directory("Sub");
-  for (const auto& [name, on_disk] :
-       std::vector<std::pair<std::string, std::string>>{{"NEW.TXT", "NEW.TXT"},
-                                                        {"sub\\New.Txt", "Sub/New.Txt"}}) {
+  for (const auto& [name, on_disk] : std::vector<std::pair<std::string, std::string>>{
+           {"NEW.TXT", "NEW.TXT"}, {"sub\\New.Txt", "Sub/New.Txt"}}) {
     SCOPED_TRACE(name);
     channels_.OpenRecordFile(name, 1);
     channels_.PrintLine(1, "never written");

@@ -45,24 +45,32 @@ TEST_F(ScheduleTest, TargetTimes) {
     ScheduleOutcome outcome;
   };
   const std::vector<Case> cases = {
-      {"23:30:00", 23, 29, 59, 0, Proceed},    {"23:30:00", 23, 30, 0, 0, Proceed},
-      {"23:30:00", 23, 30, 1, 0, DoneForToday}, {"23:30:00", 23, 30, 0, 499, Proceed},
+      {"23:30:00", 23, 29, 59, 0, Proceed},
+      {"23:30:00", 23, 30, 0, 0, Proceed},
+      {"23:30:00", 23, 30, 1, 0, DoneForToday},
+      {"23:30:00", 23, 30, 0, 499, Proceed},
       {"23:30:00", 23, 30, 0, 500, DoneForToday},
       // Not zero-padded: the pieces "9:", "0:" and "0" read as 9.
-      {"9:00:00", 0, 0, 9, 0, Proceed},        {"9:00:00", 0, 0, 10, 0, DoneForToday},
+      {"9:00:00", 0, 0, 9, 0, Proceed},
+      {"9:00:00", 0, 0, 10, 0, DoneForToday},
       // Without seconds 12:00 reads as 00:12:00.
-      {"12:00", 0, 12, 0, 0, Proceed},         {"12:00", 0, 12, 1, 0, DoneForToday},
-      {"", 0, 0, 0, 0, Proceed},               {"", 0, 0, 1, 0, DoneForToday},
-      {"noon", 0, 0, 0, 0, Proceed},           {"noon", 12, 0, 0, 0, DoneForToday},
-      {"24:00:00", 23, 59, 59, 400, Proceed},  {"24:00:00", 23, 59, 59, 600, Proceed},
+      {"12:00", 0, 12, 0, 0, Proceed},
+      {"12:00", 0, 12, 1, 0, DoneForToday},
+      {"", 0, 0, 0, 0, Proceed},
+      {"", 0, 0, 1, 0, DoneForToday},
+      {"noon", 0, 0, 0, 0, Proceed},
+      {"noon", 12, 0, 0, 0, DoneForToday},
+      {"24:00:00", 23, 59, 59, 400, Proceed},
+      {"24:00:00", 23, 59, 59, 600, Proceed},
       {"99:99:99", 23, 59, 59, 0, Proceed},
-      {" 06:00:00 ", 5, 0, 0, 0, Proceed},     {"06:00:00 AM", 5, 0, 0, 0, Proceed},
+      {" 06:00:00 ", 5, 0, 0, 0, Proceed},
+      {"06:00:00 AM", 5, 0, 0, 0, Proceed},
   };
   for (const Case& c : cases) {
     const Outcome got = Check(c.target + "\r\nN\r\n", c.hour, c.minute, c.second, c.millis);
     EXPECT_EQ(got.failure, 0) << c.target;
-    EXPECT_EQ(got.outcome, c.outcome) << "'" << c.target << "' at " << c.hour << ":" << c.minute << ":"
-                                      << c.second << "." << c.millis;
+    EXPECT_EQ(got.outcome, c.outcome) << "'" << c.target << "' at " << c.hour << ":" << c.minute
+                                      << ":" << c.second << "." << c.millis;
   }
 }
 
@@ -99,7 +107,9 @@ TEST_F(ScheduleTest, WeekdayScanAndColourFlag) {
       {"23:00:00\r\n\r\nTuesday\r\n", Proceed, ""},
       {"23:00:00\r\nYes\r\n", Proceed, "Yes"},
       {"23:00:00\r\nN", Proceed, "N"},
-      {"23:00:00\r\nN\r\nMonday\r\n\x1a" "garbage", InactiveToday, "N"},
+      {"23:00:00\r\nN\r\nMonday\r\n\x1a"
+       "garbage",
+       InactiveToday, "N"},
   };
   for (const Case& c : cases) {
     const Outcome got = Check(c.file, 10, 0, 0);

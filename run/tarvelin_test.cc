@@ -1,15 +1,15 @@
 #include "run/tarvelin.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "host/test_fakes.h"
-#include "testing/host_config.h"
 #include "run/wait_screen.h"
+#include "testing/host_config.h"
 
 namespace tarvelin {
 namespace {
@@ -41,7 +41,9 @@ class RunTest : public testing::Test {
       return failure.number();
     }
   }
-  bool BoardRan() const { return machine.launcher.runs == std::vector<std::string>{"/bin/sh -c BOARD"}; }
+  bool BoardRan() const {
+    return machine.launcher.runs == std::vector<std::string>{"/bin/sh -c BOARD"};
+  }
   // From now on, every clock text the display shows goes into clocks_shown, once each, in order.
   void WatchTheClock() {
     machine.display.on_show = [this](const Screen& s) {
@@ -84,8 +86,10 @@ TEST_F(RunTest, EverySecondUpToTheTargetIsShownOnceAndInOrder) {
   directory.Write("PCBOARD.DAT", HostConfig());
   WatchTheClock();
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(clocks_shown, (std::vector<std::string>{"10:00:00", "10:00:01", "10:00:02", "10:00:03", "10:00:04"}));
-  EXPECT_EQ(machine.clock.now % kSecond, kSecond / 2) << "ends as the clock text turns to the target";
+  EXPECT_EQ(clocks_shown,
+            (std::vector<std::string>{"10:00:00", "10:00:01", "10:00:02", "10:00:03", "10:00:04"}));
+  EXPECT_EQ(machine.clock.now % kSecond, kSecond / 2)
+      << "ends as the clock text turns to the target";
   EXPECT_TRUE(BoardRan());
   EXPECT_EQ(screen.row(), 15);
   EXPECT_EQ(screen.column(), 1);
@@ -96,7 +100,8 @@ TEST_F(RunTest, EverySecondUpToTheTargetIsShownOnceAndInOrder) {
 TEST_F(RunTest, EscapeEndsTheWaitAndOtherKeysDoNot) {
   directory.Write("TARVELIN.DAT", "23:00:00\r\nN\r\n");
   directory.Write("PCBOARD.DAT", HostConfig());
-  for (const char* key : {"a", "\x03", "\r"}) machine.keys.queue.push_back({machine.clock.now + kSecond, key});
+  for (const char* key : {"a", "\x03", "\r"})
+    machine.keys.queue.push_back({machine.clock.now + kSecond, key});
   machine.keys.queue.push_back({machine.clock.now + kSecond, ExtendedKey(59)});
   machine.keys.queue.push_back({machine.clock.now + kSecond, "\x1b"});
   const Nanos start = machine.clock.now;
@@ -126,8 +131,8 @@ TEST_F(RunTest, MidnightDuringTheWaitKeepsTheStartDate) {
   machine.keys.queue.push_back({escape_at.now, "\x1b"});
   WatchTheClock();
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(clocks_shown, (std::vector<std::string>{"23:59:58", "23:59:59", "24:00:00", "00:00:00", "00:00:01",
-                                             "00:00:02"}));
+  EXPECT_EQ(clocks_shown, (std::vector<std::string>{"23:59:58", "23:59:59", "24:00:00", "00:00:00",
+                                                    "00:00:01", "00:00:02"}));
   EXPECT_EQ(RowText(screen, 9), std::string(24, ' ') + "Monday, December 21  2026");
 }
 
@@ -194,7 +199,8 @@ TEST_F(RunTest, WhichHandOffWriteFailsDecidesHowMuchOfTheScreenIsDrawn) {
     m.clock.Set(2026, 12, 21, 10, 0, 0);
     Host host(m.Parts());
     EXPECT_THROW(RunTarvelin(host), Failure);
-    EXPECT_EQ(RowText(host.screen(), 3).find("T A R V  E L I N") != std::string::npos, c.title) << c.length;
+    EXPECT_EQ(RowText(host.screen(), 3).find("T A R V  E L I N") != std::string::npos, c.title)
+        << c.length;
     EXPECT_EQ(RowText(host.screen(), 9), "") << "no date line";
     // The colour switch came first; only the second failure's screen was cleared in it.
     EXPECT_EQ(host.screen().CellAt(1, 1).bg, c.title ? 1 : 0);

@@ -25,7 +25,7 @@ struct Case {
   const char* what;
   Nanos start;
   const char* target;
-  std::optional<Nanos> set_to;  // where the clock is set during the first sleep
+  std::optional<Nanos> set_to;   // where the clock is set during the first sleep
   std::optional<Nanos> ends_at;  // none: only Escape ends the wait
 };
 
@@ -34,9 +34,15 @@ TEST(WaitForReload, EndsWhenTheClockShowsOrHasPassedATargetItCanShow) {
   const Case cases[] = {
       {"target shown at once", Instant(21, 10, 0, 0), "10:00:00", {}, Instant(21, 10, 0, 0)},
       {"one second after the target", Instant(21, 10, 0, 1), "10:00:00", {}, Instant(21, 10, 0, 1)},
-      {"one second before the target", Instant(21, 9, 59, 59), "10:00:00", {},
+      {"one second before the target",
+       Instant(21, 9, 59, 59),
+       "10:00:00",
+       {},
        Instant(21, 9, 59, 59, 500)},
-      {"more after the time: passed one second on", Instant(21, 10, 0, 3), "10:00:05 AM", {},
+      {"more after the time: passed one second on",
+       Instant(21, 10, 0, 3),
+       "10:00:05 AM",
+       {},
        Instant(21, 10, 0, 5, 500)},
       {"clock set past the target", Instant(21, 10, 0, 0), "10:03:00", Instant(21, 10, 5, 0),
        Instant(21, 10, 5, 0)},

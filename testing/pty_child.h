@@ -25,15 +25,15 @@ struct ChildReport {
 // Everything the child of a fork needs, prepared by the parent: between fork and exec only
 // async-signal-safe calls remain, so the child must not allocate.
 struct ChildPlan {
-  char* const* argv = nullptr;        // null-terminated; argv[0] is the path run
-  char* const* env = nullptr;         // null-terminated; the whole environment
+  char* const* argv = nullptr;  // null-terminated; argv[0] is the path run
+  char* const* env = nullptr;   // null-terminated; the whole environment
   const char* cwd = nullptr;
   int slave = -1;                     // becomes the controlling terminal and standard 0, 1 and 2
   const char* stdin_path = nullptr;   // nullptr: the terminal
   const char* stdout_path = nullptr;  // nullptr: the terminal
   int stdout_fd = -1;                 // -1: none; else made standard output (after stdout_path)
   std::optional<mode_t> mask{};       // nullopt: the parent's umask
-  bool clean_faketime = false;       // removes the files libfaketime left under the child's pid
+  bool clean_faketime = false;        // removes the files libfaketime left under the child's pid
   // The writing end of a close-on-exec pipe: a child that cannot start writes a ChildReport to
   // it and ends with 127, and the only descriptor above 2 it keeps is this one. -1: no report;
   // the child ends with 126 when it fails before exec and with 127 when exec fails.

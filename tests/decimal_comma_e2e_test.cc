@@ -1,9 +1,8 @@
 // The operator's locale does not change how numbers read. In de_DE.UTF-8 the decimal point is a
 // comma, yet the target's digit places still read with a point, and the date line is right.
 
-#include <locale.h>
-
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <string>
 #include <string_view>
@@ -33,8 +32,8 @@ TEST_F(DecimalComma, TargetDigitsReadWithAPointWhateverTheLocale) {
     bool waits;               // the target lies ahead of 10:00:00 (100000)
   };
   const std::vector<Case> cases = {
-      {"1.:5E:6", true},    // 1.5E6
-      {"1,:5E:6", false},   // 1: a comma ends the number
+      {"1.:5E:6", true},   // 1.5E6
+      {"1,:5E:6", false},  // 1: a comma ends the number
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);

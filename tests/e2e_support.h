@@ -4,9 +4,8 @@
 // the board machine's files, the clock on the wait screen, and the checks and key presses that
 // end a run.
 
-#include <sys/types.h>
-
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <ctime>
 #include <string>

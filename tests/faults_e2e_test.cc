@@ -3,11 +3,10 @@
 // reads, and a hand-off file that must come through every end untouched. The real binary runs
 // on a pseudo-terminal with its clock set to Monday 21 December 2026, 10:00:00 UTC.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
@@ -32,8 +31,12 @@ constexpr std::string_view kPassedTarget = "09:59:59";
 
 // Every text of the wait screen with the far target; a full redraw writes each of them.
 const std::vector<std::string_view> kFrameTexts = {
-    "T A R V  E L I N",         "PCBoard is down until reloaded", "Monday, December 21  2026",
-    kFarTarget,                 "System Time",                    "Time PCBoard will reload",
+    "T A R V  E L I N",
+    "PCBoard is down until reloaded",
+    "Monday, December 21  2026",
+    kFarTarget,
+    "System Time",
+    "Time PCBoard will reload",
     kEscapeLine,
 };
 
@@ -424,7 +427,7 @@ TEST_F(Faults, ClosedStandardDescriptorIsTheNullDeviceForBoard) {
   // Inactive on every day, so that the run needs no fake clock: libfaketime, loaded before the
   // program starts, would take the closed descriptor for itself.
   dir().WriteFile("TARVELIN.DAT",
-                 "24:00:00\r\nN\r\nMonday,Tuesday,Wednesday,Thursday,Friday,Saturday,Sunday\r\n");
+                  "24:00:00\r\nN\r\nMonday,Tuesday,Wednesday,Thursday,Friday,Saturday,Sunday\r\n");
   for (const int closed : {0, 1, 2}) {
     SCOPED_TRACE("descriptor " + std::to_string(closed));
     TempDir outside;
@@ -436,7 +439,8 @@ TEST_F(Faults, ClosedStandardDescriptorIsTheNullDeviceForBoard) {
     // Read from a subshell, so that no redirection of the loop's own stands in the way.
     options.board_script =
         "seen=$(for fd in 0 1 2; do readlink /proc/$$/fd/$fd || echo closed; done); "
-        "echo \"$seen\" > '" + outside.PathOf("descriptors") + "'";
+        "echo \"$seen\" > '" +
+        outside.PathOf("descriptors") + "'";
     Session session(options);
     EXPECT_EQ(session.WaitExit(), 0);
     EXPECT_EQ(session.BoardRuns(), 1);
@@ -478,9 +482,8 @@ TEST_F(Faults, OutOfMemoryAtAnyStepIsReportedAndTheTerminalGivenBack) {
                          "FAIL_NEW_NUMBER=" + std::to_string(number), "FAIL_NEW_MARK=" + mark};
     Session session(options);
     const bool waits = session.WaitUntil([&] {
-      return session.Exited() ||
-             (session.RowText(22).find(kEscapeLine) != std::string::npos &&
-              IsTimeText(ClockText(session)));
+      return session.Exited() || (session.RowText(22).find(kEscapeLine) != std::string::npos &&
+                                  IsTimeText(ClockText(session)));
     });
     ASSERT_TRUE(waits) << session.ScreenText();
     if (!session.Exited()) session.Type("\x1b");

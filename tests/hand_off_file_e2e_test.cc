@@ -2,12 +2,11 @@
 // goes on; only one that is missing and must be created on a read-only file system stops the run
 // with "Permission denied".
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -57,8 +56,9 @@ TEST_F(HandOffFile, BusyExistingOneIsOpenedForReadingAndTheRunGoesOn) {
 // available to the test.
 TEST_F(HandOffFile, OnAReadOnlyFileSystem) {
   const std::vector<std::string> unshare =
-      geteuid() == 0 ? std::vector<std::string>{"/usr/bin/unshare", "--mount"}
-                     : std::vector<std::string>{"/usr/bin/unshare", "--user", "--map-root-user", "--mount"};
+      geteuid() == 0
+          ? std::vector<std::string>{"/usr/bin/unshare", "--mount"}
+          : std::vector<std::string>{"/usr/bin/unshare", "--user", "--map-root-user", "--mount"};
   std::string probe;
   for (const std::string& word : unshare) probe += word + " ";
   if (std::system((probe + "true >/dev/null 2>&1").c_str()) != 0) {

@@ -1,15 +1,12 @@
 #include "tests/harness.h"
 
-#include "testing/pty_child.h"
-
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "testing/pty_child.h"
 
 #ifndef TARVELIN_BINARY
 #error "TARVELIN_BINARY must name the program under test"
@@ -59,7 +58,6 @@ int Millis(Clock::duration duration) {
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(duration).count();
   return static_cast<int>(std::clamp<long long>(ms, 0, 1000000));
 }
-
 
 // ANSI colour order (black red green yellow blue magenta cyan white) to the PC's.
 constexpr std::array<int, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};

@@ -1,18 +1,17 @@
 // The end-to-end harness checked against /bin/sh and printf, whose behaviour is known, so that a
 // failing end-to-end test of the program points at the program and not at the harness.
 
-#include "tests/harness.h"
-
 #include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
 #include <sstream>
+
+#include "tests/harness.h"
 
 namespace tarvelin::e2e {
 namespace {
@@ -50,17 +49,17 @@ TEST(Harness, ColoursReadBackAsPcNumbers) {
     bool blink;
   };
   const std::vector<Case> cases = {
-      {"", 7, 0, false},                          // the terminal's defaults
-      {"\\033[97;44m", 15, 1, false},             // bright white on blue
-      {"\\033[30;47m", 0, 7, false},              // black on light grey
-      {"\\033[31m", 4, 0, false},                 // ANSI red is PC 4
-      {"\\033[36;41m", 3, 4, false},              // cyan on red: both swapped
-      {"\\033[33;46m", 6, 3, false},              // brown on cyan
-      {"\\033[93;43;5m", 14, 6, true},            // yellow on brown, blinking
-      {"\\033[38;5;12m", 9, 0, false},            // bright blue through the 256-colour form
-      {"\\033[38;5;196;48;5;21m", 4, 1, false},   // 256-colour cube: nearest palette entry
-      {"\\033[38;2;0;0;224m", 1, 0, false},       // direct colour: nearest palette entry
-      {"\\033[31;44m\\033[0m", 7, 0, false},      // reset back to the defaults
+      {"", 7, 0, false},                         // the terminal's defaults
+      {"\\033[97;44m", 15, 1, false},            // bright white on blue
+      {"\\033[30;47m", 0, 7, false},             // black on light grey
+      {"\\033[31m", 4, 0, false},                // ANSI red is PC 4
+      {"\\033[36;41m", 3, 4, false},             // cyan on red: both swapped
+      {"\\033[33;46m", 6, 3, false},             // brown on cyan
+      {"\\033[93;43;5m", 14, 6, true},           // yellow on brown, blinking
+      {"\\033[38;5;12m", 9, 0, false},           // bright blue through the 256-colour form
+      {"\\033[38;5;196;48;5;21m", 4, 1, false},  // 256-colour cube: nearest palette entry
+      {"\\033[38;2;0;0;224m", 1, 0, false},      // direct colour: nearest palette entry
+      {"\\033[31;44m\\033[0m", 7, 0, false},     // reset back to the defaults
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sgr);
@@ -247,11 +246,8 @@ TEST(Harness, ModesRestoredComparesBeforeAndAfter) {
     bool restored;
   };
   const std::vector<Case> cases = {
-      {"true", true},
-      {"stty -echo", false},
-      {"stty raw", false},
-      {"stty intr ^A", false},
-      {"stty -echo; stty echo", true},
+      {"true", true},          {"stty -echo", false},           {"stty raw", false},
+      {"stty intr ^A", false}, {"stty -echo; stty echo", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -279,13 +275,20 @@ TEST(Harness, EnvironmentBuiltFromScratch) {
     std::optional<std::string> shell;
     std::string tz;
     std::vector<std::string> extra_env;
-    std::vector<std::string> names;     // sorted; PWD is the shell's own
-    std::vector<std::string> entries;   // besides PATH, TERM and LANG
+    std::vector<std::string> names;    // sorted; PWD is the shell's own
+    std::vector<std::string> entries;  // besides PATH, TERM and LANG
   };
   const std::vector<Case> cases = {
-      {"defaults", "/bin/sh", "UTC", {},
-       {"HOME", "LANG", "PATH", "PWD", "SHELL", "TERM", "TZ"}, {"SHELL=/bin/sh", "TZ=UTC"}},
-      {"no SHELL, another TZ, an extra entry", std::nullopt, "Europe/Berlin", {"shell=/bin/sh"},
+      {"defaults",
+       "/bin/sh",
+       "UTC",
+       {},
+       {"HOME", "LANG", "PATH", "PWD", "SHELL", "TERM", "TZ"},
+       {"SHELL=/bin/sh", "TZ=UTC"}},
+      {"no SHELL, another TZ, an extra entry",
+       std::nullopt,
+       "Europe/Berlin",
+       {"shell=/bin/sh"},
        {"HOME", "LANG", "PATH", "PWD", "TERM", "TZ", "shell"},
        {"TZ=Europe/Berlin", "shell=/bin/sh"}},
   };

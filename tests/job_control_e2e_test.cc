@@ -2,11 +2,10 @@
 // stopped with the job while BOARD runs. The shell is a real bash or dash with job control on
 // (set -m), running a short script on the pseudo-terminal; the program is its job.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
@@ -38,8 +37,8 @@ bool HaveShell(const std::string& shell) { return access(shell.c_str(), X_OK) ==
 bool RedrawnInFull(std::string_view output) {
   const size_t erase = output.find("\x1b[2J");
   if (erase == std::string_view::npos) return false;
-  for (std::string_view text : {std::string_view("T A R V  E L I N"), std::string_view("System Time"),
-                                kFarTarget, kEscapeLine}) {
+  for (std::string_view text : {std::string_view("T A R V  E L I N"),
+                                std::string_view("System Time"), kFarTarget, kEscapeLine}) {
     if (output.find(text, erase) == std::string_view::npos) return false;
   }
   return true;
@@ -147,9 +146,9 @@ TEST_F(Background, StartedInTheBackgroundStopsUntouchedUntilBroughtToTheForegrou
   WriteUsualFiles(kFarTarget, "Y");
   Options options = Run();
   options.argv = {"/bin/bash", "-c",
-                  "set -m\n" + Quoted(ProgramPath()) +
-                      " &\necho \"started $!\"\n" + AwaitFile("bg") + "bg >/dev/null\necho again\n" +
-                      AwaitFile("fg") + "fg >/dev/null\necho \"ended $?\"\n"};
+                  "set -m\n" + Quoted(ProgramPath()) + " &\necho \"started $!\"\n" +
+                      AwaitFile("bg") + "bg >/dev/null\necho again\n" + AwaitFile("fg") +
+                      "fg >/dev/null\necho \"ended $?\"\n"};
   Session session(options);
   ASSERT_TRUE(session.WaitForScreenText("started ")) << session.ScreenText();
   const std::string row = session.RowText(RowWith(session, "started "));
@@ -206,8 +205,8 @@ TEST_F(Background, AStopWhileBoardRunsStopsTheWholeJobAndLeavesTheTerminalToBoar
   Options options = Run();
   options.board_script = "echo \"BOARD ready\"; read line; echo \"BOARD got $line\"";
   options.argv = {"/bin/bash", "-c",
-                  "set -m\n" + Quoted(ProgramPath()) +
-                      "\necho \"stopped $?\"\n" + AwaitFile("go") + "fg >/dev/null\necho \"ended $?\"\n"};
+                  "set -m\n" + Quoted(ProgramPath()) + "\necho \"stopped $?\"\n" + AwaitFile("go") +
+                      "fg >/dev/null\necho \"ended $?\"\n"};
   Session session(options);
   ASSERT_TRUE(session.WaitForScreenText("BOARD ready")) << session.ScreenText();
   const pid_t job = session.ForegroundGroup();

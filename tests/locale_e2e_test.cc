@@ -2,9 +2,8 @@
 // locale is not installed, and keys read the same in a Turkish locale as anywhere else. The real
 // program on a pseudo-terminal, read back through the emulator.
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -55,7 +54,8 @@ TEST_F(Locale, AltKeysOfEveryLetterInATurkishLocaleLeaveTheWaitGoingOn) {
     SCOPED_TRACE(locale);
     const std::string locpath = std::string("LOCPATH=") + TARVELIN_TEST_LOCPATH;
     const std::string compiled = std::string(TARVELIN_TEST_LOCPATH) + "/" + locale + "/LC_CTYPE";
-    if (access(compiled.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << compiled << " (is localedef there?)";
+    if (access(compiled.c_str(), R_OK) != 0)
+      GTEST_SKIP() << "no " << compiled << " (is localedef there?)";
     Options options = Run();
     options.lang = locale;
     options.extra_env = {locpath};

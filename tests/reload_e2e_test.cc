@@ -2,9 +2,8 @@
 // was stopped, the clock was set, or a daylight-saving change skipped the hour. The real program
 // on a pseudo-terminal, its clock stepped under it through libfaketime.
 
-#include <signal.h>
-
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <optional>
 #include <string>
@@ -25,7 +24,7 @@ struct Case {
   const char* target;
   const char* before_step;  // the clock text to wait for before the step
   Step step;
-  const char* step_to;      // local date and time
+  const char* step_to;  // local date and time
   // Where BOARD starts: the clock text on screen when the wait ends (or the one after it, on a
   // slow machine). Null: the wait goes on; then the text to watch go by before Escape.
   const char* board_at;
@@ -38,16 +37,16 @@ TEST_F(ReloadE2e, TheWaitEndsOnceTheClockHasPassedATargetItCanShow) {
   const Case cases[] = {
       {"stopped across the target", "2026-12-21 10:00:00", "UTC", "10:00:03", "10:00:01",
        Step::kStopAcross, "2026-12-21 10:00:05", "10:00:05", nullptr},
-      {"clock stepped past", "2026-12-21 10:00:00", "UTC", "10:03:00", "10:00:01",
-       Step::kSetClock, "2026-12-21 10:05:00", "10:05:00", nullptr},
-      {"clock stepped back", "2026-12-21 10:00:00", "UTC", "10:00:04", "10:00:01",
-       Step::kSetClock, "2026-12-21 09:59:00", nullptr, "09:59:02"},
+      {"clock stepped past", "2026-12-21 10:00:00", "UTC", "10:03:00", "10:00:01", Step::kSetClock,
+       "2026-12-21 10:05:00", "10:05:00", nullptr},
+      {"clock stepped back", "2026-12-21 10:00:00", "UTC", "10:00:04", "10:00:01", Step::kSetClock,
+       "2026-12-21 09:59:00", nullptr, "09:59:02"},
       {"daylight-saving gap", "2027-03-14 01:59:57", "America/New_York", "02:30:00", "01:59:58",
        Step::kNone, nullptr, "03:00:00", nullptr},
-      {"more after the time", "2026-12-21 10:00:03", "UTC", "10:00:05 AM", "10:00:03",
-       Step::kNone, nullptr, "10:00:06", nullptr},
-      {"beyond a day", "2026-12-21 23:59:58", "UTC", "24:00:01", "23:59:58", Step::kNone,
-       nullptr, nullptr, "00:00:01"},
+      {"more after the time", "2026-12-21 10:00:03", "UTC", "10:00:05 AM", "10:00:03", Step::kNone,
+       nullptr, "10:00:06", nullptr},
+      {"beyond a day", "2026-12-21 23:59:58", "UTC", "24:00:01", "23:59:58", Step::kNone, nullptr,
+       nullptr, "00:00:01"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,9 +2,8 @@
 // set by libfaketime (Monday 21 December 2026 unless a test says otherwise), the files it leaves
 // behind, whether BOARD ran, and the terminal it hands back.
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -165,7 +164,10 @@ TEST_F(RunE2e, RedirectedStandardInputIsTheKeyboard) {
   const std::vector<Case> cases = {
       {"used up", std::string("abc\r"), false},
       {"empty", std::nullopt, false},
-      {"holding Escape", std::string("ab\x1b" "cd"), true},
+      {"holding Escape",
+       std::string("ab\x1b"
+                   "cd"),
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -247,7 +249,8 @@ TEST_F(RunE2e, BoardRunsWithEveryFileOfTheRunClosed) {
     options.board_script =
         "p=$PPID; while [ \"$p\" -gt 1 ] && [ \"$(readlink /proc/$p/exe)\" != '" + program +
         "' ]; do p=$(awk '/^PPid:/ {print $2}' /proc/$p/status); done; "
-        "{ readlink /proc/$p/exe; ls -l /proc/$p/fd; } > '" + outside.PathOf("held") + "'";
+        "{ readlink /proc/$p/exe; ls -l /proc/$p/fd; } > '" +
+        outside.PathOf("held") + "'";
     Session session(options);
     if (c.wait) {
       ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
@@ -270,8 +273,8 @@ struct FailureCase {
   std::optional<std::string> host_config;
   const char* message;
   int report_row;
-  bool header_shown;                // the title and notice line of the wait screen
-  std::vector<std::string> files;   // the working directory afterwards
+  bool header_shown;               // the title and notice line of the wait screen
+  std::vector<std::string> files;  // the working directory afterwards
   int report_fg = 7;
   int report_bg = 0;
 };
@@ -281,16 +284,21 @@ std::vector<FailureCase> FailureCases() {
   const std::vector<std::string> kBoth = {"PCBOARD.DAT", "TARVELIN.DAT"};
   const std::vector<std::string> kCreated = {"HANDOFF.TXT", "PCBOARD.DAT", "TARVELIN.DAT"};
   return {
-      {"no schedule file", std::nullopt, HostConfig("HANDOFF.TXT", "text"), "File not found", 2,
-       false, {"PCBOARD.DAT"}},
+      {"no schedule file",
+       std::nullopt,
+       HostConfig("HANDOFF.TXT", "text"),
+       "File not found",
+       2,
+       false,
+       {"PCBOARD.DAT"}},
       {"empty schedule file", "", HostConfig("HANDOFF.TXT", "text"), "Input past end of file", 2,
        false, kBoth},
       {"one item, time not passed", "10:30:00\r\n", HostConfig("HANDOFF.TXT", "text"),
        "Input past end of file", 2, false, kBoth},
       {"line feeds only, time not passed", "10:30:00\nN\nSunday\n",
        HostConfig("HANDOFF.TXT", "text"), "Input past end of file", 2, false, kBoth},
-      {"exponent in the target", "9E:99:99\r\nN\r\n", HostConfig("HANDOFF.TXT", "text"),
-       "Overflow", 2, false, kBoth},
+      {"exponent in the target", "9E:99:99\r\nN\r\n", HostConfig("HANDOFF.TXT", "text"), "Overflow",
+       2, false, kBoth},
       {"no host file", kWait, std::nullopt, "File not found", 2, false, {"TARVELIN.DAT"}},
       {"host file of 54 lines", kWait, HostConfig("HANDOFF.TXT", "text", 54),
        "Input past end of file", 2, false, kBoth},
@@ -388,11 +396,11 @@ TEST_F(RunE2e, RedirectedStandardStreamsTakeAwayTheKeyWait) {
     Options options;
     bool report_on_screen;
   };
-  for (const Case& c : {Case{"stdout to a file", to_file, false},
-                        Case{"stdin from /dev/null", from_null, true},
-                        Case{"stdin from a file", from_bytes, true}}) {
+  for (const Case& c :
+       {Case{"stdout to a file", to_file, false}, Case{"stdin from /dev/null", from_null, true},
+        Case{"stdin from a file", from_bytes, true}}) {
     SCOPED_TRACE(c.name);
-    Session session(c.options);  // no TARVELIN.DAT
+    Session session(c.options);        // no TARVELIN.DAT
     EXPECT_EQ(session.WaitExit(), 0);  // no key typed
     EXPECT_FALSE(session.ScreenContains(kPrompt)) << session.ScreenText();
     EXPECT_FALSE(session.BoardRan());
@@ -450,12 +458,9 @@ TEST_F(RunE2e, MissingHandOffFileIsCreatedEmpty) {
     const char* created;
   };
   const std::vector<Case> cases = {
-      {"HANDOFF.TXT", "HANDOFF.TXT"},
-      {"   HANDOFF.TXT   ", "HANDOFF.TXT"},
-      {"\t HANDOFF.TXT ", "HANDOFF.TXT"},
-      {"\"HANDOFF.TXT\"", "HANDOFF.TXT"},
-      {"  \"HANDOFF.TXT\"  ", "HANDOFF.TXT"},
-      {"sub/HANDOFF.TXT", "sub/HANDOFF.TXT"},
+      {"HANDOFF.TXT", "HANDOFF.TXT"},          {"   HANDOFF.TXT   ", "HANDOFF.TXT"},
+      {"\t HANDOFF.TXT ", "HANDOFF.TXT"},      {"\"HANDOFF.TXT\"", "HANDOFF.TXT"},
+      {"  \"HANDOFF.TXT\"  ", "HANDOFF.TXT"},  {"sub/HANDOFF.TXT", "sub/HANDOFF.TXT"},
       {"sub\\HANDOFF.TXT", "sub/HANDOFF.TXT"},
   };
   for (const Case& c : cases) {

@@ -108,8 +108,10 @@ std::string Svg(const Grid& grid) {
          "\" height=\"" + height + "\" viewBox=\"0 0 " + width + " " + height + "\">\n";
   svg += "<title>TARVELIN wait screen</title>\n<g shape-rendering=\"crispEdges\">\n";
   AppendBackgrounds(svg, grid);
-  svg += "</g>\n<g font-family=\"'DejaVu Sans Mono', 'Liberation Mono', Consolas, monospace\" "
-         "font-size=\"" + std::to_string(kFontSize) + "\" xml:space=\"preserve\">\n";
+  svg +=
+      "</g>\n<g font-family=\"'DejaVu Sans Mono', 'Liberation Mono', Consolas, monospace\" "
+      "font-size=\"" +
+      std::to_string(kFontSize) + "\" xml:space=\"preserve\">\n";
   AppendTexts(svg, grid);
   svg += "</g>\n</svg>\n";
   return svg;
@@ -137,8 +139,7 @@ TEST_F(ScreenshotE2e, WaitScreenInColour) {
   EXPECT_EQ(session.CellAt(22, 23), (Cell{.ch = U'H', .fg = 0, .bg = 7}));
   EXPECT_NE(svg.find("fill=\"#0000AA\""), std::string::npos);
   EXPECT_NE(svg.find("fill=\"#FFFFFF\">T A R V</text>"), std::string::npos) << svg;
-  EXPECT_NE(svg.find("fill=\"#000000\">Hit Escape to return to PCBoard</text>"),
-            std::string::npos)
+  EXPECT_NE(svg.find("fill=\"#000000\">Hit Escape to return to PCBoard</text>"), std::string::npos)
       << svg;
   if (picture_file != nullptr) {
     std::ofstream out(picture_file, std::ios::binary);

@@ -3,10 +3,9 @@
 // (screen's "defbce" is off unless a configuration turns it on). The real program runs in a
 // detached tmux session with its clock set by libfaketime to Monday 21 December 2026, 10:00:00.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
@@ -19,9 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "testing/pty_child.h"
 #include "tests/e2e_support.h"
 #include "tests/harness.h"
-#include "testing/pty_child.h"
 
 namespace tarvelin::e2e {
 namespace {
@@ -50,7 +49,8 @@ std::string Output(const std::string& command) {
   std::string text;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     std::array<char, 4096> buffer;
-    for (size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) text.append(buffer.data(), n);
+    for (size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+      text.append(buffer.data(), n);
     pclose(pipe);
   }
   return text;
@@ -117,7 +117,8 @@ std::vector<std::vector<TermCell>> ParseCapture(const std::string& text, int row
       code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
     }
     at += length;
-    if (col < cols) cells[static_cast<size_t>(row)][static_cast<size_t>(col)] = {code, pen.fg, pen.bg};
+    if (col < cols)
+      cells[static_cast<size_t>(row)][static_cast<size_t>(col)] = {code, pen.fg, pen.bg};
     ++col;
   }
   return cells;
@@ -130,8 +131,9 @@ class TmuxPane {
   explicit TmuxPane(const std::string& command) {
     dir_.WriteFile("tmux.conf", "set -g status off\n");
     // A pane ends with its command: the sleep keeps it, and its last picture, for the test.
-    const std::string start = Tmux("-f " + Quote(dir_.PathOf("tmux.conf")) + " new-session -d -x 80 -y 25 " +
-                                   Quote(command + "; exec sleep 600"));
+    const std::string start =
+        Tmux("-f " + Quote(dir_.PathOf("tmux.conf")) + " new-session -d -x 80 -y 25 " +
+             Quote(command + "; exec sleep 600"));
     EXPECT_EQ(std::system(start.c_str()), 0) << start;
   }
   ~TmuxPane() { Run(Tmux("kill-server", true)); }
@@ -146,7 +148,9 @@ class TmuxPane {
     while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
   }
-  void SendHex(const std::string& hex) const { EXPECT_EQ(Run(Tmux("send-keys -H " + hex, true)), 0); }
+  void SendHex(const std::string& hex) const {
+    EXPECT_EQ(Run(Tmux("send-keys -H " + hex, true)), 0);
+  }
 
   bool WaitUntil(const std::function<bool()>& holds) const {
     for (int attempt = 0; attempt < 200; ++attempt) {
@@ -161,8 +165,8 @@ class TmuxPane {
 
   // A tmux command line for this server.
   std::string Tmux(const std::string& arguments, bool quiet = false) const {
-    std::string line = "env -i PATH=/usr/bin:/bin LANG=C.UTF-8 tmux -S " + Quote(dir_.PathOf("socket")) +
-                       " " + arguments;
+    std::string line = "env -i PATH=/usr/bin:/bin LANG=C.UTF-8 tmux -S " +
+                       Quote(dir_.PathOf("socket")) + " " + arguments;
     if (quiet) line += " >/dev/null 2>&1";
     return line;
   }
@@ -176,15 +180,18 @@ class SecondTerminal : public BoardMachineTest {
   std::string ProgramCommand() {
     if (!dir().Exists("bin")) dir().MakeDir("bin");
     dir().WriteFile("bin/BOARD", "#!/bin/sh\n: > board.ran\necho \"BOARD RAN\"\n", 0755);
-    std::string command = "env -i PATH=" + Quote(dir().PathOf("bin") + ":/usr/bin:/bin") +
-                          " LANG=C.UTF-8 TZ=UTC SHELL=/bin/sh LD_PRELOAD=" + Quote(FakeTimeLibrary()) +
-                          " 'FAKETIME=@2026-12-21 10:00:00'";
+    std::string command =
+        "env -i PATH=" + Quote(dir().PathOf("bin") + ":/usr/bin:/bin") +
+        " LANG=C.UTF-8 TZ=UTC SHELL=/bin/sh LD_PRELOAD=" + Quote(FakeTimeLibrary()) +
+        " 'FAKETIME=@2026-12-21 10:00:00'";
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-      if (const char* value = std::getenv(name)) command += " " + Quote(std::string(name) + "=" + value);
+      if (const char* value = std::getenv(name))
+        command += " " + Quote(std::string(name) + "=" + value);
     }
     // The pid names the files libfaketime may leave behind.
     return "cd " + Quote(dir().Path()) + " && sh -c " +
-           Quote("echo $$ > pid; exec " + command + " " + Quote(ProgramPath())) + "; echo $? > status";
+           Quote("echo $$ > pid; exec " + command + " " + Quote(ProgramPath())) +
+           "; echo $? > status";
   }
 };
 
@@ -206,9 +213,12 @@ struct Expected {
 };
 
 const std::vector<Expected> kTexts = {
-    {3, 30, "T A R V  E L I N"},         {5, 23, "PCBoard is down until reloaded"},
-    {9, 25, "Monday, December 21  2026"}, {14, 48, "10:30:00"},
-    {16, 16, "System Time"},              {16, 41, "Time PCBoard will reload"},
+    {3, 30, "T A R V  E L I N"},
+    {5, 23, "PCBoard is down until reloaded"},
+    {9, 25, "Monday, December 21  2026"},
+    {14, 48, "10:30:00"},
+    {16, 16, "System Time"},
+    {16, 41, "Time PCBoard will reload"},
     {22, 23, kEscapeLine, true},
 };
 
@@ -220,8 +230,9 @@ std::string Mismatches(const std::vector<std::vector<TermCell>>& cells, bool col
   for (const Expected& text : kTexts) {
     for (size_t i = 0; i < text.text.size(); ++i) {
       want[static_cast<size_t>(text.row - 1)][static_cast<size_t>(text.col - 1) + i] =
-          text.escape_line ? TermCell{static_cast<char32_t>(text.text[i]), colour ? 0 : 7, colour ? 7 : 0}
-                           : TermCell{static_cast<char32_t>(text.text[i]), fg, bg};
+          text.escape_line
+              ? TermCell{static_cast<char32_t>(text.text[i]), colour ? 0 : 7, colour ? 7 : 0}
+              : TermCell{static_cast<char32_t>(text.text[i]), fg, bg};
     }
   }
   std::string mismatches;
@@ -231,8 +242,9 @@ std::string Mismatches(const std::vector<std::vector<TermCell>>& cells, bool col
       const TermCell& w = want[static_cast<size_t>(row)][static_cast<size_t>(col)];
       const TermCell& got = cells[static_cast<size_t>(row)][static_cast<size_t>(col)];
       const bool clock = row == 13 && col >= 17 && col < 25;
-      const bool same_char = clock ? (col == 19 || col == 22 ? got.ch == U':' : got.ch >= U'0' && got.ch <= U'9')
-                                   : got.ch == w.ch;
+      const bool same_char =
+          clock ? (col == 19 || col == 22 ? got.ch == U':' : got.ch >= U'0' && got.ch <= U'9')
+                : got.ch == w.ch;
       const bool same_fg = w.fg == -2 || got.ch == U' ' || got.fg == (clock ? fg : w.fg);
       if (same_char && same_fg && got.bg == w.bg) continue;
       if (++count <= 8) {
@@ -267,7 +279,8 @@ std::u32string RowOf(const std::vector<std::vector<TermCell>>& cells, int row) {
 void EndWithEscape(const TmuxPane& pane, const TempDir& dir, bool board_shows) {
   pane.SendHex("1b");
   ASSERT_TRUE(pane.WaitUntil([&] { return dir.Exists("status"); }));
-  EXPECT_TRUE(pane.WaitUntil([&] { return dir.ReadFile("status") == "0\n"; })) << dir.ReadFile("status");
+  EXPECT_TRUE(pane.WaitUntil([&] { return dir.ReadFile("status") == "0\n"; }))
+      << dir.ReadFile("status");
   EXPECT_TRUE(dir.Exists("board.ran"));
   pty::RemoveFaketimeFiles(std::atoi(dir.ReadFile("pid").c_str()));
   if (board_shows) {
@@ -297,16 +310,17 @@ TEST_F(SecondTerminal, TmuxShowsEveryCellOfTheWaitScreenInItsColours) {
 // itself fills an erase with the background, but capture-pane reports a cell that was only
 // erased without colour, so the test above catches an erased frame too.)
 TEST_F(SecondTerminal, ATerminalWithoutColourEraseShowsEveryCellInItsColours) {
-  if (!Installed("tmux") || !Installed("screen")) GTEST_SKIP() << "tmux or GNU screen is not installed";
+  if (!Installed("tmux") || !Installed("screen"))
+    GTEST_SKIP() << "tmux or GNU screen is not installed";
   for (const char* flag : {"N", "Y"}) {
     SCOPED_TRACE(flag);
     WriteUsualFiles("10:30:00", flag);
     unlink(dir().PathOf("status").c_str());
     unlink(dir().PathOf("board.ran").c_str());
     const ScreenDir screen_dir;
-    TmuxPane pane("env -i PATH=/usr/bin:/bin LANG=C.UTF-8 TERM=screen SCREENDIR=" +
-                  Quote(screen_dir.Path()) + " screen -c " + Quote(screen_dir.PathOf("screenrc")) +
-                  " sh -c " + Quote(ProgramCommand()));
+    TmuxPane pane(
+        "env -i PATH=/usr/bin:/bin LANG=C.UTF-8 TERM=screen SCREENDIR=" + Quote(screen_dir.Path()) +
+        " screen -c " + Quote(screen_dir.PathOf("screenrc")) + " sh -c " + Quote(ProgramCommand()));
     ASSERT_TRUE(pane.WaitUntil([&] { return ShowsWaitScreen(pane); }));
     EXPECT_EQ(Mismatches(pane.Cells(), flag[0] == 'Y'), "");
     EXPECT_EQ(pane.Format("#{cursor_flag}"), "0") << "the cursor shows during the wait";
@@ -330,10 +344,12 @@ TEST_F(SecondTerminal, WithoutColourEraseTheBlueFillsEveryCell) {
   std::string mismatches;
   for (int row = 1; row <= 25; ++row) {
     for (int col = 1; col <= 80; ++col) {
-      const bool escape_line = row == 22 && col >= 23 && col < 23 + static_cast<int>(kEscapeLine.size());
+      const bool escape_line =
+          row == 22 && col >= 23 && col < 23 + static_cast<int>(kEscapeLine.size());
       const int bg = session.CellAt(row, col).bg;
       if (bg != (escape_line ? 7 : 1) && mismatches.size() < 400) {
-        mismatches += " " + std::to_string(row) + "," + std::to_string(col) + ":" + std::to_string(bg);
+        mismatches +=
+            " " + std::to_string(row) + "," + std::to_string(col) + ":" + std::to_string(bg);
       }
     }
   }

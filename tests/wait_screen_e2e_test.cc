@@ -81,8 +81,7 @@ std::string ScreenMismatches(const Session& session, const std::vector<Text>& te
       if (got == want) continue;
       if (++count <= 12) {
         mismatches += "row " + std::to_string(row) + " col " + std::to_string(col) + ": got " +
-                      testing::PrintToString(got) + ", want " + testing::PrintToString(want) +
-                      "\n";
+                      testing::PrintToString(got) + ", want " + testing::PrintToString(want) + "\n";
       }
     }
   }
@@ -104,9 +103,9 @@ TEST_F(WaitScreenE2e, EveryCellInPlaceWithAndWithoutColour) {
     ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
     const std::string clock = ClockText(session);
     EXPECT_EQ(clock.substr(0, 7), "10:00:0");
-    EXPECT_EQ(ScreenMismatches(session, ExpectedTexts({c.colour, U"10:30:00"}, clock),
-                               c.colour ? 1 : 0),
-              "");
+    EXPECT_EQ(
+        ScreenMismatches(session, ExpectedTexts({c.colour, U"10:30:00"}, clock), c.colour ? 1 : 0),
+        "");
     EXPECT_FALSE(session.CursorVisible());
     EndWithEscape(session);
   }
@@ -137,8 +136,8 @@ TEST_F(WaitScreenE2e, ClockShowsEverySecondOnceAndInOrder) {
   // Each tick is the least it can be: a cursor move to the first changed digit, then the changed
   // digits (the first one after the drawing also sets the clock's colours again). The hidden
   // cursor is not moved back below the clock.
-  EXPECT_TRUE(std::regex_match(
-      since, std::regex("(\x1b\\[14;(2[0-5]|1[89])H(\x1b\\[[0-9;]*m)?[0-9:]+)+")))
+  EXPECT_TRUE(
+      std::regex_match(since, std::regex("(\x1b\\[14;(2[0-5]|1[89])H(\x1b\\[[0-9;]*m)?[0-9:]+)+")))
       << testing::PrintToString(since);
   // Rewriting the clock leaves the rest of the display as drawn.
   EXPECT_EQ(ScreenMismatches(session, ExpectedTexts({true, U"10:30:00"}, ClockText(session)), 1),
@@ -186,7 +185,12 @@ TEST_F(WaitScreenE2e, ControlBytesInTheTargetShowAsGlyphsAndDriveNothing) {
   const std::vector<Case> cases = {
       {"ESC: erase display", "10:30:00\x1b[2J", U"10:30:00\u2190[2J", "\x1b[2J"},
       {"ESC: cursor home", "10:30:00\x1b[H", U"10:30:00\u2190[H", "\x1b[H"},
-      {"8-bit CSI", "10:30:00\x9b" "2J", U"10:30:00\u00a22J", "\x9b" "2J"},
+      {"8-bit CSI",
+       "10:30:00\x9b"
+       "2J",
+       U"10:30:00\u00a22J",
+       "\x9b"
+       "2J"},
       {"shift out", "10:30:00\x0e", U"10:30:00\u266b", "\x0e"},
       {"backspaces and bell", "10:30:00\x08\x08\x07", U"10:30:00\u25d8\u25d8\u2022", "\x08"},
       {"delete", "10:30:00\x7f", U"10:30:00\u2302", "\x7f"},
