@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "host/test_fakes.h"
+
 namespace tarvelin {
 namespace {
 
@@ -28,44 +30,20 @@ TEST(ClockText, DateTextIsMonthDayYearWithLeadingZeros) {
   EXPECT_EQ(DateText(LocalTime{2099, 12, 31}), "12-31-2099");
 }
 
-// A clock in universal time, with an optional step of the local time
-// forward by an hour at one instant, as a daylight-saving change does.
-class FakeClock final : public Clock {
- public:
-  explicit FakeClock(Nanos step_at = -1) : step_at_(step_at) {}
-  Nanos Now() const override { return now; }
-  LocalTime Local(Nanos instant) const override {
-    time_t seconds = static_cast<time_t>(instant / kSecond);
-    if (step_at_ >= 0 && instant >= step_at_) seconds += 3600;
-    tm t{};
-    gmtime_r(&seconds, &t);
-    return {t.tm_year + 1900,
-            t.tm_mon + 1,
-            t.tm_mday,
-            t.tm_hour,
-            t.tm_min,
-            t.tm_sec,
-            static_cast<int>(instant % kSecond / 10'000'000)};
-  }
-  Nanos now = 0;
-
- private:
-  Nanos step_at_;
-};
-
 Nanos At(int day, int hour, int minute, int second, int millis) {
   return ((((day * 24LL + hour) * 60 + minute) * 60 + second) * 1000 + millis) * 1'000'000;
 }
 
 TEST(ClockText, NextChangeIsTheNextHalfSecondOrAStepOfTheLocalTime) {
-  const FakeClock clock;
+  const fakes::Clock clock;
   EXPECT_EQ(NextTextChange(clock, At(1, 10, 0, 0, 0)), At(1, 10, 0, 0, 500));
   EXPECT_EQ(NextTextChange(clock, At(1, 10, 0, 0, 499)), At(1, 10, 0, 0, 500));
   EXPECT_EQ(NextTextChange(clock, At(1, 10, 0, 0, 500)), At(1, 10, 0, 1, 500));
   EXPECT_EQ(NextTextChange(clock, At(1, 10, 0, 0, 900)), At(1, 10, 0, 1, 500));
   // 24:00:00 turns into 00:00:00 on the whole second.
   EXPECT_EQ(NextTextChange(clock, At(1, 23, 59, 59, 700)), At(2, 0, 0, 0, 0));
-  const FakeClock stepping(At(1, 2, 0, 0, 0));
+  fakes::Clock stepping;
+  stepping.step_at = At(1, 2, 0, 0, 0);
   EXPECT_EQ(NextTextChange(stepping, At(1, 1, 59, 59, 600)), At(1, 2, 0, 0, 0));
 }
 

@@ -22,7 +22,8 @@ class Clock final : public tarvelin::Clock {
  public:
   Nanos Now() const override { return now; }
   LocalTime Local(Nanos instant) const override {
-    const time_t seconds = static_cast<time_t>(instant / kSecond);
+    time_t seconds = static_cast<time_t>(instant / kSecond);
+    if (step_at >= 0 && instant >= step_at) seconds += 3600;
     tm t{};
     gmtime_r(&seconds, &t);
     return {t.tm_year + 1900,
@@ -41,6 +42,8 @@ class Clock final : public tarvelin::Clock {
     now = static_cast<Nanos>(timegm(&t)) * kSecond + static_cast<Nanos>(millis) * 1'000'000;
   }
   Nanos now = 0;
+  // From this instant on, the local time stands an hour ahead, as after a daylight-saving change.
+  Nanos step_at = -1;
 };
 
 // Keys handed out one per poll, each once its time on the clock has come.
