@@ -52,13 +52,12 @@ int OpenTimer() {
 bool ArmTimer([[maybe_unused]] int timer_fd, [[maybe_unused]] Nanos until) {
 #if defined(__linux__)
   if (timer_fd < 0) return false;
-  itimerspec spec{};
+  itimerspec due{};
   // An instant of zero would disarm the timer instead.
   const Nanos at = std::max<Nanos>(until, 1);
-  spec.it_value.tv_sec = static_cast<time_t>(at / kSecond);
-  spec.it_value.tv_nsec = static_cast<long>(at % kSecond);
-  return timerfd_settime(timer_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) ==
-         0;
+  due.it_value.tv_sec = static_cast<time_t>(at / kSecond);
+  due.it_value.tv_nsec = static_cast<long>(at % kSecond);
+  return timerfd_settime(timer_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &due, nullptr) == 0;
 #else
   return false;
 #endif
