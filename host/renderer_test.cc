@@ -155,10 +155,9 @@ TEST(Renderer, TheCursorGoesToTheModelsCursorOnlyWhenAskedAndOnlyWhereItIsNot) {
   screen.SetCursor(14, 18);
   screen.WriteText("10:00:00", true);
   Renderer renderer(true);
-  renderer.Update(screen, {});
-  screen.SetCursor(14, 18);
-  screen.WriteText("10:00:01", true);
-  EXPECT_EQ(renderer.Update(screen, {}), "\x1b[14;25H1") << "the drawing ends with the last cell";
+  // The frame ends with its last cell, a blank, and leaves the cursor there; a tick is pinned
+  // above.
+  EXPECT_EQ(renderer.Update(screen, {}).back(), ' ');
   EXPECT_EQ(renderer.MoveCursor(screen, {}), "\x1b[15;1H");
   EXPECT_EQ(renderer.MoveCursor(screen, {}), "") << "already there";
   EXPECT_EQ(renderer.MoveCursor(screen, TermSize{10, 40}), "\x1b[10;1H")

@@ -77,6 +77,15 @@ void ExpectTerminalAsFound(const Session& session, int shell_row) {
   EXPECT_EQ(session.RowText(shell_row + 2).substr(0, 7), "WRAPPED") << session.ScreenText();
 }
 
+// Escape ends the wait, BOARD runs, and the shell above reports the program's status.
+void EndWithEscapeUnderTheShell(Session& session) {
+  session.Type("\x1b");
+  EXPECT_TRUE(session.WaitForScreenText("ended 0")) << session.ScreenText();
+  EXPECT_EQ(session.WaitExit(), 0);
+  EXPECT_TRUE(session.BoardRan());
+  ExpectTerminalHandedBack(session);
+}
+
 int RowWith(const Session& session, std::string_view text) {
   for (int row = 1; row <= 25; ++row) {
     if (session.RowText(row).find(text) != std::string::npos) return row;
@@ -120,11 +129,7 @@ TEST_P(JobControl, StoppedDuringTheWaitHandsTheTerminalBackAndRedrawsWhenContinu
   EXPECT_FALSE(session.CursorVisible());
   ExpectRawModes(session);
 
-  session.Type("\x1b");
-  EXPECT_TRUE(session.WaitForScreenText("ended 0")) << session.ScreenText();
-  EXPECT_EQ(session.WaitExit(), 0);
-  EXPECT_TRUE(session.BoardRan());
-  ExpectTerminalHandedBack(session);
+  EndWithEscapeUnderTheShell(session);
 }
 
 std::string JobCaseName(const testing::TestParamInfo<std::tuple<std::string, int>>& info) {
@@ -172,11 +177,7 @@ TEST_F(Background, StartedInTheBackgroundStopsUntouchedUntilBroughtToTheForegrou
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
   EXPECT_EQ(session.CellAt(25, 80).bg, 1);
   ExpectRawModes(session);
-  session.Type("\x1b");
-  EXPECT_TRUE(session.WaitForScreenText("ended 0")) << session.ScreenText();
-  EXPECT_EQ(session.WaitExit(), 0);
-  EXPECT_TRUE(session.BoardRan());
-  ExpectTerminalHandedBack(session);
+  EndWithEscapeUnderTheShell(session);
 }
 
 // With no job-control shell above it (here the program leads its own session) the system drops
