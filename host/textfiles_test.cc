@@ -1,6 +1,7 @@
 #include "host/textfiles.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -171,15 +173,36 @@ TEST_F(TextFilesTest, OpenFailures) {
   }
 }
 
+// The superuser passes every permission bit, so as root the opens run in a child that has given
+// up root for the unprivileged user, as a board's programs run.
 TEST_F(TextFilesTest, AccessDeniedFailsWith75) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not deny the superuser";
   Write("LOCKED.DAT", "x\r\n");
   fs::permissions("LOCKED.DAT", fs::perms::none);
-  EXPECT_EQ(FailureNumberOf([&] { channels_.OpenForReading("LOCKED.DAT", 2); }), 75);
-  EXPECT_EQ(FailureNumberOf([&] { channels_.OpenRecordFile("LOCKED.DAT", 1); }), 75);
   fs::create_directory("SHUT");
   fs::permissions("SHUT", fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(FailureNumberOf([&] { channels_.OpenRecordFile("SHUT/NEW.DAT", 1); }), 75);
+  const auto numbers = [this] {
+    const int reading = FailureNumberOf([&] { channels_.OpenForReading("LOCKED.DAT", 2); });
+    const int records = FailureNumberOf([&] { channels_.OpenRecordFile("LOCKED.DAT", 1); });
+    const int creating = FailureNumberOf([&] { channels_.OpenRecordFile("SHUT/NEW.DAT", 1); });
+    return std::to_string(reading) + " " + std::to_string(records) + " " + std::to_string(creating);
+  };
+  if (::geteuid() != 0) {
+    EXPECT_EQ(numbers(), "75 75 75");
+    return;
+  }
+  // The unprivileged user may pass through the scratch directory, but not into SHUT.
+  fs::permissions(scratch_.path(), fs::perms::others_exec, fs::perm_options::add);
+  EXPECT_EXIT(
+      {
+        constexpr uid_t kNobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+          std::fputs("cannot give up root", stderr);
+          std::_Exit(1);
+        }
+        std::fputs(numbers().c_str(), stderr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "^75 75 75$");
 }
 
 // A tmpfs of a few inodes over a directory, for the life of the object; only in a mount
