@@ -96,6 +96,17 @@ std::string FarTarget() {
   return ClockText(second_of_day + 2 * 3600);
 }
 
+namespace {
+
+LaunchPlan FarTargetPlan(const Workspace& space) {
+  PrepareTarvelin(space, FarTarget());
+  return TarvelinPlan(space, {});
+}
+
+}  // namespace
+
+WaitingTarvelin::WaitingTarvelin() : process(FarTargetPlan(space), FeedTo(watch)) {}
+
 bool AwaitReady(const ClockWatch& watch, PtyProcess& process) {
   const auto deadline = std::chrono::steady_clock::now() + kReadyTimeout;
   while (!watch.ReadyAt() && process.Running() && std::chrono::steady_clock::now() < deadline) {

@@ -68,6 +68,19 @@ LaunchPlan TarvelinPlan(const Workspace& space, const std::vector<std::string>& 
 // A target time the clock does not reach during the run.
 std::string FarTarget();
 bool AwaitReady(const ClockWatch& watch, PtyProcess& process);
+// A program's output, fed to a watch of its screen as it arrives.
+template <typename Watch>
+Sink FeedTo(Watch& watch) {
+  return [&watch](Nanos arrival, std::string_view bytes) { watch.Feed(arrival, bytes); };
+}
+
+// tarvelin on its own, waiting for a target the clock does not reach, its screen read back.
+struct WaitingTarvelin {
+  WaitingTarvelin();
+  Workspace space;
+  ClockWatch watch{kRows, kCols};
+  PtyProcess process;  // started last, once its files and its watch are there
+};
 
 // When the text first stands on the screen.
 Nanos ShownFrom(const std::string& text, Nanos arrival);

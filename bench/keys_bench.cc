@@ -33,12 +33,9 @@ void WaitUntil(Nanos instant) {
 // before the change and end just after it.
 void RunKeys(const Config& config) {
   std::cerr << "keys: " << config.key_count << " keys typed at the clock change...\n";
-  Workspace space;
-  PrepareTarvelin(space, FarTarget());
-  ClockWatch watch(kRows, kCols);
-  PtyProcess process(TarvelinPlan(space, {}), [&watch](Nanos arrival, std::string_view bytes) {
-    watch.Feed(arrival, bytes);
-  });
+  WaitingTarvelin ours;
+  ClockWatch& watch = ours.watch;
+  PtyProcess& process = ours.process;
   if (!AwaitReady(watch, process)) {
     std::cerr << "tarvelin did not draw its wait screen\n";
     return;

@@ -53,19 +53,14 @@ double StandInOverhead(const Workspace& space) {
 // One more tarvelin on its own: launch, wait for the screen, a pause that falls somewhere in a
 // second, Escape.
 void EscapeTrial(int trial, TarvelinExtras& extras) {
-  Workspace space;
-  PrepareTarvelin(space, FarTarget());
-  ClockWatch watch(kRows, kCols);
-  PtyProcess process(TarvelinPlan(space, {}), [&watch](Nanos arrival, std::string_view bytes) {
-    watch.Feed(arrival, bytes);
-  });
-  if (!AwaitReady(watch, process)) {
+  WaitingTarvelin ours;
+  if (!AwaitReady(ours.watch, ours.process)) {
     std::cerr << "escape trial " << trial << ": the wait screen did not appear\n";
     return;
   }
-  extras.ready.push_back(Millis(*watch.ReadyAt() - process.LaunchedAt()));
+  extras.ready.push_back(Millis(*ours.watch.ReadyAt() - ours.process.LaunchedAt()));
   std::this_thread::sleep_for(std::chrono::milliseconds(300 + 173 * trial % 700));
-  extras.escapes.push_back(PressEscape(process, space));
+  extras.escapes.push_back(PressEscape(ours.process, ours.space));
 }
 
 // "\x1b[14;CCH" and the digits from the first that changed to the last.
@@ -107,20 +102,15 @@ void RunSideBySide(const Config& config) {
   if (tty_clock.empty()) std::cerr << "tty-clock is not installed; its column stays empty\n";
 
   ClockWatch watch(kRows, kCols);
-  PtyProcess tarvelin(TarvelinPlan(ours, {}), [&watch](Nanos arrival, std::string_view bytes) {
-    watch.Feed(arrival, bytes);
-  });
+  PtyProcess tarvelin(TarvelinPlan(ours, {}), FeedTo(watch));
   UpdateWatch peer_updates;
   PtyProcess peer(PeerPlan(theirs, tty_clock.empty() ? std::vector<std::string>{"/bin/false"}
                                                      : std::vector<std::string>{tty_clock, "-s"}),
-                  [&peer_updates](Nanos arrival, std::string_view bytes) {
-                    peer_updates.Feed(arrival, bytes);
-                  });
+                  FeedTo(peer_updates));
   // The busy poll's screen goes through the same chain as ours: the floor of the lateness.
   ClockWatch busy_watch(kRows, kCols);
-  PtyProcess busy(
-      PeerPlan(theirs, {BUSY_POLL_BINARY, std::to_string(config.seconds + 20)}),
-      [&busy_watch](Nanos arrival, std::string_view bytes) { busy_watch.Feed(arrival, bytes); });
+  PtyProcess busy(PeerPlan(theirs, {BUSY_POLL_BINARY, std::to_string(config.seconds + 20)}),
+                  FeedTo(busy_watch));
   TarvelinExtras extras;
   if (!AwaitReady(watch, tarvelin)) std::cerr << "tarvelin did not draw its wait screen\n";
   if (watch.ReadyAt()) extras.ready.push_back(Millis(*watch.ReadyAt() - tarvelin.LaunchedAt()));

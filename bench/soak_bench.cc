@@ -130,8 +130,7 @@ void RunSoak(const Config& config) {
   LaunchPlan plan = TarvelinPlan(space, fake);
   plan.clean_faketime = true;
   ClockWatch watch(kRows, kCols);
-  PtyProcess process(
-      plan, [&watch](Nanos arrival, std::string_view bytes) { watch.Feed(arrival, bytes); });
+  PtyProcess process(plan, FeedTo(watch));
   const auto limit = std::chrono::seconds(static_cast<long long>(real_seconds * 1.5) + 20);
   // Memory is sampled from the finished screen on, not from the moment of the fork.
   if (!AwaitReady(watch, process)) std::cerr << "tarvelin did not draw its wait screen\n";
