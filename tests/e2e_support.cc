@@ -15,6 +15,12 @@ Options OnMondayIn(const TempDir& dir, std::string_view time) {
   return options;
 }
 
+std::string ShellQuote(std::string_view text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 std::string ClockText(const Session& session) { return session.RowText(14, false).substr(17, 8); }
 
 bool IsTimeText(std::string_view text) {

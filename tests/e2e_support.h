@@ -29,6 +29,9 @@ using test_support::HostConfig;
 // 21 December 2026, the day every test's schedule is read against.
 Options OnMondayIn(const TempDir& dir, std::string_view time = "10:00:00");
 
+// `text` as one word of a shell command line, whatever it holds.
+std::string ShellQuote(std::string_view text);
+
 // The running clock on row 14, as drawn, blanks included.
 std::string ClockText(const Session& session);
 // "hh:mm:ss" with digits in every place.

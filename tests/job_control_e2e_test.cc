@@ -23,8 +23,6 @@ constexpr std::string_view kFarTarget = "10:30:00";
 // A line longer than the terminal: with autowrap on, its tail starts the next row.
 const std::string kLongLine = std::string(80, 'w') + "WRAPPED";
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
-
 // The script's pause until the test writes the file: unlike a read from the terminal, it cannot
 // be cut short by the signals the shell gets while its job stops.
 std::string AwaitFile(std::string_view name) {
@@ -104,8 +102,8 @@ TEST_P(JobControl, StoppedDuringTheWaitHandsTheTerminalBackAndRedrawsWhenContinu
   WriteUsualFiles(kFarTarget, "Y");
   Options options = Run();
   options.argv = {shell, "-c",
-                  "set -m\n" + Quoted(ProgramPath()) + "\necho \"stopped $?\"\necho " + kLongLine +
-                      "\n" + AwaitFile("go") + "fg >/dev/null\necho \"ended $?\"\n"};
+                  "set -m\n" + ShellQuote(ProgramPath()) + "\necho \"stopped $?\"\necho " +
+                      kLongLine + "\n" + AwaitFile("go") + "fg >/dev/null\necho \"ended $?\"\n"};
   Session session(options);
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
   const std::vector<std::string> rows = Rows(session);
@@ -151,7 +149,7 @@ TEST_F(Background, StartedInTheBackgroundStopsUntouchedUntilBroughtToTheForegrou
   WriteUsualFiles(kFarTarget, "Y");
   Options options = Run();
   options.argv = {"/bin/bash", "-c",
-                  "set -m\n" + Quoted(ProgramPath()) + " &\necho \"started $!\"\n" +
+                  "set -m\n" + ShellQuote(ProgramPath()) + " &\necho \"started $!\"\n" +
                       AwaitFile("bg") + "bg >/dev/null\necho again\n" + AwaitFile("fg") +
                       "fg >/dev/null\necho \"ended $?\"\n"};
   Session session(options);
@@ -206,8 +204,8 @@ TEST_F(Background, AStopWhileBoardRunsStopsTheWholeJobAndLeavesTheTerminalToBoar
   Options options = Run();
   options.board_script = "echo \"BOARD ready\"; read line; echo \"BOARD got $line\"";
   options.argv = {"/bin/bash", "-c",
-                  "set -m\n" + Quoted(ProgramPath()) + "\necho \"stopped $?\"\n" + AwaitFile("go") +
-                      "fg >/dev/null\necho \"ended $?\"\n"};
+                  "set -m\n" + ShellQuote(ProgramPath()) + "\necho \"stopped $?\"\n" +
+                      AwaitFile("go") + "fg >/dev/null\necho \"ended $?\"\n"};
   Session session(options);
   ASSERT_TRUE(session.WaitForScreenText("BOARD ready")) << session.ScreenText();
   const pid_t job = session.ForegroundGroup();

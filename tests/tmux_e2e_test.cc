@@ -34,12 +34,6 @@ struct TermCell {
 
 constexpr std::array<int, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
-std::string Quote(std::string_view text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 bool Installed(const char* program) {
   return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -132,8 +126,8 @@ class TmuxPane {
     dir_.WriteFile("tmux.conf", "set -g status off\n");
     // A pane ends with its command: the sleep keeps it, and its last picture, for the test.
     const std::string start =
-        Tmux("-f " + Quote(dir_.PathOf("tmux.conf")) + " new-session -d -x 80 -y 25 " +
-             Quote(command + "; exec sleep 600"));
+        Tmux("-f " + ShellQuote(dir_.PathOf("tmux.conf")) + " new-session -d -x 80 -y 25 " +
+             ShellQuote(command + "; exec sleep 600"));
     EXPECT_EQ(std::system(start.c_str()), 0) << start;
   }
   ~TmuxPane() { Run(Tmux("kill-server", true)); }
@@ -144,7 +138,7 @@ class TmuxPane {
     return ParseCapture(Output(Tmux("capture-pane -p -e -N", false)), 25, 80);
   }
   std::string Format(const std::string& format) const {
-    std::string text = Output(Tmux("display -p " + Quote(format), false));
+    std::string text = Output(Tmux("display -p " + ShellQuote(format), false));
     while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
   }
@@ -166,7 +160,7 @@ class TmuxPane {
   // A tmux command line for this server.
   std::string Tmux(const std::string& arguments, bool quiet = false) const {
     std::string line = "env -i PATH=/usr/bin:/bin LANG=C.UTF-8 tmux -S " +
-                       Quote(dir_.PathOf("socket")) + " " + arguments;
+                       ShellQuote(dir_.PathOf("socket")) + " " + arguments;
     if (quiet) line += " >/dev/null 2>&1";
     return line;
   }
@@ -181,16 +175,16 @@ class SecondTerminal : public BoardMachineTest {
     if (!dir().Exists("bin")) dir().MakeDir("bin");
     dir().WriteFile("bin/BOARD", "#!/bin/sh\n: > board.ran\necho \"BOARD RAN\"\n", 0755);
     std::string command =
-        "env -i PATH=" + Quote(dir().PathOf("bin") + ":/usr/bin:/bin") +
-        " LANG=C.UTF-8 TZ=UTC SHELL=/bin/sh LD_PRELOAD=" + Quote(FakeTimeLibrary()) +
+        "env -i PATH=" + ShellQuote(dir().PathOf("bin") + ":/usr/bin:/bin") +
+        " LANG=C.UTF-8 TZ=UTC SHELL=/bin/sh LD_PRELOAD=" + ShellQuote(FakeTimeLibrary()) +
         " 'FAKETIME=@2026-12-21 10:00:00'";
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
       if (const char* value = std::getenv(name))
-        command += " " + Quote(std::string(name) + "=" + value);
+        command += " " + ShellQuote(std::string(name) + "=" + value);
     }
     // The pid names the files libfaketime may leave behind.
-    return "cd " + Quote(dir().Path()) + " && sh -c " +
-           Quote("echo $$ > pid; exec " + command + " " + Quote(ProgramPath())) +
+    return "cd " + ShellQuote(dir().Path()) + " && sh -c " +
+           ShellQuote("echo $$ > pid; exec " + command + " " + ShellQuote(ProgramPath())) +
            "; echo $? > status";
   }
 };
@@ -318,9 +312,10 @@ TEST_F(SecondTerminal, ATerminalWithoutColourEraseShowsEveryCellInItsColours) {
     unlink(dir().PathOf("status").c_str());
     unlink(dir().PathOf("board.ran").c_str());
     const ScreenDir screen_dir;
-    TmuxPane pane(
-        "env -i PATH=/usr/bin:/bin LANG=C.UTF-8 TERM=screen SCREENDIR=" + Quote(screen_dir.Path()) +
-        " screen -c " + Quote(screen_dir.PathOf("screenrc")) + " sh -c " + Quote(ProgramCommand()));
+    TmuxPane pane("env -i PATH=/usr/bin:/bin LANG=C.UTF-8 TERM=screen SCREENDIR=" +
+                  ShellQuote(screen_dir.Path()) + " screen -c " +
+                  ShellQuote(screen_dir.PathOf("screenrc")) + " sh -c " +
+                  ShellQuote(ProgramCommand()));
     ASSERT_TRUE(pane.WaitUntil([&] { return ShowsWaitScreen(pane); }));
     EXPECT_EQ(Mismatches(pane.Cells(), flag[0] == 'Y'), "");
     EXPECT_EQ(pane.Format("#{cursor_flag}"), "0") << "the cursor shows during the wait";
