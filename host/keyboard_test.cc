@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string_view>
 
 namespace tarvelin {
@@ -42,6 +43,25 @@ TEST(StreamKeys, RedirectedInputEndsOnlyWhenItsWriterIsGone) {
   EXPECT_TRUE(poll.end_of_input);
   EXPECT_EQ(poll.key, "");
   ::close(pipe_fds[0]);
+}
+
+// A read that succeeds gives its byte whatever errno still holds from before, such as the EINTR
+// of a wait that a stop and continue cut short. The pipe does not block, so that a read too many
+// shows as a lost byte rather than a hang.
+TEST(StreamKeys, AReadThatSucceedsGivesItsByteWhateverErrnoHolds) {
+  for (const int stale : {EINTR, EAGAIN}) {
+    SCOPED_TRACE(stale);
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe2(pipe_fds, O_NONBLOCK), 0);
+    StreamKeys keys(pipe_fds[0]);
+    Send(pipe_fds[1], "ab");
+    for (const std::string_view key : {"a", "b"}) {
+      errno = stale;
+      EXPECT_EQ(keys.Poll(0).key, key);
+    }
+    ::close(pipe_fds[1]);
+    ::close(pipe_fds[0]);
+  }
 }
 
 // A raw pseudo-terminal, as the console is while the program runs.

@@ -48,6 +48,9 @@ TEST(KeyDecoder, EveryKeyOfTheTable) {
       {"\x1b[23~", {Ext(133)}},
       {"\x1b[24~", {Ext(134)}},
       {"\x1b[11~", {Ext(59)}},
+      {"\x1b[12~", {Ext(60)}},
+      {"\x1b[13~", {Ext(61)}},
+      {"\x1b[14~", {Ext(62)}},
       {"\x1b[[A", {Ext(59)}},
       {"\x1b[[E", {Ext(63)}},
       {"\x1b[H", {Ext(71)}},
@@ -69,6 +72,7 @@ TEST(KeyDecoder, EveryKeyOfTheTable) {
       {"\x1bQ", {Ext(16)}},
       // Unknown sequences are taken whole and give the empty text.
       {"\x1b[99~", {""}},
+      {"\x1b[0~", {""}},
       {"\x1b[?1;2c", {""}},
       {"\x1b[200~x", {"", Ch('x')}},
       {"\x1bOZ", {""}},

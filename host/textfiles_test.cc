@@ -97,7 +97,7 @@ TEST_F(TextFilesTest, NamesMatchApartFromCase) {
   const std::vector<Case> cases{
       {"tarvelin.dat", "TARVELIN.DAT"},       {"sub/File.txt", "sub\\File.txt"},
       {"Sub/file.TXT", "SUB\\FILE.txt"},      {"deep/Er/x.dat", "DEEP/er\\X.DAT"},
-      {"dots/y.dat", "./DOTS/../dots/Y.DAT"},
+      {"dots/y.dat", "./DOTS/../dots/Y.DAT"}, {"zone.txt", "ZONE.TXT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,6 +120,17 @@ TEST_F(TextFilesTest, NameAsWrittenWinsOverOtherCases) {
   EXPECT_EQ(channels_.ReadItem(2), "upper");
   channels_.OpenRecordFile("a.DAT", 1);  // matches more than one: still opens
   EXPECT_FALSE(fs::exists("a.DAT"));
+}
+
+// At every level of the path, not only the last: WORK sorts before work, yet work is taken.
+TEST_F(TextFilesTest, DirectoryAsWrittenWinsOverOtherCases) {
+  fs::create_directory("work");
+  fs::create_directory("WORK");
+  Write("work/handoff.txt", "lower\r\n");
+  channels_.OpenForReading("work\\HANDOFF.TXT", 2);
+  EXPECT_EQ(channels_.ReadItem(2), "lower");
+  channels_.OpenRecordFile("work\\HANDOFF.TXT", 1);
+  EXPECT_TRUE(fs::is_empty("WORK"));
 }
 
 struct OpenCase {

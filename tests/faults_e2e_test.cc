@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -108,9 +111,27 @@ class Faults : public BoardMachineTest {};
 
 // ------------------------------------------------------------------------ terminating signals
 
-enum class Phase { kWait, kPromptPause, kPromptKeyWait };
-constexpr const char* kPhaseNames[] = {"Wait", "PromptPause", "PromptKeyWait"};
+// kPromptBlockedWrite: at the key wait, with the program held in the write of a redraw, where a
+// signal cannot cut a wait short but must still end the wait that follows.
+enum class Phase { kWait, kPromptPause, kPromptKeyWait, kPromptBlockedWrite };
+constexpr const char* kPhaseNames[] = {"Wait", "PromptPause", "PromptKeyWait",
+                                       "PromptBlockedWrite"};
 void PrintTo(Phase phase, std::ostream* os) { *os << kPhaseNames[static_cast<int>(phase)]; }
+
+// Whether the process is in a write() system call now, blocked there or about to be.
+bool InWrite(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  return static_cast<bool>(in >> number) && number == SYS_write;
+}
+
+// Output suspended, then a change of size: the redraw it asks for blocks in write until the
+// output is resumed.
+void HoldInARedraw(Session& session) {
+  session.SuspendOutput(true);
+  session.Resize(30, 100);
+  EXPECT_TRUE(session.WaitUntil([&] { return InWrite(session.Pid()); })) << "not held in a write";
+}
 
 class TerminatingSignal : public Faults,
                           public testing::WithParamInterface<std::tuple<int, Phase>> {};
@@ -126,10 +147,12 @@ TEST_P(TerminatingSignal, GivesTheTerminalBackAndEndsWithoutBoard) {
   } else {
     ASSERT_TRUE(session.WaitForText(4, kPrompt)) << session.ScreenText();
     // The pause before the key wait is 0.3 s.
-    if (phase == Phase::kPromptKeyWait) session.Settle(500ms);
+    if (phase >= Phase::kPromptKeyWait) session.Settle(500ms);
+    if (phase == Phase::kPromptBlockedWrite) HoldInARedraw(session);
   }
   ASSERT_FALSE(session.Exited());
   session.Signal(signal);
+  if (phase == Phase::kPromptBlockedWrite) session.SuspendOutput(false);
   EXPECT_EQ(session.WaitExit(), 128 + signal);
   EXPECT_FALSE(session.BoardRan());
   ExpectTerminalHandedBack(session);
@@ -147,7 +170,8 @@ std::string SignalCaseName(const testing::TestParamInfo<std::tuple<int, Phase>>&
 INSTANTIATE_TEST_SUITE_P(FromOutside, TerminatingSignal,
                          testing::Combine(testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
                                           testing::Values(Phase::kWait, Phase::kPromptPause,
-                                                          Phase::kPromptKeyWait)),
+                                                          Phase::kPromptKeyWait,
+                                                          Phase::kPromptBlockedWrite)),
                          SignalCaseName);
 
 // ------------------------------------------------------------------------------ the terminal
@@ -505,8 +529,20 @@ TEST_F(Faults, OutOfMemoryAtAnyStepIsReportedAndTheTerminalGivenBack) {
 
 // ------------------------------------------------------------------------------ the hand-off file
 
+// Every name under the directory, subdirectories included, sorted.
+std::vector<std::string> NamesBelow(const TempDir& dir) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir.Path())) {
+    names.push_back(fs::relative(entry.path(), dir.Path()).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // The one home of "an existing hand-off file is left as it was": whatever way the run ends, and
-// also where item 52 names it in other letters or names the host file itself.
+// also where item 52 names it in other letters, at any level of its path, or names the host file
+// itself. No name is added beside it, at any level.
 TEST_F(Faults, ExistingHandOffFileComesThroughEveryEndUntouched) {
   struct Case {
     const char* name;
@@ -516,6 +552,8 @@ TEST_F(Faults, ExistingHandOffFileComesThroughEveryEndUntouched) {
     int status;
     bool board;
     std::string_view line52 = kHandOffFile;
+    std::string_view on_disk = kHandOffFile;  // the existing file
+    std::vector<std::string_view> directories = {};
   };
   const auto escape = [](Session& session) {
     EXPECT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
@@ -537,6 +575,18 @@ TEST_F(Faults, ExistingHandOffFileComesThroughEveryEndUntouched) {
       // The lower-case name finds the upper-case file rather than making a second one.
       {"named in lower case", kFarTarget, "a text that is not written", escape, 0, true,
        "handoff.txt"},
+      {"named in upper case, z included", kFarTarget, "a text that is not written", escape, 0, true,
+       "ZONE.TXT", "zone.txt"},
+      // The directory as written wins over one that sorts before it.
+      {"in a directory also there in other letters",
+       kFarTarget,
+       "a text that is not written",
+       escape,
+       0,
+       true,
+       "work\\HANDOFF.TXT",
+       "work/handoff.txt",
+       {"work", "WORK"}},
       {"naming the host file", kFarTarget, "a text that is not written", escape, 0, true,
        "PCBOARD.DAT"},
   };
@@ -547,10 +597,12 @@ TEST_F(Faults, ExistingHandOffFileComesThroughEveryEndUntouched) {
     machine.WriteSchedule(c.target);
     machine.WriteHostConfig(c.line55, c.line52);
     const bool host_file = c.line52 == "PCBOARD.DAT";
-    const std::string_view watched = host_file ? "PCBOARD.DAT" : kHandOffFile;
-    if (!host_file) machine.dir().WriteFile(kHandOffFile, bytes);
+    const std::string_view watched = host_file ? "PCBOARD.DAT" : c.on_disk;
+    for (const std::string_view directory : c.directories) machine.dir().MakeDir(directory);
+    if (!host_file) machine.dir().WriteFile(c.on_disk, bytes);
     ASSERT_NO_FATAL_FAILURE(AgeFile(machine.dir(), watched));
     const FileState before = StateOf(machine.dir(), watched);
+    const std::vector<std::string> names = NamesBelow(machine.dir());
 
     Session session(machine.Run());
     EXPECT_EQ(c.end(session), c.status);
@@ -561,10 +613,7 @@ TEST_F(Faults, ExistingHandOffFileComesThroughEveryEndUntouched) {
       EXPECT_EQ(after.bytes, bytes);
     }
     ExpectUnchanged(before, after);
-    const std::vector<std::string> files =
-        host_file ? std::vector<std::string>{"PCBOARD.DAT", "TARVELIN.DAT"}
-                  : std::vector<std::string>{"HANDOFF.TXT", "PCBOARD.DAT", "TARVELIN.DAT"};
-    EXPECT_EQ(machine.dir().List(), files);
+    EXPECT_EQ(NamesBelow(machine.dir()), names);
     ExpectTerminalHandedBack(session);
   }
 }

@@ -548,6 +548,12 @@ void Session::SetModes(const termios& modes) {
   }
 }
 
+void Session::SuspendOutput(bool suspended) {
+  if (slave_ < 0 || tcflow(slave_, suspended ? TCOOFF : TCOON) != 0) {
+    ADD_FAILURE() << "cannot suspend or resume the output: " << ErrnoText(errno);
+  }
+}
+
 pid_t Session::ForegroundGroup() const { return master_ < 0 ? -1 : tcgetpgrp(master_); }
 
 bool Session::Stop(std::chrono::milliseconds timeout) {

@@ -139,6 +139,9 @@ class Session {
   void WriteToTerminal(std::string_view bytes);
   // Sets the terminal's modes as a job-control shell does when its job stops.
   void SetModes(const termios& modes);
+  // Suspends the terminal's output (tcflow TCOOFF), as Ctrl-S does, or resumes it: meanwhile a
+  // write of the child's that the terminal cannot take blocks.
+  void SuspendOutput(bool suspended);
   // Steps the clock of a session started with stepped_time: from now on it runs from this
   // "YYYY-MM-DD hh:mm:ss" of the child's local time, forward or back.
   void SetClock(std::string_view time);

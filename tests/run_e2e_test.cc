@@ -356,8 +356,9 @@ TEST_F(RunE2e, FailuresStopWithTheReportWhereTheyHappen) {
 }
 
 // Enter and Ctrl-C answer the prompt like any other key: the terminal is raw, with no signal keys.
+// So does a key that comes as a sequence, such as F3 from rxvt or PuTTY.
 TEST_F(RunE2e, AnyKeyAnswersThePrompt) {
-  for (const std::string_view key : {"x", "\r", "\x03"}) {
+  for (const std::string_view key : {"x", "\r", "\x03", "\x1b[13~"}) {
     SCOPED_TRACE(testing::PrintToString(std::string(key)));
     Session session(Run());  // no TARVELIN.DAT
     ASSERT_TRUE(session.WaitForText(4, kPrompt)) << session.ScreenText();
