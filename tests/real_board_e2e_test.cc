@@ -90,6 +90,19 @@ TEST_P(RealBoard, WaitsAndStartsBoardAtTheTarget) {
   EXPECT_EQ(dir().List(), expected);
 }
 
+// A drive letter has no meaning here: the run stops with a report and BOARD does not start.
+TEST_F(RealBoard, DriveLetterStopsTheRun) {
+  WriteSchedule("10:30:00", "Y");
+  dir().WriteFile("PCBOARD.DAT", RealBoardConfig("C:\\PCB\\PCBTEXT.TXT"));
+  Session session(Run());
+  EXPECT_TRUE(session.WaitForScreenText("Device unavailable in module TARVELIN"))
+      << session.ScreenText();
+  EXPECT_EQ(PressUntilExit(session, "x"), 0);
+  EXPECT_FALSE(session.BoardRan());
+  ExpectTerminalHandedBack(session);
+  EXPECT_EQ(dir().List(), (std::vector<std::string>{"PCBOARD.DAT", "TARVELIN.DAT"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Ports, RealBoard,
                          testing::Values(PortCase{"Com1", "COM1:", "", nullptr},
                                          PortCase{"Com2WithCtrlZ", "COM2:", "\x1a", nullptr},
