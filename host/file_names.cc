@@ -221,8 +221,8 @@ UniqueFd OpenForRecords(std::string_view name, At at) {
 
 }  // namespace
 
-// COM3: to COM9: are the ports 3 to 8 that a board's setup program writes, which DOS opened as
-// devices too.
+// COM3: to COM9: are the higher ports as a board's setup program writes them, and DOS opened
+// them as devices too.
 bool NamesDevice(std::string_view name) {
   static constexpr std::array<std::string_view, 16> kDevices{
       "KYBD", "SCRN", "CONS", "COM1", "COM2", "COM3", "COM4", "COM5",
