@@ -46,15 +46,6 @@ bool NamesDrive(std::string_view name) {
   return name.size() >= 2 && name[1] == ':' && IsAsciiLetter(name[0]);
 }
 
-bool NamesDevice(std::string_view name) {
-  static constexpr std::array<std::string_view, 9> kDevices{"KYBD", "SCRN", "CONS", "COM1", "COM2",
-                                                            "LPT1", "LPT2", "LPT3", "PIPE"};
-  if (name.size() < 5 || name[4] != ':') return false;
-  const std::string_view prefix = name.substr(0, 4);
-  return std::any_of(kDevices.begin(), kDevices.end(),
-                     [&](std::string_view device) { return SameApartFromCase(device, prefix); });
-}
-
 // The host path for a name, after the rules that need no disk.
 std::string HostPath(std::string_view name, At at) {
   if (NamesDrive(name) || NamesDevice(name)) throw Failure(FailureNumber::DeviceUnavailable, at);
@@ -229,6 +220,18 @@ UniqueFd OpenForRecords(std::string_view name, At at) {
 }
 
 }  // namespace
+
+// COM3: to COM9: are the higher ports as a board's setup program writes them, and DOS opened
+// them as devices too.
+bool NamesDevice(std::string_view name) {
+  static constexpr std::array<std::string_view, 16> kDevices{
+      "KYBD", "SCRN", "CONS", "COM1", "COM2", "COM3", "COM4", "COM5",
+      "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3", "PIPE"};
+  if (name.size() < 5 || name[4] != ':') return false;
+  const std::string_view prefix = name.substr(0, 4);
+  return std::any_of(kDevices.begin(), kDevices.end(),
+                     [&](std::string_view device) { return SameApartFromCase(device, prefix); });
+}
 
 UniqueFd OpenExistingForReading(std::string_view name, At at) {
   try {

@@ -43,12 +43,19 @@ class UniqueFd {
   int fd_ = -1;
 };
 
+// A DOS device: KYBD, SCRN, CONS, COM1 to COM9, LPT1 to LPT3 or PIPE in any
+// letter case, then a colon and anything after it ("COM1:", "lpt3:X"). Such a
+// name stands for no file here; "COM1" without the colon, "COM10:" or "NONE"
+// are ordinary file names.
+bool NamesDevice(std::string_view name);
+
 // Both opens take a name as the program's files write it: "/" or "\" between
 // directories, relative to the current directory unless it starts with one.
 // The name as written is tried first; when it does not exist, each component
 // is matched against its directory apart from ASCII case. A drive prefix
-// ("C:") or a device ("COM1:") fails with 68, a wildcard with 64. The name
-// must not be empty. The file is open blocking and close-on-exec.
+// ("C:") or a device ("COM1:") fails with 68, a wildcard with 64: neither has
+// a file behind it. The name must not be empty. The file is open blocking and
+// close-on-exec.
 
 // Opens an existing file read-only. A missing file fails with 53, a missing
 // directory on the path with 76, a directory under the name with 75.

@@ -24,10 +24,15 @@ void Channels::OpenForReading(std::string_view name, int channel, At at) {
   }
 }
 
+// On a real board the hand-off file's name is the modem's port ("COM1:").
+// The record buffer would never reach it, and opening the serial port would
+// raise DTR, closing it could hang the modem up, and the port may belong to
+// the emulator that runs the board: so a device opens nothing.
 void Channels::OpenRecordFile(std::string_view name, int channel, At at) {
   CheckFree(name, channel, at);
   try {
-    table_.emplace(channel, RecordChannel{OpenOrCreateForRecords(name, at)});
+    UniqueFd file = NamesDevice(name) ? UniqueFd() : OpenOrCreateForRecords(name, at);
+    table_.emplace(channel, RecordChannel{std::move(file)});
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryAt(at);
   }

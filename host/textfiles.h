@@ -27,7 +27,7 @@ struct ReadingChannel {
 };
 
 struct RecordChannel {
-  UniqueFd file;
+  UniqueFd file;  // none for a device
   std::array<unsigned char, kRecordLength> buffer{};
   std::size_t fill = 0;
 };
@@ -46,13 +46,17 @@ class Channels {
   // Both opens fail with 52 for an empty name or a channel outside 1..255 and
   // with 55 for a channel already open, before the name is looked at. A
   // failed open leaves the channel free.
+
+  // A device name fails with 68 here: there is nothing behind it to read.
   void OpenForReading(std::string_view name, int channel, At at = At::current());
   // Fails with 62 at the end of the data, 52 on a channel that is not open,
   // 54 on a record-mode channel.
   std::string ReadItem(int channel, At at = At::current());
   bool AtEnd(int channel, At at = At::current());
 
-  // Creates the file empty when it is missing; never truncates or writes.
+  // Creates the file empty when it is missing; never truncates or writes. A
+  // device name (NamesDevice) opens nothing at all: the channel has its record
+  // buffer and no file.
   void OpenRecordFile(std::string_view name, int channel, At at = At::current());
   // Places the text and CR LF into the record buffer; 50 when a byte would go
   // past its end, 52 on a channel that is not open, 54 on a reading channel.

@@ -163,9 +163,9 @@ TEST_F(TextFilesTest, OpenFailures) {
       {"adir\\", 1, 75, 75},
       {"C:X.DAT", 1, 68, 68},
       {"c:\\TARVELIN.DAT", 1, 68, 68},
-      {"COM1:", 1, 68, 68},
-      {"lpt3:X", 1, 68, 68},
-      {"Pipe:", 1, 68, 68},
+      {"COM1:", 1, 68, 0},
+      {"lpt3:X", 1, 68, 0},
+      {"Pipe:", 1, 68, 0},
       {"*.DAT", 1, 64, 64},
       {"A?.DAT", 1, 64, 64},
       {std::string(300, 'N'), 1, 64, 64},
@@ -182,6 +182,71 @@ TEST_F(TextFilesTest, OpenFailures) {
       channels_.CloseChannel(c.channel);
     }
   }
+}
+
+// On a real board item 52 is the modem's port. A device opens nothing: no file appears, no
+// descriptor is taken (not the serial port either), and the channel still holds its record.
+TEST_F(TextFilesTest, DeviceNamesOpenNothingAndOtherNamesAFile) {
+  struct Case {
+    std::string name;
+    bool device;
+  };
+  const std::vector<Case> cases{
+      {"COM1:", true},    {"COM2:", true},    {"COM3:", true},     {"COM4:", true},
+      {"COM5:", true},    {"COM6:", true},    {"COM7:", true},     {"COM8:", true},
+      {"COM9:", true},    {"com2:xyz", true}, {"cOm7:", true},     {"KYBD:", true},
+      {"scrn:", true},    {"Cons:", true},    {"LPT1:", true},     {"lpt2:", true},
+      {"LPT3:\\X", true}, {"PIPE:", true},    {"COM1:.DAT", true}, {"COM10:", false},
+      {"COMX:", false},   {"COM0:", false},   {"COM:", false},     {"COM1", false},
+      {"com2", false},    {"LPT4:", false},   {"LPT0:", false},    {"CON:", false},
+      {"AUX:", false},    {"PRN:", false},    {"NONE", false},     {"PORT3", false},
+      {"PORT1F", false},  {"XCOM1:", false},  {"COM1.DAT", false}, {"COM1;", false},
+  };
+  const std::size_t descriptors = OpenDescriptors();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    channels_.OpenRecordFile(c.name, 1);
+    EXPECT_TRUE(channels_.IsOpen(1));
+    EXPECT_EQ(OpenDescriptors(), descriptors + (c.device ? 0 : 1));
+    channels_.PrintLine(1, std::string(124, 'p'));
+    channels_.PrintLine(1, "");
+    channels_.CloseAll();
+    EXPECT_FALSE(channels_.IsOpen(1));
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(".")) {
+      files.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(files, c.device ? std::vector<std::string>{} : std::vector<std::string>{c.name});
+    if (!c.device) {
+      EXPECT_EQ(fs::file_size(c.name), 0u);
+      fs::remove(c.name);
+    }
+  }
+}
+
+// A device channel's record has the usual 128 bytes: a hand-off text too long for a file is
+// too long for the modem's port as well.
+TEST_F(TextFilesTest, DeviceChannelFillsOneRecordOf128Bytes) {
+  struct Case {
+    std::vector<std::size_t> lengths;
+    int failure;  // of the last print; 0 for none
+  };
+  const std::vector<Case> cases{{{126}, 0}, {{127}, 50}, {{124, 0}, 0}, {{125, 0}, 50}};
+  for (const std::string_view name : {"COM1:", "lpt1:"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(name) + " " + testing::PrintToString(c.lengths));
+      channels_.OpenRecordFile(name, 1);
+      for (std::size_t i = 0; i + 1 < c.lengths.size(); ++i) {
+        channels_.PrintLine(1, std::string(c.lengths[i], 'p'));
+      }
+      const std::string last(c.lengths.back(), 'q');
+      EXPECT_EQ(FailureNumberOf([&] { channels_.PrintLine(1, last); }), c.failure);
+      EXPECT_EQ(FailureNumberOf([&] { channels_.ReadItem(1); }), 54);
+      channels_.CloseChannel(1);
+    }
+  }
+  EXPECT_TRUE(fs::is_empty("."));
 }
 
 // The superuser passes every permission bit, so as root the opens run in a child that has given

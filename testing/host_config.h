@@ -13,4 +13,15 @@ namespace tarvelin::test_support {
 std::string HostConfig(std::string_view line52 = "HANDOFF.TXT",
                        std::string_view line55 = "Reloaded", int lines = 55);
 
+// The number of lines of RealBoardConfig.
+inline constexpr int kRealBoardLines = 300;
+
+// A PCBOARD.DAT as a PCBoard 14.5 or 15.x board keeps it: its title line, one setting a line
+// with CR LF, paths on drive C:, -1 and 0 for yes and no, an empty line 48, the seconds to wait
+// for carrier on line 51, the modem's serial port on 52 (`port`, "COM1:" as the setup program
+// writes it), its speed and the speed lock on 53 and 54, its initialisation string on 55
+// (`init`) and its off-hook string on 56. No comma comes before line 55; one line far below
+// holds several.
+std::string RealBoardConfig(std::string_view port = "COM1:", std::string_view init = "ATM0H0");
+
 }  // namespace tarvelin::test_support

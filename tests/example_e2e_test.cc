@@ -46,6 +46,8 @@ TEST_F(ExampleE2e, ShowsTheWaitAtAnyHour) {
 
     EXPECT_TRUE(session.WaitForScreenText("BOARD (stand-in)", kExampleTimeout))
         << session.ScreenText();
+    // Line 52 is the modem's port, as on a real board: no file of that name was made.
+    EXPECT_TRUE(session.ScreenContains("with its modem on COM1:.")) << session.ScreenText();
     EXPECT_EQ(session.WaitExit(kExampleTimeout), 0);
     EXPECT_EQ(session.Raw().find("DONE FOR TODAY"), std::string::npos) << session.ScreenText();
   }

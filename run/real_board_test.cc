@@ -1,0 +1,83 @@
+// A run on a PCBOARD.DAT laid out as a real board's, where item 52 is the modem's port: the run
+// reaches BOARD without a file for the port, and the hand-off text keeps its limits.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/test_fakes.h"
+#include "run/handoff.h"
+#include "run/tarvelin.h"
+#include "testing/host_config.h"
+
+namespace tarvelin {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::RealBoardConfig;
+
+std::vector<std::string> Listing() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(RealBoardTest, ItemsAreTheLinesOfThePortAndTheInitString) {
+  const fakes::ScratchDirectory scratch;
+  scratch.Write("PCBOARD.DAT", RealBoardConfig("COM2:", "AT&C1&D2M0H0"));
+  Channels files;
+  const HostItems items = ReadHostItems(files);
+  EXPECT_EQ(items.item52, "COM2:");
+  EXPECT_EQ(items.item55, "AT&C1&D2M0H0");
+}
+
+TEST(RealBoardTest, TheModemsPortOpensNothingAndTheTextKeepsItsLimits) {
+  struct Case {
+    std::string port;
+    std::size_t init_length;
+    int failure;  // 0: the run reached BOARD
+    std::vector<std::string> files;
+  };
+  const std::vector<std::string> own{"PCBOARD.DAT", "TARVELIN.DAT"};
+  const std::vector<Case> cases{
+      {"COM1:", 6, 0, own},
+      {"com2:", 124, 0, own},
+      {"COM3:", 125, 50, own},  // at the second write
+      {"LPT1:", 127, 50, own},  // at the first
+      {"NONE", 6, 0, {"NONE", "PCBOARD.DAT", "TARVELIN.DAT"}},
+      {"PORT1F", 127, 50, {"PCBOARD.DAT", "PORT1F", "TARVELIN.DAT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port + " with a text of " + std::to_string(c.init_length));
+    const fakes::ScratchDirectory scratch;
+    scratch.Write("TARVELIN.DAT", "23:00:00\r\nN\r\n");
+    scratch.Write("PCBOARD.DAT", RealBoardConfig(c.port, std::string(c.init_length, 'A')));
+    fakes::Machine machine;
+    machine.clock.Set(2026, 12, 21, 10, 0, 0);
+    machine.keys.queue.push_back({0, "\x1b"});
+    Host host(machine.Parts());
+    int failure = 0;
+    try {
+      RunTarvelin(host);
+    } catch (const Failure& f) {
+      failure = f.number();
+    }
+    EXPECT_EQ(failure, c.failure);
+    EXPECT_EQ(machine.launcher.runs.size(), failure == 0 ? 1u : 0u);
+    EXPECT_EQ(Listing(), c.files);
+    for (const std::string& name : c.files) {
+      if (name != "PCBOARD.DAT" && name != "TARVELIN.DAT") {
+        EXPECT_EQ(fs::file_size(name), 0u) << name;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvelin
