@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <memory>
 
 #include "host/terminal.h"
 
@@ -39,8 +41,8 @@ constexpr int kTerminating[] = {
 };
 constexpr int kStopping[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int kRedrawing[] = {SIGWINCH, SIGCONT};
-// A crash cannot wait for the program to notice it: the process dies in the
-// handler, after giving the terminal back.
+// A crash cannot wait for the program to notice it: the process dies of it
+// as soon as the handler has given the terminal back.
 constexpr int kCrash[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
 // What each crash signal did before we took it: the default action, or a
@@ -77,7 +79,7 @@ extern "C" void OnCrash(int signal, siginfo_t* info, void* /*context*/) {
 void InstallCrashHandlers(std::unique_ptr<char[]>& stack) {
   stack_t current{};
   if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
-    constexpr std::size_t kStackSize = 64 * 1024;
+    constexpr std::size_t kStackSize = std::size_t{64} * 1024;
     stack = std::make_unique<char[]>(kStackSize);
     stack_t own{};
     own.ss_sp = stack.get();

@@ -27,7 +27,8 @@ constexpr std::string_view kRelease = "\x1b[0m\x1b[?7h\x1b[?25h";
 // Terminal object. The descriptor is the terminal's while the Terminal holds
 // it raw, and -1 while it does not (before the start, while BOARD runs,
 // while stopped or in the background): then the terminal is not ours to set.
-// The modes are written before the descriptor is set, once.
+// The modes are written only while the descriptor is -1, so that a handler
+// never reads them half written.
 volatile sig_atomic_t g_held_fd = -1;
 termios g_found_modes{};
 

@@ -90,7 +90,8 @@ class NoCoreFiles {
 };
 
 // AddressSanitizer handles these itself, after the program's handler has given the terminal
-// back: it reports the signal and ends the process its own way.
+// back: it reports the signal on standard error and ends the process its own way (SIGABRT with
+// abort_on_error, as CI runs it).
 bool SanitizerTakes(int signal) {
   return kSanitized && (signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE);
 }
@@ -105,11 +106,11 @@ TEST_P(CrashSignal, GivesTheTerminalBackAndDiesOfTheSignal) {
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
   session.Signal(signal);
   const int status = session.WaitExit();
-  if (!SanitizerTakes(signal)) {
-    EXPECT_EQ(status, 128 + signal) << "the default action, as if never caught";
-  }
   EXPECT_FALSE(session.BoardRan());
   ExpectTerminalHandedBack(session);
+  // The sanitizer's report, on the terminal, scrolls the screen and ends the process its way.
+  if (SanitizerTakes(signal)) return;
+  EXPECT_EQ(status, 128 + signal) << "the default action, as if never caught";
   EXPECT_NE(session.RowText(22).find(kEscapeLine), std::string::npos) << session.ScreenText();
 }
 
@@ -191,7 +192,8 @@ class SignalWhileBoardRuns : public BoardMachineTest,
 };
 
 TEST_P(SignalWhileBoardRuns, IsPassedOnAndWaitedOutOrIgnored) {
-  const auto [signal, passed_on] = GetParam();
+  const NamedSignal signal = GetParam().signal;
+  const bool passed_on = GetParam().passed_on;
   WriteUsualFiles(kPassedTarget);
   ASSERT_NO_FATAL_FAILURE(MakeRelease());
   Session session(BoardRun());
