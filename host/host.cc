@@ -200,15 +200,22 @@ void Host::RunCommand(std::string_view command, At at) {
   TakeSignals();
   parts_.display.Release(screen_);
   parts_.signals.HandOver(true);
-  const int error = parts_.launcher.Run(parts_.interpreter, std::string(command), [this] {
+  // A signal to end while the command runs is the command's too: passed on,
+  // it ends the program once the command has ended, as timeout(1) does.
+  int ending = 0;
+  const int error = parts_.launcher.Run(parts_.interpreter, std::string(command), [this, &ending] {
+    int pass_on = 0;
     for (const int signal : parts_.signals.Take()) {
-      if (IsTerminating(signal)) End(128 + signal);
+      if (IsTerminating(signal) && pass_on == 0) pass_on = signal;
     }
+    if (ending == 0) ending = pass_on;
+    return pass_on;
   });
   parts_.signals.HandOver(false);
   if (error == 0) {
     // The command has written to the terminal; nothing of ours follows but the end.
     released_ = true;
+    if (ending != 0) End(128 + ending);
     return;
   }
   parts_.display.Reclaim();

@@ -131,8 +131,10 @@ TEST_F(HostTest, SignalsEndTheProgramOrRedrawTheScreen) {
     int status;  // -1: the program goes on
     int redraws;
   };
-  for (const Case& c : {Case{SIGTERM, 143, 0}, Case{SIGHUP, 129, 0}, Case{SIGINT, 130, 0},
-                        Case{SIGQUIT, 131, 0}, Case{SIGWINCH, -1, 1}, Case{SIGCONT, -1, 1}}) {
+  for (const Case& c :
+       {Case{SIGTERM, 143, 0}, Case{SIGHUP, 129, 0}, Case{SIGINT, 130, 0}, Case{SIGQUIT, 131, 0},
+        Case{SIGWINCH, -1, 1}, Case{SIGCONT, -1, 1}, Case{SIGUSR1, 138, 0}, Case{SIGXFSZ, 153, 0},
+        Case{SIGRTMIN, 128 + SIGRTMIN, 0}, Case{SIGCHLD, -1, 0}}) {
     fakes::Machine m;
     Host host(m.Parts());
     m.signals.pending = {c.signal};
@@ -217,6 +219,33 @@ TEST_F(HostTest, ATerminatingSignalBeforeTheLaunchKeepsTheCommandFromRunning) {
   machine.signals.pending = {SIGTERM};
   EXPECT_EQ(ExitStatus([&] { host.RunCommand("BOARD"); }), 143);
   EXPECT_TRUE(machine.launcher.runs.empty());
+}
+
+// A signal to end that comes while the command runs is the command's too: passed on to it, it
+// ends the program once the command has ended, with nothing of the terminal to hand back again.
+TEST_F(HostTest, ASignalToEndWhileTheCommandRunsIsPassedOnAndEndsTheProgramAfterIt) {
+  struct Case {
+    std::vector<int> during;
+    std::vector<int> passed_on;
+    int status;  // -1: the run goes on after the command
+  };
+  for (const Case& c : {Case{{SIGTERM}, {SIGTERM}, 143}, Case{{SIGHUP}, {SIGHUP}, 129},
+                        Case{{SIGUSR1}, {SIGUSR1}, 138}, Case{{SIGWINCH}, {}, -1},
+                        Case{{SIGWINCH, SIGALRM, SIGTERM}, {SIGALRM}, 142}}) {
+    fakes::Machine m;
+    Host host(m.Parts());
+    m.launcher.while_running = [&m, &c] { m.signals.pending = c.during; };
+    int status = -1;
+    try {
+      host.RunCommand("BOARD");
+    } catch (const fakes::Exited& exited) {
+      status = exited.status;
+    }
+    EXPECT_EQ(m.launcher.passed_on, c.passed_on) << c.during.back();
+    EXPECT_EQ(status, c.status) << c.during.back();
+    EXPECT_EQ(m.display.releases, 1) << "handed over once, for the command";
+    EXPECT_EQ(m.display.reclaims, 0);
+  }
 }
 
 TEST(PollWaiter, WakesNoEarlierThanTheInstantOfTheSystemClock) {

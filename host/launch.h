@@ -1,8 +1,14 @@
 // Running one command through the command interpreter and waiting for it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tarvelin {
 
@@ -11,19 +17,34 @@ class Launcher {
   virtual ~Launcher() = default;
   // Runs `interpreter -c command` and waits until it ends. Returns 0 once it
   // has run, whatever its status, or the reason it could not be started.
-  // `interrupted` is called whenever the wait is interrupted by a signal.
+  // `interrupted` is called once the command has started and whenever the
+  // wait is interrupted by a signal; it gives a signal to pass on to the
+  // command, or 0. Once one is passed on, the wait lasts until the
+  // interpreter and every process it started, however deep, have ended.
   virtual int Run(const std::string& interpreter, const std::string& command,
-                  const std::function<void()>& interrupted) = 0;
+                  const std::function<int()>& interrupted) = 0;
 };
 
+// On Linux a signal passed on reaches every process below this one, found
+// through /proc, and this process adopts those left without a parent (a
+// child subreaper) while the command runs: the interpreter need not exec the
+// command, and the command's own children count too. Elsewhere it reaches
+// the interpreter alone.
 class SpawnLauncher final : public Launcher {
  public:
   int Run(const std::string& interpreter, const std::string& command,
-          const std::function<void()>& interrupted) override;
+          const std::function<int()>& interrupted) override;
 };
 
 // The interpreter named by the environment entry SHELL (the name in upper
 // case, the value used as it stands), else /bin/sh.
 std::string InterpreterPath(char** environment);
+
+// The parent process named in the text of /proc/PID/stat, whose second field,
+// the command's name in parentheses, may itself hold blanks and parentheses.
+std::optional<pid_t> ParentInStat(std::string_view stat);
+// The processes below `root` in a list of (process, parent) pairs: its
+// children, theirs, and so on.
+std::vector<pid_t> DescendantsOf(pid_t root, const std::vector<std::pair<pid_t, pid_t>>& parents);
 
 }  // namespace tarvelin

@@ -3,19 +3,52 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <memory>
+
+#include "host/terminal.h"
 
 namespace tarvelin {
 
 namespace {
 
-// A handler can reach nothing but globals; this is the only one, and it
-// exists only while a Signals object does.
+// A handler can reach nothing but globals. This file has two: the pipe's
+// writing end, which exists only while a Signals object does, and what the
+// crash signals did before (below). The terminal's state for a crash is kept
+// by the Terminal (host/terminal.cc).
 volatile sig_atomic_t g_write_fd = -1;
 
-constexpr int kCaught[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGWINCH,
-                           SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU};
+// Every signal whose default action ends the process, apart from the crash
+// signals below and the real-time ones, counted at run time. Each ends the
+// program the same orderly way, terminal given back; SIGKILL alone cannot be
+// caught, and SIGPIPE is ignored.
+constexpr int kTerminating[] = {
+    SIGTERM,   SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,
+    SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+#if defined(SIGIO)
+    SIGIO,
+#elif defined(SIGPOLL)
+    SIGPOLL,
+#endif
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+#if defined(SIGSTKFLT)
+    SIGSTKFLT,
+#endif
+};
 constexpr int kStopping[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+constexpr int kRedrawing[] = {SIGWINCH, SIGCONT};
+// A crash cannot wait for the program to notice it: the process dies of it
+// as soon as the handler has given the terminal back.
+constexpr int kCrash[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+
+// What each crash signal did before we took it: the default action, or a
+// sanitizer's handler, which then gets the signal after us. Written once,
+// when the handlers are installed, before any can run.
+struct sigaction g_before_crash[std::size(kCrash)];
 
 extern "C" void OnSignal(int signal) {
   const int saved = errno;
@@ -27,6 +60,43 @@ extern "C" void OnSignal(int signal) {
   errno = saved;
 }
 
+extern "C" void OnCrash(int signal, siginfo_t* info, void* /*context*/) {
+  GiveTerminalBackInHandler();
+  const auto* const found = std::find(std::begin(kCrash), std::end(kCrash), signal);
+  sigaction(signal, &g_before_crash[found - std::begin(kCrash)], nullptr);
+  // A fault of the processor comes again at the same instruction once the
+  // handler returns, with its own address for the core dump; a signal sent
+  // to us, an abort or a refused system call has to be raised again.
+  const bool faults_again =
+      (signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL) &&
+      info != nullptr && info->si_code > 0;
+  // Blocked until the handler returns; then delivered as it was before us.
+  if (!faults_again) raise(signal);
+}
+
+// Crash handlers run on a stack of their own, so that a stack overflow is
+// handled too, unless one is set already (a sanitizer's).
+void InstallCrashHandlers(std::unique_ptr<char[]>& stack) {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+    constexpr std::size_t kStackSize = std::size_t{64} * 1024;
+    stack = std::make_unique<char[]>(kStackSize);
+    stack_t own{};
+    own.ss_sp = stack.get();
+    own.ss_size = kStackSize;
+    if (sigaltstack(&own, nullptr) != 0) stack.reset();
+  }
+  struct sigaction action {};
+  action.sa_sigaction = OnCrash;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  // One crash at a time: a second one waits until the first is done.
+  sigemptyset(&action.sa_mask);
+  for (const int signal : kCrash) sigaddset(&action.sa_mask, signal);
+  for (std::size_t i = 0; i < std::size(kCrash); ++i) {
+    sigaction(kCrash[i], &action, &g_before_crash[i]);
+  }
+}
+
 void Handle(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -36,10 +106,21 @@ void Handle(int signal, void (*handler)(int)) {
   sigaction(signal, &action, nullptr);
 }
 
+// Every signal that goes through the pipe.
+template <typename Action>
+void ForEachCaught(Action action) {
+  for (const int signal : kTerminating) action(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) action(signal);
+  for (const int signal : kStopping) action(signal);
+  for (const int signal : kRedrawing) action(signal);
+}
+
 }  // namespace
 
 bool IsTerminating(int signal) {
-  return signal == SIGTERM || signal == SIGHUP || signal == SIGINT || signal == SIGQUIT;
+  return std::find(std::begin(kTerminating), std::end(kTerminating), signal) !=
+             std::end(kTerminating) ||
+         (signal >= SIGRTMIN && signal <= SIGRTMAX);
 }
 
 bool IsStopping(int signal) { return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU; }
@@ -56,13 +137,22 @@ Signals::Signals() {
     write_fd_ = fds[1];
   }
   g_write_fd = write_fd_;
-  for (const int signal : kCaught) Handle(signal, OnSignal);
+  ForEachCaught([](int signal) { Handle(signal, OnSignal); });
   // A closed pipe on standard output must not end the program.
   Handle(SIGPIPE, SIG_IGN);
+  InstallCrashHandlers(crash_stack_);
 }
 
 Signals::~Signals() {
-  for (const int signal : kCaught) Handle(signal, SIG_DFL);
+  ForEachCaught([](int signal) { Handle(signal, SIG_DFL); });
+  for (std::size_t i = 0; i < std::size(kCrash); ++i) {
+    sigaction(kCrash[i], &g_before_crash[i], nullptr);
+  }
+  if (crash_stack_) {
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+  }
   g_write_fd = -1;
   ::close(read_fd_);
   ::close(write_fd_);

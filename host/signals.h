@@ -3,6 +3,7 @@
 #pragma once
 
 #include <csignal>
+#include <memory>
 #include <vector>
 
 namespace tarvelin {
@@ -24,6 +25,10 @@ class SignalSource {
   virtual void Stop(int signal) = 0;
 };
 
+// Every signal that ends the program by default goes through the pipe,
+// the crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS,
+// SIGTRAP) aside: their handler gives the terminal back and lets the
+// process die as the signal's default action has it, core dump and all.
 class Signals final : public SignalSource {
  public:
   Signals();
@@ -39,9 +44,14 @@ class Signals final : public SignalSource {
  private:
   int read_fd_ = -1;
   int write_fd_ = -1;
+  std::unique_ptr<char[]> crash_stack_;  // the crash handlers' own, when we set one
 };
 
-// The signals that end the program: 128 plus the number is its status.
+// The signals that end the program in order: 128 plus the number is its
+// status. Every signal whose default action ends the process, the crash
+// signals and SIGKILL aside: SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1,
+// SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGPWR,
+// SIGSTKFLT and the real-time signals. SIGPIPE is ignored.
 bool IsTerminating(int signal);
 // The job-control signals that stop the program: SIGTSTP, SIGTTIN, SIGTTOU.
 bool IsStopping(int signal);

@@ -5,7 +5,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -20,6 +22,26 @@ constexpr std::string_view kHold = "\x1b[?25l\x1b[?7l";
 // Colours reset, autowrap on, cursor shown.
 constexpr std::string_view kRelease = "\x1b[0m\x1b[?7h\x1b[?25h";
 
+// What a crash handler needs to give the terminal back, for a handler can
+// reach nothing but globals; the only state of the terminal outside the
+// Terminal object. The descriptor is the terminal's while the Terminal holds
+// it raw, and -1 while it does not (before the start, while BOARD runs,
+// while stopped or in the background): then the terminal is not ours to set.
+// The modes are written only while the descriptor is -1, so that a handler
+// never reads them half written.
+volatile sig_atomic_t g_held_fd = -1;
+termios g_found_modes{};
+
+void Hold(int fd, const termios& found) {
+  g_held_fd = -1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_found_modes = found;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_held_fd = fd;
+}
+
+void LetGo() { g_held_fd = -1; }
+
 TermSize SizeOf(int fd) {
   winsize ws{};
   if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
@@ -29,6 +51,16 @@ TermSize SizeOf(int fd) {
 }
 
 }  // namespace
+
+void GiveTerminalBackInHandler() {
+  const int fd = g_held_fd;
+  // A process in the background may not set the modes: the foreground's are not ours.
+  if (fd < 0 || tcgetpgrp(fd) != getpgrp()) return;
+  const ssize_t written = ::write(fd, kRelease.data(), kRelease.size());
+  static_cast<void>(written);  // nothing better can be done in a dying process
+  while (tcsetattr(fd, TCSANOW, &g_found_modes) != 0 && errno == EINTR) {
+  }
+}
 
 bool SaysUtf8(std::string_view name) {
   std::string lower;
@@ -66,7 +98,10 @@ std::unique_ptr<Terminal> Terminal::Open() {
 Terminal::Terminal(int fd, const termios& saved, bool utf8)
     : fd_(fd), saved_(saved), size_(SizeOf(fd)), renderer_(utf8) {}
 
-Terminal::~Terminal() { ::close(fd_); }
+Terminal::~Terminal() {
+  if (held_) LetGo();
+  ::close(fd_);
+}
 
 bool Terminal::IsConsole(int fd) const {
   // /dev/tty itself has a device number of its own, so compare sessions: the
@@ -111,13 +146,17 @@ void Terminal::Release(const Screen& screen) {
   Write(out);
   SetModes(saved_);
   held_ = false;
+  LetGo();
 }
 
 void Terminal::Reclaim() {
+  // Set first, so that no crash between the raw modes and the hold can leave them behind.
+  Hold(fd_, saved_);
   // Refused in the background: SIGTTOU is on its way, and its stop lasts
   // until the shell brings us to the foreground and continues us.
   if (!EnterRaw()) {
     held_ = false;
+    LetGo();
     return;
   }
   Write(kHold);

@@ -43,6 +43,13 @@ class Terminal final : public Display {
   Renderer renderer_;
 };
 
+// For the handler of a crash signal, with async-signal-safe calls alone:
+// while a Terminal holds the terminal, writes what Release writes at the end
+// (colours reset, autowrap on, cursor shown) and sets the modes found at the
+// start. Does nothing while the terminal is not held, or is held by another
+// process group (we were put in the background).
+void GiveTerminalBackInHandler();
+
 // Whether the terminal speaks UTF-8: the name of the first of LC_ALL,
 // LC_CTYPE and LANG that is set and not empty says so, or the locale loaded
 // has that codeset.

@@ -93,15 +93,22 @@ class Display final : public tarvelin::Display {
   int shows = 0, releases = 0, reclaims = 0, redraws = 0;
 };
 
+// Records its commands; once "started", it runs while_running (which may
+// send signals), then asks once what to pass on, as after a wake-up.
 class Launcher final : public tarvelin::Launcher {
  public:
   int Run(const std::string& interpreter, const std::string& command,
-          const std::function<void()>&) override {
+          const std::function<int()>& interrupted) override {
     runs.push_back(interpreter + " -c " + command);
-    return error;
+    if (error != 0) return error;
+    if (while_running) while_running();
+    if (const int signal = interrupted(); signal != 0) passed_on.push_back(signal);
+    return 0;
   }
   std::vector<std::string> runs;
   int error = 0;
+  std::function<void()> while_running;
+  std::vector<int> passed_on;
 };
 
 class Signals final : public SignalSource {

@@ -1,0 +1,236 @@
+// Every signal that ends the program: those that end it in order, the crashes, and those that
+// come while BOARD runs. Whatever the signal, the operator gets the terminal back, and BOARD is
+// never left running on it with nobody waiting. The real binary runs on a pseudo-terminal with
+// its clock set to Monday 21 December 2026, 10:00:00 UTC.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+
+#include "tests/e2e_support.h"
+#include "tests/harness.h"
+
+namespace tarvelin::e2e {
+namespace {
+
+constexpr std::string_view kFarTarget = "10:30:00";
+constexpr std::string_view kPassedTarget = "09:59:59";
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+struct NamedSignal {
+  int number;
+  const char* name;
+};
+void PrintTo(const NamedSignal& signal, std::ostream* os) { *os << "SIG" << signal.name; }
+std::string NameOf(const testing::TestParamInfo<NamedSignal>& info) { return info.param.name; }
+
+// ------------------------------------------------------------------ signals that end in order
+
+// The signals whose default action ends the process, SIGTERM, SIGHUP, SIGINT and SIGQUIT aside:
+// those have their own table, in every phase of a run (faults_e2e_test.cc).
+class EndingSignal : public BoardMachineTest, public testing::WithParamInterface<NamedSignal> {};
+
+TEST_P(EndingSignal, DuringTheWaitEndsAsSigtermDoes) {
+  const int signal = GetParam().number;
+  WriteUsualFiles(kFarTarget);
+  Session session(Run());
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  session.Signal(signal);
+  EXPECT_EQ(session.WaitExit(), 128 + signal);
+  EXPECT_FALSE(session.BoardRan());
+  ExpectTerminalHandedBack(session);
+  // Nothing is cleared on the way out.
+  EXPECT_NE(session.RowText(22).find(kEscapeLine), std::string::npos) << session.ScreenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DefaultEnd, EndingSignal,
+    testing::Values(NamedSignal{SIGUSR1, "USR1"}, NamedSignal{SIGUSR2, "USR2"},
+                    NamedSignal{SIGALRM, "ALRM"}, NamedSignal{SIGVTALRM, "VTALRM"},
+                    NamedSignal{SIGPROF, "PROF"}, NamedSignal{SIGXCPU, "XCPU"},
+                    NamedSignal{SIGXFSZ, "XFSZ"}, NamedSignal{SIGIO, "IO"},
+                    NamedSignal{SIGPWR, "PWR"}, NamedSignal{SIGSTKFLT, "STKFLT"},
+                    NamedSignal{SIGRTMIN, "RTMIN"}, NamedSignal{SIGRTMAX, "RTMAX"}),
+    NameOf);
+
+// ------------------------------------------------------------------------------ crashes
+
+// No core files from the crashes below: the child inherits the limit.
+class NoCoreFiles {
+ public:
+  NoCoreFiles() {
+    getrlimit(RLIMIT_CORE, &saved_);
+    rlimit none = saved_;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_CORE, &none);
+  }
+  ~NoCoreFiles() { setrlimit(RLIMIT_CORE, &saved_); }
+  NoCoreFiles(const NoCoreFiles&) = delete;
+  NoCoreFiles& operator=(const NoCoreFiles&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+// AddressSanitizer handles these itself, after the program's handler has given the terminal
+// back: it reports the signal on standard error and ends the process its own way (SIGABRT with
+// abort_on_error, as CI runs it).
+bool SanitizerTakes(int signal) {
+  return kSanitized && (signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE);
+}
+
+class CrashSignal : public BoardMachineTest, public testing::WithParamInterface<NamedSignal> {};
+
+TEST_P(CrashSignal, GivesTheTerminalBackAndDiesOfTheSignal) {
+  const int signal = GetParam().number;
+  WriteUsualFiles(kFarTarget);
+  const NoCoreFiles no_core;
+  Session session(Run());
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  session.Signal(signal);
+  const int status = session.WaitExit();
+  EXPECT_FALSE(session.BoardRan());
+  ExpectTerminalHandedBack(session);
+  // The sanitizer's report, on the terminal, scrolls the screen and ends the process its way.
+  if (SanitizerTakes(signal)) return;
+  EXPECT_EQ(status, 128 + signal) << "the default action, as if never caught";
+  EXPECT_NE(session.RowText(22).find(kEscapeLine), std::string::npos) << session.ScreenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Crash, CrashSignal,
+                         testing::Values(NamedSignal{SIGSEGV, "SEGV"}, NamedSignal{SIGABRT, "ABRT"},
+                                         NamedSignal{SIGBUS, "BUS"}, NamedSignal{SIGFPE, "FPE"},
+                                         NamedSignal{SIGILL, "ILL"}, NamedSignal{SIGSYS, "SYS"},
+                                         NamedSignal{SIGTRAP, "TRAP"}),
+                         NameOf);
+
+class Crash : public BoardMachineTest {};
+
+// While BOARD runs, the terminal and its modes are BOARD's: a crash of the program then must not
+// set them back to those the program found.
+TEST_F(Crash, WhileBoardRunsLeavesBoardsTerminalModesAlone) {
+  WriteUsualFiles(kPassedTarget);
+  const NoCoreFiles no_core;
+  Options options = Run();
+  options.board_script = "stty -echo; echo ready; read line";
+  Session session(options);
+  ASSERT_TRUE(session.WaitForScreenText("ready")) << session.ScreenText();
+  session.Signal(SIGABRT);
+  EXPECT_EQ(session.WaitExit(), 128 + SIGABRT);
+  EXPECT_NE(session.ModesBefore().c_lflag & ECHO, 0u);
+  EXPECT_EQ(session.ModesNow().c_lflag & ECHO, 0u) << "BOARD's modes were overwritten";
+}
+
+// ------------------------------------------------------------------------------ while BOARD runs
+
+struct WhileBoard {
+  NamedSignal signal;
+  bool passed_on;  // else ignored, as system() ignores it
+};
+void PrintTo(const WhileBoard& c, std::ostream* os) { PrintTo(c.signal, os); }
+
+// A BOARD that is not the interpreter's own process (dash keeps `sh -c BOARD` as its parent),
+// with a child of its own in the background. It records its number and its child's, then, on
+// any of the signals below, records the signal's name and goes on to its end only when the
+// test lets it: until then the program must wait.
+class SignalWhileBoardRuns : public BoardMachineTest,
+                             public testing::WithParamInterface<WhileBoard> {
+ protected:
+  Options BoardRun() const {
+    Options options = Run();
+    const std::string got = ShellQuote(records_.PathOf("got"));
+    const std::string release = ShellQuote(records_.PathOf("release"));
+    options.board_script = "echo $$ > " + ShellQuote(records_.PathOf("board.pid")) + "\n" +
+                           "sleep 1000 & echo $! > " + ShellQuote(records_.PathOf("child.pid")) +
+                           "\n" +
+                           "for s in TERM HUP USR1 INT QUIT; do\n"
+                           "  trap \"echo $s >> " +
+                           got + "; read x < " + release +
+                           "; exit 3\" $s\n"
+                           "done\n"
+                           "echo ready; read line; kill $!\n";
+    return options;
+  }
+
+  void MakeRelease() const { ASSERT_EQ(mkfifo(records_.PathOf("release").c_str(), 0600), 0); }
+
+  std::string Got() const { return records_.Exists("got") ? records_.ReadFile("got") : ""; }
+
+  pid_t PidIn(std::string_view name) const { return std::stoi(records_.ReadFile(name)); }
+
+  // Lets the BOARD that got a signal end: its read of the FIFO needs a writer.
+  bool Release(Session& session) const {
+    int fd = -1;
+    const bool opened = session.WaitUntil([&] {
+      fd = ::open(records_.PathOf("release").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      return fd >= 0;
+    });
+    if (!opened) return false;
+    const bool written = ::write(fd, "go\n", 3) == 3;
+    ::close(fd);
+    return written;
+  }
+
+  TempDir records_;  // outside the board directory
+};
+
+TEST_P(SignalWhileBoardRuns, IsPassedOnAndWaitedOutOrIgnored) {
+  const NamedSignal signal = GetParam().signal;
+  const bool passed_on = GetParam().passed_on;
+  WriteUsualFiles(kPassedTarget);
+  ASSERT_NO_FATAL_FAILURE(MakeRelease());
+  Session session(BoardRun());
+  ASSERT_TRUE(session.WaitForScreenText("ready")) << session.ScreenText();
+  const pid_t board = PidIn("board.pid");
+  const pid_t child = PidIn("child.pid");
+  session.Signal(signal.number);
+  if (passed_on) {
+    ASSERT_TRUE(session.WaitUntil([&] { return Got() == std::string(signal.name) + "\n"; }))
+        << "BOARD got: " << Got();
+    session.Settle(200ms);
+    EXPECT_FALSE(session.Exited()) << "the program did not wait for BOARD";
+    ASSERT_TRUE(Release(session));
+    EXPECT_EQ(session.WaitExit(), 128 + signal.number);
+    // Neither BOARD nor its child is left running, nor as a zombie nobody reaps.
+    EXPECT_EQ(ProcessStateOf(board), '?');
+    EXPECT_EQ(ProcessStateOf(child), '?');
+  } else {
+    session.Settle(200ms);
+    EXPECT_FALSE(session.Exited());
+    session.Type("go\r");
+    EXPECT_EQ(session.WaitExit(), 0);
+    EXPECT_EQ(Got(), "") << "passed on to BOARD";
+  }
+  EXPECT_EQ(session.BoardRuns(), 1);
+  ExpectTerminalHandedBack(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Board, SignalWhileBoardRuns,
+                         testing::Values(WhileBoard{{SIGTERM, "TERM"}, true},
+                                         WhileBoard{{SIGHUP, "HUP"}, true},
+                                         WhileBoard{{SIGUSR1, "USR1"}, true},
+                                         WhileBoard{{SIGINT, "INT"}, false},
+                                         WhileBoard{{SIGQUIT, "QUIT"}, false}),
+                         [](const testing::TestParamInfo<WhileBoard>& info) {
+                           return std::string(info.param.signal.name);
+                         });
+
+}  // namespace
+}  // namespace tarvelin::e2e
