@@ -72,7 +72,7 @@ class ItemReader {
   // blanks, the quotes, the bytes that are dropped (NUL, LF), and the comma
   // or line end after the item. An endless device or pipe, or a file without
   // a line end, cannot hold the program or its memory beyond this.
-  static constexpr std::size_t kLongestItemInput = 64 * 1024;
+  static constexpr std::size_t kLongestItemInput = 65536;  // 64 KiB
 
   explicit ItemReader(std::unique_ptr<ByteSource> source, std::size_t block_size = kBlockSize);
 
