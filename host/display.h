@@ -19,7 +19,7 @@ class Display {
   virtual void Reclaim() = 0;
   // The terminal may show something else now, or have another size: the
   // next Show draws the whole frame.
-  virtual void Resized() = 0;
+  virtual void DrawWholeNext() = 0;
 };
 
 // No terminal at all, as under cron: the model runs and nothing is drawn.
@@ -28,7 +28,7 @@ class NoDisplay final : public Display {
   void Show(const Screen&) override {}
   void Release(const Screen&) override {}
   void Reclaim() override {}
-  void Resized() override {}
+  void DrawWholeNext() override {}
 };
 
 }  // namespace tarvelin

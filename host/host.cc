@@ -136,13 +136,13 @@ void Host::TakeSignals() {
   }
   if (continued) parts_.display.Reclaim();
   // After a stop or a change of size the terminal's picture is not ours.
-  if (redraw) parts_.display.Resized();
+  if (redraw) parts_.display.DrawWholeNext();
 }
 
 void Host::NoteKey(const KeyText& key) {
   // Ctrl-L: the operator asks for the whole screen again, over whatever
   // another program wrote on it. The key itself stays an ordinary one.
-  if (key == "\x0c") parts_.display.Resized();
+  if (key == "\x0c") parts_.display.DrawWholeNext();
 }
 
 KeyText Host::PollKey() {

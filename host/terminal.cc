@@ -163,7 +163,7 @@ void Terminal::Reclaim() {
   held_ = true;
 }
 
-void Terminal::Resized() {
+void Terminal::DrawWholeNext() {
   size_ = SizeOf(fd_);
   renderer_.Invalidate();
 }

@@ -27,7 +27,7 @@ class Terminal final : public Display {
   void Show(const Screen& screen) override;
   void Release(const Screen& screen) override;
   void Reclaim() override;
-  void Resized() override;
+  void DrawWholeNext() override;
 
  private:
   Terminal(int fd, const termios& saved, bool utf8);

@@ -92,7 +92,7 @@ class Display final : public tarvelin::Display {
   std::function<void(const Screen&)> on_show;
   void Release(const Screen&) override { ++releases; }
   void Reclaim() override { ++reclaims; }
-  void Resized() override { ++redraws; }
+  void DrawWholeNext() override { ++redraws; }
   int shows = 0, releases = 0, reclaims = 0, redraws = 0;
 };
 
