@@ -38,14 +38,14 @@ void Channels::OpenRecordFile(std::string_view name, int channel, At at) {
   }
 }
 
-FileChannel& Channels::Open(int channel, At at) {
+FileChannel& Channels::Find(int channel, At at) {
   const auto found = table_.find(channel);
   if (found == table_.end()) throw Failure(FailureNumber::BadFileNameOrNumber, at);
   return found->second;
 }
 
 ItemReader& Channels::Reader(int channel, At at) {
-  auto* reading = std::get_if<ReadingChannel>(&Open(channel, at));
+  auto* reading = std::get_if<ReadingChannel>(&Find(channel, at));
   if (reading == nullptr) throw Failure(FailureNumber::BadFileMode, at);
   return reading->reader;
 }
@@ -55,7 +55,7 @@ std::string Channels::ReadItem(int channel, At at) { return Reader(channel, at).
 bool Channels::AtEnd(int channel, At at) { return Reader(channel, at).AtEnd(at); }
 
 void Channels::PrintLine(int channel, std::string_view text, At at) {
-  auto* record = std::get_if<RecordChannel>(&Open(channel, at));
+  auto* record = std::get_if<RecordChannel>(&Find(channel, at));
   if (record == nullptr) throw Failure(FailureNumber::BadFileMode, at);
   const auto place = [&](unsigned char byte) {
     if (record->fill == kRecordLength) throw Failure(FailureNumber::FieldOverflow, at);

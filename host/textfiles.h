@@ -74,7 +74,8 @@ class Channels {
 
  private:
   void CheckFree(std::string_view name, int channel, At at) const;
-  FileChannel& Open(int channel, At at);
+  // The channel already open under this number; 52 when none is.
+  FileChannel& Find(int channel, At at);
   ItemReader& Reader(int channel, At at);
 
   std::map<int, FileChannel> table_;
