@@ -32,10 +32,10 @@ void OpenHandOffFile(Channels& files, std::string_view item52) {
   files.OpenRecordFile(item52, kHandOffChannel);
 }
 
-void FirstHandOffWrite(Channels& files, std::string_view item55) {
+void PlaceHandOffText(Channels& files, std::string_view item55) {
   files.PrintLine(kHandOffChannel, item55);
 }
 
-void SecondHandOffWrite(Channels& files) { files.PrintLine(kHandOffChannel, ""); }
+void PlaceEmptyLine(Channels& files) { files.PrintLine(kHandOffChannel, ""); }
 
 }  // namespace tarvelin

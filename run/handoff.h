@@ -20,7 +20,9 @@ struct HostItems {
 // Two passes over PCBOARD.DAT; its channel is left open after the second.
 HostItems ReadHostItems(Channels& files);
 void OpenHandOffFile(Channels& files, std::string_view item52);
-void FirstHandOffWrite(Channels& files, std::string_view item55);
-void SecondHandOffWrite(Channels& files);
+// The hand-off text, then an empty line, go into the hand-off channel's
+// record buffer (PrintLine); neither ever reaches the file.
+void PlaceHandOffText(Channels& files, std::string_view item55);
+void PlaceEmptyLine(Channels& files);
 
 }  // namespace tarvelin

@@ -31,11 +31,11 @@ void RunTarvelin(Host& host) {
       if (colour) screen.SetColours(kColourForeground, kColourBackground);
       const HostItems items = ReadHostItems(files);
       OpenHandOffFile(files, items.item52);
-      // The two writes stand between the drawing steps, so that a failure in
-      // either leaves its own amount of the wait screen behind.
-      FirstHandOffWrite(files, items.item55);
+      // The two lines placed in the record buffer stand between the drawing steps,
+      // so that an overflow in either leaves its own amount of the wait screen behind.
+      PlaceHandOffText(files, items.item55);
       ShowWaitHeader(screen);
-      SecondHandOffWrite(files);
+      PlaceEmptyLine(files);
       ShowWaitBody(screen, today, schedule.target_time, colour);
       WaitForReload(host, today, schedule.target_time);
       files.CloseAll();

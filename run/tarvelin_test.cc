@@ -186,7 +186,7 @@ TEST_F(RunTest, HostItemsAreCountedAsTheyAreRead) {
   }
 }
 
-TEST_F(RunTest, WhichHandOffWriteFailsDecidesHowMuchOfTheScreenIsDrawn) {
+TEST_F(RunTest, WhichHandOffLineOverflowsDecidesHowMuchOfTheScreenIsDrawn) {
   struct Case {
     std::size_t length;
     bool title;
