@@ -1,9 +1,42 @@
-// Small helpers over file descriptors, with interrupted calls retried.
+// File descriptors: one owner for each, and small helpers with interrupted
+// calls retried.
 #pragma once
 
+#include <unistd.h>
+
 #include <string_view>
+#include <utility>
 
 namespace tarvelin {
+
+// A file descriptor with one owner; closed when the owner goes.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      fd_ = other.Release();
+    }
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { Reset(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int Release() { return std::exchange(fd_, -1); }
+  // Not retried on EINTR: on Linux the descriptor is gone either way.
+  void Reset() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 // Writes every byte, or stops quietly where the descriptor can take no more
 // (a closed pipe, a hung-up terminal, a full disk): what is lost there

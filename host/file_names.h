@@ -4,44 +4,13 @@
 // the case of the file on disk.
 #pragma once
 
-#include <unistd.h>
-
 #include <string>
 #include <string_view>
-#include <utility>
 
+#include "host/descriptors.h"
 #include "host/failure.h"
 
 namespace tarvelin {
-
-// A file descriptor with one owner; closed when the owner goes.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      fd_ = other.Release();
-    }
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() { Reset(); }
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int Release() { return std::exchange(fd_, -1); }
-  // Not retried on EINTR: on Linux the descriptor is gone either way.
-  void Reset() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // A DOS device: KYBD, SCRN, CONS, COM1 to COM9, LPT1 to LPT3 or PIPE in any
 // letter case, then a colon and anything after it ("COM1:", "lpt3:X"). Such a

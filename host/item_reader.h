@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/descriptors.h"
 #include "host/failure.h"
-#include "host/file_names.h"
 
 namespace tarvelin {
 
