@@ -8,7 +8,7 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::array<std::pair<FailureNumber, std::string_view>, 19> kMessages{{
+constexpr auto kMessages = std::to_array<std::pair<FailureNumber, std::string_view>>({
     {FailureNumber::IllegalFunctionCall, "Illegal function call"},
     {FailureNumber::Overflow, "Overflow"},
     {FailureNumber::OutOfMemory, "Out of memory"},
@@ -28,7 +28,7 @@ constexpr std::array<std::pair<FailureNumber, std::string_view>, 19> kMessages{{
     {FailureNumber::DiskMediaError, "Disk-media error"},
     {FailureNumber::PathFileAccessError, "Path/File access error"},
     {FailureNumber::PathNotFound, "Path not found"},
-}};
+});
 
 std::string_view BaseName(std::string_view path) {
   const auto slash = path.find_last_of('/');
