@@ -10,69 +10,17 @@
 
 #include "host/clock.h"
 #include "host/display.h"
+#include "host/ending.h"
 #include "host/failure.h"
 #include "host/keyboard.h"
 #include "host/launch.h"
 #include "host/screen.h"
 #include "host/signals.h"
+#include "host/text_out.h"
 #include "host/textfiles.h"
+#include "host/waiter.h"
 
 namespace tarvelin {
-
-// Blocks until a descriptor of interest may be readable, a signal has come,
-// or the system clock reaches an instant.
-class Waiter {
- public:
-  virtual ~Waiter() = default;
-  // `until` is an instant of the system clock, as SystemClock::Now gives it;
-  // without one the wait has no time limit. Returns false when the console
-  // has hung up.
-  virtual bool Wait(std::optional<Nanos> until) = 0;
-};
-
-class PollWaiter final : public Waiter {
- public:
-  // key_fd and signal_fd may be -1; console_fd is watched for a hang-up.
-  PollWaiter(int key_fd, int signal_fd, int console_fd);
-  ~PollWaiter() override;
-  PollWaiter(const PollWaiter&) = delete;
-  PollWaiter& operator=(const PollWaiter&) = delete;
-  bool Wait(std::optional<Nanos> until) override;
-
- private:
-  int key_fd_, signal_fd_, console_fd_;
-  // A timer on the system clock, where the system has one: it wakes at the
-  // instant to the nanosecond, and at once when the clock is set.
-  int timer_fd_ = -1;
-};
-
-// Text written to standard output when it is not the console.
-class TextOut {
- public:
-  virtual ~TextOut() = default;
-  virtual void Write(std::string_view text) = 0;
-};
-
-class FdOut final : public TextOut {
- public:
-  explicit FdOut(int fd) : fd_(fd) {}
-  void Write(std::string_view text) override;
-
- private:
-  int fd_;
-};
-
-// How the process ends. The real one exits; a test's fake throws.
-class Ending {
- public:
-  virtual ~Ending() = default;
-  [[noreturn]] virtual void Exit(int status) = 0;
-};
-
-class ProcessEnding final : public Ending {
- public:
-  [[noreturn]] void Exit(int status) override;
-};
 
 struct HostParts {
   const Clock& clock;
