@@ -41,10 +41,13 @@ int SpawnLauncher::Run(const std::string& interpreter, const std::string& comman
   if (error != 0) return error;
 
   int status = 0;
+  exit_status_ = -1;
   while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) break;
+    if (errno != EINTR) return 0;
     interrupted();
   }
+  if (WIFEXITED(status)) exit_status_ = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) exit_status_ = 128 + WTERMSIG(status);
   return 0;
 }
 
