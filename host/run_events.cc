@@ -86,12 +86,10 @@ Telling Tell(const events::BoardReturned& e) {
   const std::string after = " after " + DurationText(e.seconds);
   if (e.status < 0) return {LogPriority::Info, "BOARD returned" + after, "BOARD returned"};
   const std::string status = "BOARD returned with status " + std::to_string(e.status);
-  if (e.status == 127)
-    return {LogPriority::Warning, status + after + ": not found by " + e.interpreter, status};
-  if (e.status == 126)
-    return {LogPriority::Warning, status + after + ": " + e.interpreter + " could not run it",
-            status};
-  return {LogPriority::Info, status + after, status};
+  std::string why;
+  if (e.status == 127) why = ": not found by " + e.interpreter;
+  if (e.status == 126) why = ": " + e.interpreter + " could not run it";
+  return {why.empty() ? LogPriority::Info : LogPriority::Warning, status + after + why, status};
 }
 
 Telling Tell(const events::Failed& e) {
