@@ -65,7 +65,7 @@ class RunRecord : public testing::Test {
   }
   // On the first sleep only.
   void OnFirstSleep(std::function<void()> action) {
-    m->waiter.on_wait = [this, action = std::move(action), done = false]() mutable {
+    m->waiter.on_wait = [action = std::move(action), done = false]() mutable {
       if (!std::exchange(done, true)) action();
     };
   }
