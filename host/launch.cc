@@ -22,6 +22,14 @@ namespace tarvelin {
 
 namespace {
 
+// As a shell shows how a process ended: its exit status, or 128 plus the
+// signal that ended it.
+int ShellStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
 // What becomes of the command's processes whose parent ends: with `adopt`,
 // they are handed to us rather than to init, so that we can wait for them.
 void AdoptOrphans([[maybe_unused]] bool adopt) {
@@ -140,6 +148,7 @@ int SpawnLauncher::Run(const std::string& interpreter, const std::string& comman
   std::string name = interpreter, flag = "-c", text = command;
   char* argv[] = {name.data(), flag.data(), text.data(), nullptr};
   pid_t child = 0;
+  exit_status_ = -1;
   AdoptOrphans(true);
   const int error = posix_spawn(&child, interpreter.c_str(), nullptr, &attributes, argv, environ);
   posix_spawnattr_destroy(&attributes);
@@ -159,12 +168,16 @@ int SpawnLauncher::Run(const std::string& interpreter, const std::string& comman
   // The interpreter alone is waited for, as system() does, until a signal
   // is passed on; from then on every process of ours.
   for (;;) {
-    const pid_t ended = waitpid(passed_on ? -1 : child, nullptr, 0);
+    int status = 0;
+    const pid_t ended = waitpid(passed_on ? -1 : child, &status, 0);
     if (ended < 0 && errno == EINTR) {
       take_signals();
       continue;
     }
-    if (ended == child) interpreter_ended = true;
+    if (ended == child) {
+      interpreter_ended = true;
+      exit_status_ = ShellStatus(status);
+    }
     // None left (ECHILD), or the interpreter has ended with no signal passed on.
     if (ended < 0 || !passed_on) break;
   }

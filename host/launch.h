@@ -23,6 +23,9 @@ class Launcher {
   // interpreter and every process it started, however deep, have ended.
   virtual int Run(const std::string& interpreter, const std::string& command,
                   const std::function<int()>& interrupted) = 0;
+  // How the command that Run last ran ended, as a shell shows it: its exit
+  // status, or 128 plus the signal that ended it; -1 when unknown.
+  virtual int ExitStatus() const = 0;
 };
 
 // On Linux a signal passed on reaches every process below this one, found
@@ -34,6 +37,10 @@ class SpawnLauncher final : public Launcher {
  public:
   int Run(const std::string& interpreter, const std::string& command,
           const std::function<int()>& interrupted) override;
+  int ExitStatus() const override { return exit_status_; }
+
+ private:
+  int exit_status_ = -1;
 };
 
 // The interpreter named by the environment entry SHELL (the name in upper

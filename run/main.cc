@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -83,8 +84,13 @@ int main(int argc, char** argv) {
   PollWaiter waiter(keys.fd(), signals.fd(), terminal ? terminal->fd() : -1);
   FdOut out(STDOUT_FILENO);
   ProcessEnding ending;
+  Syslog log;
+  // NOTIFY_SOCKET stays in the environment: under systemd, BOARD may be a
+  // program that reports its own status, and the unit lets every process of
+  // the service do so.
+  NotifySocket status(std::getenv("NOTIFY_SOCKET"));
   Host host(HostParts{clock, keys, display, launcher, signals, waiter, out, ending,
-                      InterpreterPath(environ), stdin_is_console, stdout_is_console});
+                      InterpreterPath(environ), stdin_is_console, stdout_is_console, log, status});
   try {
     RunTarvelin(host);
     host.EndProgram();
