@@ -42,7 +42,7 @@ void RunTarvelin(Host& host) {
       break;
     }
   }
-  host.RunCommand(kBoardCommand);
+  host.RunCommand(kBoardCommand, kLaunchStep);
 }
 
 }  // namespace tarvelin
