@@ -18,10 +18,11 @@ Options ParseOptions(int argc, const char* const* argv) {
       options.unknown = argument;
     }
   }
-  if (!options.unknown.empty())
+  if (!options.unknown.empty()) {
     options.action = Action::kUsageError;
-  else if (check)
+  } else if (check) {
     options.action = Action::kCheck;
+  }
   return options;
 }
 
