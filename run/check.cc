@@ -403,7 +403,8 @@ std::vector<std::string> CheckCommand(Findings& findings, char** environment) {
   const std::optional<std::string> path = EnvironmentValue(environment, "PATH");
   const CommandSearch search =
       FindCommand(kBoardCommand, path ? std::string_view(*path) : kShellDefaultPath);
-  const std::string searched = path ? "PATH " + Quoted(*path) : "the default PATH";
+  const std::string searched =
+      path ? "PATH " + Quoted(*path) : "the default PATH " + Quoted(kShellDefaultPath);
   switch (search.kind) {
     case CommandSearch::Kind::kFound: facts.push_back("BOARD: " + Quoted(search.path)); break;
     case CommandSearch::Kind::kCannotRun:
