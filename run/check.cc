@@ -29,15 +29,21 @@ constexpr std::size_t kLookedAtBytes = 1 << 20;
 constexpr int kSecondsPerDay = 86400;
 constexpr char kCtrlZ = '\x1a';
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t kLongestQuoted = 80;
+// Items that name no weekday are each told up to this many; the rest are
+// counted.
+constexpr std::size_t kMostUnnamedDays = 10;
 // The week that starts on this Monday gives the seven weekday names.
 constexpr std::string_view kMonday = "12-21-2026";
 
 // A text from a file as the report shows it: in double quotes, each byte
 // that is not printable ASCII as \xNN, so that no byte of a file reaches a
 // terminal raw.
+// A text too long for one line of the report (a file without CR reads as
+// one item) is cut, and its length given.
 std::string Quoted(std::string_view text) {
   std::string quoted = "\"";
-  for (const char c : text) {
+  for (const char c : text.substr(0, kLongestQuoted)) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x20 && byte < 0x7F) {
       quoted += c;
@@ -47,7 +53,11 @@ std::string Quoted(std::string_view text) {
       quoted += hex;
     }
   }
-  return quoted + "\"";
+  quoted += '"';
+  if (text.size() > kLongestQuoted) {
+    quoted += "... (" + std::to_string(text.size()) + " characters)";
+  }
+  return quoted;
 }
 
 // The clock's text at a second of the day; 86400 gives 24:00:00.
@@ -315,10 +325,20 @@ void CheckColourFlag(Findings& findings, std::string_view flag) {
 }
 
 void CheckDays(Findings& findings, const std::vector<std::string>& days) {
+  std::size_t told = 0, untold = 0;
   for (std::size_t i = 0; i < days.size(); ++i) {
     if (NamedWeekday(days[i])) continue;
+    if (told == kMostUnnamedDays) {
+      ++untold;
+      continue;
+    }
+    ++told;
     findings.Warning("TARVELIN.DAT item " + std::to_string(i + 3) + ": " + Quoted(days[i]) +
                      " names no weekday: it makes no day inactive");
+  }
+  if (untold > 0) {
+    findings.Warning("TARVELIN.DAT: " + std::to_string(untold) +
+                     " more items after these name no weekday: they make no day inactive");
   }
 }
 

@@ -396,6 +396,26 @@ TEST_F(CheckTest, TheWaitFollowsADaylightSavingChange) {
       << report.text;
 }
 
+// A file that is not a schedule at all, or an item of a file without CR, keeps the report short.
+TEST_F(CheckTest, LongItemsAndManyWrongDaysAreCut) {
+  std::string schedule = "11:00:00\r\nN\r\n";
+  for (int i = 0; i < 25; ++i) schedule += "setting " + std::to_string(i) + "\r\n";
+  schedule += std::string(1000, 'z') + "\r\n";
+  directory.Write("TARVELIN.DAT", schedule);
+  directory.Write("PCBOARD.DAT", HostConfig());
+  const std::vector<std::string> lines = LinesOf(Check(10, 0, 0).text);
+  EXPECT_TRUE(HasLine(lines,
+                      "warning: TARVELIN.DAT item 12: \"setting 9\" names no weekday: it "
+                      "makes no day inactive"));
+  EXPECT_EQ(LineStarting(lines, "warning: TARVELIN.DAT item 13:"), "");
+  EXPECT_TRUE(HasLine(lines,
+                      "warning: TARVELIN.DAT: 16 more items after these name no weekday: "
+                      "they make no day inactive"));
+  directory.Write("TARVELIN.DAT", std::string(1000, '1') + "\r\nN\r\n");
+  EXPECT_TRUE(HasLine(LinesOf(Check(10, 0, 0).text),
+                      "target: \"" + std::string(80, '1') + "\"... (1000 characters)"));
+}
+
 // Nothing of a file reaches the report raw, and of PCBOARD.DAT only item 52 and item 55's length.
 TEST_F(CheckTest, FileTextsAreQuotedAndTheHostFileKeepsItsSecrets) {
   directory.Write("TARVELIN.DAT", "\x1b[2J\x7f\xe9\r\nN\r\n");
