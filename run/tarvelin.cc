@@ -6,6 +6,8 @@
 
 namespace tarvelin {
 
+const At kLaunchStep = At::current();
+
 namespace {
 
 void Notice(Host& host, std::string_view text) {
