@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -124,12 +125,45 @@ std::vector<pid_t> DescendantsOf(pid_t root, const std::vector<std::pair<pid_t, 
 }
 
 std::string InterpreterPath(char** environment) {
-  constexpr std::string_view kName = "SHELL=";
+  return EnvironmentValue(environment, "SHELL").value_or("/bin/sh");
+}
+
+std::optional<std::string> EnvironmentValue(char** environment, std::string_view name) {
   for (char** entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
-    if (text.substr(0, kName.size()) == kName) return std::string(text.substr(kName.size()));
+    if (text.size() > name.size() && text.starts_with(name) && text[name.size()] == '=') {
+      return std::string(text.substr(name.size() + 1));
+    }
   }
-  return "/bin/sh";
+  return std::nullopt;
+}
+
+bool CanStart(const std::string& program) {
+  struct stat status {};
+  return ::stat(program.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         ::faccessat(AT_FDCWD, program.c_str(), X_OK, AT_EACCESS) == 0;
+}
+
+CommandSearch FindCommand(std::string_view command, std::string_view search_path) {
+  if (command.find('/') != std::string_view::npos) {
+    const std::string path(command);
+    return {CanStart(path) ? CommandSearch::Kind::kFound : CommandSearch::Kind::kMissing, path};
+  }
+  CommandSearch refused;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = std::min(search_path.find(':', start), search_path.size());
+    std::string path(search_path.substr(start, end - start));
+    if (!path.empty() && !path.ends_with('/')) path += '/';
+    path += command;
+    struct stat status {};
+    if (CanStart(path)) return {CommandSearch::Kind::kFound, path};
+    if (refused.kind == CommandSearch::Kind::kMissing && ::stat(path.c_str(), &status) == 0) {
+      refused = {CommandSearch::Kind::kCannotRun, path};
+    }
+    if (end == search_path.size()) return refused;
+    start = end + 1;
+  }
 }
 
 int SpawnLauncher::Run(const std::string& interpreter, const std::string& command,

@@ -54,4 +54,28 @@ std::optional<pid_t> ParentInStat(std::string_view stat);
 // children, theirs, and so on.
 std::vector<pid_t> DescendantsOf(pid_t root, const std::vector<std::pair<pid_t, pid_t>>& parents);
 
+// The value of the first environment entry of that name, if there is one.
+std::optional<std::string> EnvironmentValue(char** environment, std::string_view name);
+
+// Whether a program could be started from this path as the launch starts
+// the interpreter, with no search along PATH: an executable regular file.
+bool CanStart(const std::string& program);
+
+// Where a shell finds a command along the value of PATH: in each directory
+// in turn (an empty entry is the current directory), the first executable
+// regular file of that name. A name with a slash is not searched for.
+struct CommandSearch {
+  enum class Kind { kFound, kCannotRun, kMissing };
+  Kind kind = Kind::kMissing;
+  // Where it was found; with kCannotRun, the first file of that name, which
+  // the shell refuses to run.
+  std::string path;
+};
+CommandSearch FindCommand(std::string_view command, std::string_view search_path);
+
+// What a shell searches when PATH is not set: the default of Debian's
+// /bin/sh (dash).
+inline constexpr std::string_view kShellDefaultPath =
+    "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+
 }  // namespace tarvelin

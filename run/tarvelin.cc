@@ -7,6 +7,8 @@
 
 namespace tarvelin {
 
+const At kLaunchStep = At::current();
+
 namespace {
 
 void Notice(Host& host, std::string_view text) {
@@ -50,7 +52,7 @@ void RunTarvelin(Host& host) {
       break;
     }
   }
-  host.RunCommand(kBoardCommand);
+  host.RunCommand(kBoardCommand, kLaunchStep);
 }
 
 }  // namespace tarvelin
