@@ -239,7 +239,7 @@ Session::~Session() {
 
 std::vector<std::string> Session::Environment(const Options& options) const {
   std::vector<std::string> env = {
-      "PATH=" + bin_dir_ + ":/usr/bin:/bin",
+      "PATH=" + (options.board_on_path ? bin_dir_ + ":" : std::string()) + "/usr/bin:/bin",
       "HOME=" + own_.PathOf("home"),
   };
   const auto add = [&env](const char* name, const std::optional<std::string>& value) {
@@ -335,8 +335,11 @@ void Session::Start(const Options& options) {
       .cwd = cwd_.c_str(),
       .slave = slave_,
       .stdin_path = options.stdin_null || options.stdin_bytes ? stdin_path.c_str() : nullptr,
-      .stdout_path = options.stdout_to_file ? stdout_path_.c_str() : nullptr,
+      .stdout_path = options.stdout_to_file           ? stdout_path_.c_str()
+                     : !options.stdout_device.empty() ? options.stdout_device.c_str()
+                                                      : nullptr,
       .stdout_fd = closed_pipe[1],
+      .close_stdout = options.stdout_closed,
       .mask = options.umask,
       .clean_faketime = fake_time_,
       .report = report[1],
