@@ -12,6 +12,7 @@
 #include "run/handoff.h"
 #include "run/tarvelin.h"
 #include "testing/host_config.h"
+#include "testing/temp_dir.h"
 
 namespace tarvelin {
 namespace {
@@ -29,8 +30,9 @@ std::vector<std::string> Listing() {
 }
 
 TEST(RealBoardTest, ItemsAreTheLinesOfThePortAndTheInitString) {
-  const fakes::ScratchDirectory scratch;
-  scratch.Write("PCBOARD.DAT", RealBoardConfig("COM2:", "AT&C1&D2M0H0"));
+  const test_support::TempDir scratch;
+  const test_support::CurrentDirectory in_scratch{scratch.Path()};
+  scratch.WriteFile("PCBOARD.DAT", RealBoardConfig("COM2:", "AT&C1&D2M0H0"));
   Channels files;
   const HostItems items = ReadHostItems(files);
   EXPECT_EQ(items.item52, "COM2:");
@@ -55,9 +57,10 @@ TEST(RealBoardTest, TheModemsPortOpensNothingAndTheTextKeepsItsLimits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.port + " with a text of " + std::to_string(c.init_length));
-    const fakes::ScratchDirectory scratch;
-    scratch.Write("TARVELIN.DAT", "23:00:00\r\nN\r\n");
-    scratch.Write("PCBOARD.DAT", RealBoardConfig(c.port, std::string(c.init_length, 'A')));
+    const test_support::TempDir scratch;
+    const test_support::CurrentDirectory in_scratch{scratch.Path()};
+    scratch.WriteFile("TARVELIN.DAT", "23:00:00\r\nN\r\n");
+    scratch.WriteFile("PCBOARD.DAT", RealBoardConfig(c.port, std::string(c.init_length, 'A')));
     fakes::Machine machine;
     machine.clock.Set(2026, 12, 21, 10, 0, 0);
     machine.keys.queue.push_back({0, "\x1b"});

@@ -1,6 +1,5 @@
 #include "tests/harness.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -133,67 +132,6 @@ void AppendUtf8(std::string& out, char32_t code) {
 
 std::string ProgramPath() { return TARVELIN_BINARY; }
 std::string FakeTimeLibrary() { return FAKETIME_LIBRARY; }
-
-// ------------------------------------------------------------------------------------ TempDir
-
-void TempDir::WriteFile(std::string_view name, std::string_view bytes, mode_t mode) const {
-  const std::string path = PathOf(name);
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) {
-    ADD_FAILURE() << "cannot create " << path << ": " << ErrnoText(errno);
-    return;
-  }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ADD_FAILURE() << "cannot write " << path << ": " << ErrnoText(errno);
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  // The mode exactly as asked, whatever the umask.
-  if (fchmod(fd, mode) != 0) ADD_FAILURE() << "chmod " << path << ": " << ErrnoText(errno);
-  close(fd);
-}
-
-void TempDir::MakeDir(std::string_view name, mode_t mode) const {
-  const std::string path = PathOf(name);
-  if (mkdir(path.c_str(), mode) != 0 || chmod(path.c_str(), mode) != 0) {
-    ADD_FAILURE() << "mkdir " << path << ": " << ErrnoText(errno);
-  }
-}
-
-std::string TempDir::ReadFile(std::string_view name) const {
-  std::string bytes;
-  if (!ReadWhole(PathOf(name), bytes)) {
-    ADD_FAILURE() << "cannot read " << PathOf(name) << ": " << ErrnoText(errno);
-    return {};
-  }
-  return bytes;
-}
-
-bool TempDir::Exists(std::string_view name) const { return Stat(name).has_value(); }
-
-std::optional<struct stat> TempDir::Stat(std::string_view name) const {
-  struct stat st {};
-  if (lstat(PathOf(name).c_str(), &st) != 0) return std::nullopt;
-  return st;
-}
-
-std::vector<std::string> TempDir::List() const {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(Path().c_str())) {
-    while (const dirent* entry = readdir(dir)) {
-      const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") names.emplace_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // ------------------------------------------------------------------------------------ Cell
 

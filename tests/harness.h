@@ -31,30 +31,8 @@ std::string ProgramPath();
 void AppendUtf8(std::string& out, char32_t code);
 std::string FakeTimeLibrary();
 
-// A fresh directory under $TMPDIR (or /tmp), removed with everything in it at destruction,
-// with the file operations a test needs; each one fails the test when it cannot be done.
-// Names are relative to the directory and may hold "/" for files in subdirectories.
-class TempDir {
- public:
-  TempDir() : made_("tarvelin-e2e") {}
-
-  const std::string& Path() const { return made_.Path(); }
-  std::string PathOf(std::string_view name) const { return made_.PathOf(name); }
-
-  // Writes exactly these bytes (creating or truncating); fails the test when it cannot.
-  void WriteFile(std::string_view name, std::string_view bytes, mode_t mode = 0644) const;
-  void MakeDir(std::string_view name, mode_t mode = 0755) const;
-  // The file's bytes; fails the test and gives "" when it cannot be read.
-  std::string ReadFile(std::string_view name) const;
-  bool Exists(std::string_view name) const;
-  // lstat of the name; nullopt when there is nothing under it.
-  std::optional<struct stat> Stat(std::string_view name) const;
-  // The names in the directory itself (no "." or ".."), sorted.
-  std::vector<std::string> List() const;
-
- private:
-  test_support::TempDir made_;
-};
+// The scratch directory of every test.
+using test_support::TempDir;
 
 // How to start the child. Every environment entry is listed here: nothing is inherited.
 struct Options {

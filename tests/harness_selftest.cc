@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 
 #include "tests/harness.h"
 
@@ -369,6 +370,10 @@ TEST(HarnessTempDir, ExactBytesModesAndRemoval) {
     EXPECT_EQ(dir.Stat("DATA")->st_size, 6);
     EXPECT_FALSE(dir.Exists("missing"));
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"DATA", "locked"}));
+    // What cannot be done stops the test instead of passing as an empty file.
+    EXPECT_THROW(dir.ReadFile("missing"), std::runtime_error);
+    EXPECT_THROW(dir.WriteFile("missing/DATA", "x"), std::runtime_error);
+    EXPECT_THROW(dir.MakeDir("missing/deeper"), std::runtime_error);
     chmod(dir.PathOf("locked").c_str(), 0);
   }
   EXPECT_NE(access(path.c_str(), F_OK), 0);
