@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "host/test_fakes.h"
+#include "testing/fakes.h"
 
 namespace tarvelin {
 namespace {

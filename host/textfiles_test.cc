@@ -20,15 +20,15 @@
 #include <utility>
 #include <vector>
 
-#include "host/test_failure.h"
-#include "host/test_fakes.h"
+#include "testing/failure_of.h"
+#include "testing/fakes.h"
 #include "testing/temp_dir.h"
 
 namespace tarvelin {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::FailureNumberOf;
+using test_support::FailureNumberOf;
 
 std::size_t OpenDescriptors() {
   return static_cast<std::size_t>(

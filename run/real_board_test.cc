@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "host/test_fakes.h"
 #include "run/handoff.h"
 #include "run/tarvelin.h"
+#include "testing/fakes.h"
 #include "testing/host_config.h"
 #include "testing/temp_dir.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/test_fakes.h"
+#include "testing/fakes.h"
 #include "testing/temp_dir.h"
 
 namespace tarvelin {

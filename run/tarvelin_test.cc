@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/test_fakes.h"
 #include "run/wait_screen.h"
+#include "testing/fakes.h"
 #include "testing/host_config.h"
 #include "testing/temp_dir.h"
 
