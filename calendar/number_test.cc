@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -211,11 +212,15 @@ void ExpectEveryCase() {
 TEST(NumberFromTextTest, ReadsTheLeadingNumber) { ExpectEveryCase(); }
 
 // The program runs in the operator's locale; one whose decimal point is a comma must change
-// nothing. CI makes de_DE.UTF-8 with localedef.
+// nothing. The build compiles de_DE.UTF-8 among the test locales (testing/make_locales).
 TEST(NumberFromTextTest, ReadsTheSameInALocaleWithADecimalComma) {
   const std::string before = std::setlocale(LC_ALL, nullptr);
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
-    GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed";
+  setenv("LOCPATH", TARVELIN_TEST_LOCPATH, 1);
+  const bool found = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+  unsetenv("LOCPATH");
+  if (!found) {
+    GTEST_SKIP() << "de_DE.UTF-8 not found in " << TARVELIN_TEST_LOCPATH
+                 << " (is localedef there?)";
   }
   EXPECT_STREQ(std::localeconv()->decimal_point, ",");
   ExpectEveryCase();

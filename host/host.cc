@@ -101,6 +101,12 @@ void FdOut::Write(std::string_view text) { WriteAll(fd_, text); }
 
 void ProcessEnding::Exit(int status) { std::exit(status); }
 
+Host::Host(const HostParts& parts) : parts_(parts) {
+  // A read that waits on its file is a wait like the others: a signal to end
+  // ends the program there, a stop stops it.
+  files_.WatchSignals(SignalWatch{parts_.signals.fd(), [this] { TakeSignals(); }});
+}
+
 std::string Host::ClockDate() const { return DateText(parts_.clock.Local(parts_.clock.Now())); }
 
 std::string Host::ClockTime() const { return TimeText(parts_.clock.Local(parts_.clock.Now())); }

@@ -90,7 +90,10 @@ struct HostParts {
 
 class Host {
  public:
-  explicit Host(const HostParts& parts) : parts_(parts) {}
+  explicit Host(const HostParts& parts);
+  // Its files call back into it when a signal comes while they are read.
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
 
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }

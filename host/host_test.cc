@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "testing/fakes.h"
+#include "testing/temp_dir.h"
 
 namespace tarvelin {
 namespace {
@@ -148,6 +149,42 @@ TEST_F(HostTest, SignalsEndTheProgramOrRedrawTheScreen) {
     EXPECT_EQ(m.display.redraws, c.redraws) << c.signal;
     if (status >= 0) {
       EXPECT_EQ(m.display.releases, 1) << "the terminal is given back";
+    }
+  }
+}
+
+// A read that waits on its file waits on the signals too, and takes them as
+// every wait does: a signal to end ends the program there, with its files
+// closed and the terminal handed back; another is taken and the read goes on.
+TEST_F(HostTest, SignalsThatComeWhileAFileIsReadAreTakenThere) {
+  struct Case {
+    int signal;
+    int status;  // -1: the program goes on
+    int redraws;
+  };
+  const test_support::TempDir dir;
+  const test_support::CurrentDirectory in_dir{dir.Path()};
+  dir.WriteFile("TARVELIN.DAT", "10:30:00\r\n");
+  for (const Case& c : {Case{SIGTERM, 143, 0}, Case{SIGHUP, 129, 0}, Case{SIGWINCH, -1, 1}}) {
+    SCOPED_TRACE(c.signal);
+    fakes::Machine m;
+    Host host(m.Parts());
+    host.files().OpenForReading("TARVELIN.DAT", 2);
+    m.signals.Arrive({c.signal});
+    std::string item;
+    int status = -1;
+    try {
+      item = host.files().ReadItem(2);
+    } catch (const fakes::Exited& exited) {
+      status = exited.status;
+    }
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(m.display.redraws, c.redraws);
+    if (status >= 0) {
+      EXPECT_FALSE(host.files().IsOpen(2));
+      EXPECT_EQ(m.display.releases, 1) << "the terminal is given back";
+    } else {
+      EXPECT_EQ(item, "10:30:00");
     }
   }
 }

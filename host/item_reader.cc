@@ -1,5 +1,7 @@
 #include "host/item_reader.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,11 +44,44 @@ std::size_t MemorySource::Fetch(std::span<unsigned char> into, At) {
   return count;
 }
 
-std::size_t FileSource::Fetch(std::span<unsigned char> into, At at) {
+FileSource::FileSource(UniqueFd file, SignalWatch watch)
+    : file_(std::move(file)), watch_(std::move(watch)) {
+  if (!watch_.arrived) watch_.fd = -1;
+  // A read that would wait comes back at once instead; the waiting is done
+  // in Ready, where the signals are watched too.
+  const int flags = ::fcntl(file_.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(file_.get(), F_SETFL, flags | O_NONBLOCK);
+}
+
+bool FileSource::Ready(bool wait, At at) {
   for (;;) {
+    pollfd fds[2] = {{file_.get(), POLLIN, 0}, {watch_.fd, POLLIN, 0}};
+    if (::poll(fds, 2, wait ? -1 : 0) < 0) {
+      // A signal's byte is on its pipe before the handler returns.
+      if (errno == EINTR) continue;
+      throw Failure(FailureNumber::DeviceIoError, at);
+    }
+    if ((fds[1].revents & POLLIN) == 0) return fds[0].revents != 0;
+    // Called through a copy: ending the program closes this file, and this
+    // source goes with it.
+    const std::function<void()> arrived = watch_.arrived;
+    arrived();
+  }
+}
+
+std::size_t FileSource::Fetch(std::span<unsigned char> into, At at) {
+  bool wait = false;
+  for (;;) {
+    const bool ready = Ready(wait, at);
     const ssize_t count = ::read(file_.get(), into.data(), into.size());
     if (count >= 0) return static_cast<std::size_t>(count);
-    if (errno != EINTR) throw Failure(ReadFailureNumber(errno), at);
+    if (errno == EINTR) continue;
+    // Nothing to give yet: wait for it. A file that says it has something
+    // and still refuses is locked.
+    if ((errno != EAGAIN && errno != EWOULDBLOCK) || ready) {
+      throw Failure(ReadFailureNumber(errno), at);
+    }
+    wait = true;
   }
 }
 
@@ -63,21 +98,27 @@ std::optional<unsigned char> ItemReader::Take(At at) {
       return std::nullopt;
     }
   }
-  const unsigned char byte = block_[position_++];
+  const unsigned char byte = block_[position_];
   if (byte == kCtrlZ) {
     more_data_ = false;
     return std::nullopt;
   }
+  if (taken_ == kLongestItemInput) throw Failure(FailureNumber::OutOfMemory, at);
+  ++position_;
+  ++taken_;
   return byte;
 }
 
 bool ItemReader::AtEnd(At at) {
+  // The byte looked at belongs to no item yet.
+  taken_ = 0;
   if (!Take(at)) return true;
   PutBack();
   return false;
 }
 
 std::string ItemReader::ReadItem(At at) {
+  taken_ = 0;
   try {
     const unsigned char first = FirstByte(at);
     return first == '"' ? QuotedItem(at) : UnquotedItem(first, at);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -38,32 +39,54 @@ class MemorySource final : public ByteSource {
   std::size_t position_ = 0;
 };
 
-// An open file, read with read(2). A refused read fails with 70 for a lock,
-// 75 for missing access and 57 otherwise.
+// What a read from a file waits on besides the file: the descriptor on which
+// signals arrive (-1 for none), and what is done once one has. `arrived` may
+// end the program; when it returns, the read goes on.
+struct SignalWatch {
+  int fd = -1;
+  std::function<void()> arrived;
+};
+
+// An open file, read with read(2) without ever blocking on the file alone: a
+// pipe or a device that has nothing to give is waited on together with the
+// signals, so that a signal is taken while the read waits. A refused read
+// fails with 70 for a lock, 75 for missing access and 57 otherwise.
 class FileSource final : public ByteSource {
  public:
-  explicit FileSource(UniqueFd file) : file_(std::move(file)) {}
+  explicit FileSource(UniqueFd file, SignalWatch watch = {});
   std::size_t Fetch(std::span<unsigned char> into, At at) override;
 
  private:
+  // Waits until the file may be read (no longer than a look with `wait`
+  // false) and gives whether it may; takes the signals that came first.
+  bool Ready(bool wait, At at);
+
   UniqueFd file_;
+  SignalWatch watch_;
 };
 
 class ItemReader {
  public:
   static constexpr std::size_t kBlockSize = 4096;
+  // The most input one item may take. Every byte the read takes counts: the
+  // blanks, the quotes, the bytes that are dropped (NUL, LF), and the comma
+  // or line end after the item. An endless device or pipe, or a file without
+  // a line end, cannot hold the program or its memory beyond this.
+  static constexpr std::size_t kLongestItemInput = 65536;  // 64 KiB
 
   explicit ItemReader(std::unique_ptr<ByteSource> source, std::size_t block_size = kBlockSize);
 
   // The next item. Fails with 62 when the data ends before a byte that is
-  // not a space, with 7 when the item does not fit in memory.
+  // not a space, with 7 when the item would take more than
+  // kLongestItemInput bytes or does not fit in memory.
   std::string ReadItem(At at = At::current());
   // True when no byte is left; takes nothing.
   bool AtEnd(At at = At::current());
 
  private:
   // The next byte, or nothing at the end of the data: the end of the bytes
-  // or a Ctrl-Z, after which nothing more is ever taken.
+  // or a Ctrl-Z, after which nothing more is ever taken. Fails with 7 when
+  // the item has already taken kLongestItemInput bytes.
   std::optional<unsigned char> Take(At at);
   // Only ever right after a Take that gave a byte.
   void PutBack() { --position_; }
@@ -78,6 +101,8 @@ class ItemReader {
   std::vector<unsigned char> block_;
   std::size_t filled_ = 0;
   std::size_t position_ = 0;
+  // The bytes the item being read has taken so far.
+  std::size_t taken_ = 0;
   bool more_data_ = true;
 };
 

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tarvelin {
@@ -112,6 +115,152 @@ TEST(ItemReaderTest, AtEndTakesNothing) {
   EXPECT_FALSE(reader.AtEnd());
   EXPECT_EQ(reader.ReadItem(), "y");
   EXPECT_TRUE(reader.AtEnd());
+}
+
+// ------------------------------------------------------------------ the bound on an item
+
+struct BoundCase {
+  std::string what;
+  std::string head;  // before the filling
+  char fill;         // repeated until the item takes exactly the bound
+  std::string tail;  // after it, up to and with the item's end
+  std::string kept;  // the item when the filling is dropped; with an empty one, the filling
+};
+
+const std::vector<BoundCase>& BoundCases() {
+  static const std::vector<BoundCase> cases{
+      {"unquoted, CR LF", "", 'a', "\r\n", ""},
+      {"unquoted, comma", "", 'a', ",", ""},
+      {"quoted", "\"", 'q', "\"\r\n", ""},
+      {"NULs", "a", '\0', "\r\n", "a"},
+      {"NULs in quotes", "\"a", '\0', "\"\r\n", "a"},
+      {"blanks before", "", ' ', "x\r\n", "x"},
+      {"LFs", "a", '\n', ",", "a"},
+      {"blanks after the closing quote", "\"q\"", ' ', "\r\n", "q"},
+  };
+  return cases;
+}
+
+// Every byte the item takes counts, whether it is kept or dropped; the next item starts again
+// from nothing, and the look for the end between them takes nothing.
+TEST(ItemReaderTest, AnItemTakesAtMostTheBoundOfInput) {
+  constexpr std::size_t kBound = ItemReader::kLongestItemInput;
+  for (const BoundCase& c : BoundCases()) {
+    for (const std::size_t block : {1, 4096}) {
+      SCOPED_TRACE(c.what + ", block " + std::to_string(block));
+      const std::size_t fill = kBound - c.head.size() - c.tail.size();
+      const std::string item = c.kept.empty() ? std::string(fill, c.fill) : c.kept;
+      const std::string whole = c.head + std::string(fill, c.fill) + c.tail;
+      const std::string rest = "next\r\n";
+
+      ItemReader at_bound = ReaderOverBytes(whole + whole + rest, block);
+      EXPECT_EQ(at_bound.ReadItem(), item);
+      EXPECT_EQ(at_bound.ReadItem(), item);
+      EXPECT_FALSE(at_bound.AtEnd());
+      EXPECT_EQ(at_bound.ReadItem(), "next");
+
+      ItemReader past =
+          ReaderOverBytes(c.head + std::string(fill + 1, c.fill) + c.tail + rest, block);
+      EXPECT_EQ(ReadFailure(past), 7);
+    }
+  }
+}
+
+// At the end of the data nothing ends the item but the end itself, or a Ctrl-Z, which is not
+// input: a device or a pipe without end fails at the bound.
+TEST(ItemReaderTest, TheBoundHoldsWhereTheDataEnds) {
+  constexpr std::size_t kBound = ItemReader::kLongestItemInput;
+  for (const std::string& end : {std::string(), std::string("\x1a"), std::string("\x1a,b")}) {
+    SCOPED_TRACE(testing::PrintToString(end));
+    ItemReader at_bound = ReaderOverBytes(std::string(kBound, 'a') + end);
+    EXPECT_EQ(at_bound.ReadItem(), std::string(kBound, 'a'));
+    EXPECT_TRUE(at_bound.AtEnd());
+    ItemReader past = ReaderOverBytes(std::string(kBound + 1, 'a') + end);
+    EXPECT_EQ(ReadFailure(past), 7);
+  }
+  for (const char endless : {'a', '\0', ' '}) {
+    SCOPED_TRACE(static_cast<int>(endless));
+    ItemReader reader = ReaderOverBytes(std::string(3 * kBound, endless));
+    EXPECT_EQ(ReadFailure(reader), 7);
+  }
+}
+
+// ------------------------------------------------------------------ reading a file
+
+struct Pipe {
+  Pipe() {
+    int ends[2];
+    EXPECT_EQ(::pipe(ends), 0);
+    read_end = UniqueFd(ends[0]);
+    write_end = UniqueFd(ends[1]);
+  }
+  void Put(const std::string& bytes) const {
+    EXPECT_EQ(::write(write_end.get(), bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  void Drain() const {
+    char bytes[64];
+    while (::read(read_end.get(), bytes, sizeof bytes) == sizeof bytes) {
+    }
+  }
+  UniqueFd read_end, write_end;
+};
+
+struct Ended {};
+
+// A read that waits on the file alone would never come back; this gives it something after a
+// while, so that such a fault fails the test instead of hanging it.
+class Unsticker {
+ public:
+  explicit Unsticker(const Pipe& file)
+      : thread_([&file, done = done_.get_future()] {
+          if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            file.Put("stuck\r\n");
+          }
+        }) {}
+  ~Unsticker() {
+    done_.set_value();
+    thread_.join();
+  }
+  Unsticker(const Unsticker&) = delete;
+  Unsticker& operator=(const Unsticker&) = delete;
+
+ private:
+  std::promise<void> done_;
+  std::thread thread_;
+};
+
+// A pipe whose writer is there and silent, as a FIFO fed by nobody: the read waits, and a
+// signal that ends the program ends it there.
+TEST(FileSourceTest, ASignalEndsAReadThatWaitsOnTheFile) {
+  const Pipe file, signals;
+  signals.Put("s");
+  const Unsticker unsticker(file);
+  ItemReader reader(
+      std::make_unique<FileSource>(UniqueFd(::dup(file.read_end.get())),
+                                   SignalWatch{signals.read_end.get(), [] { throw Ended{}; }}));
+  EXPECT_THROW(reader.ReadItem(), Ended);
+}
+
+// A signal that does not end the program (a change of size, say) is taken, and the read goes
+// on: with data that was already there, or with data that comes only after it.
+TEST(FileSourceTest, ASignalThatDoesNotEndIsTakenAndTheReadGoesOn) {
+  for (const bool data_first : {true, false}) {
+    SCOPED_TRACE(data_first ? "data there first" : "data after the signal");
+    const Pipe file, signals;
+    signals.Put("s");
+    if (data_first) file.Put("item\r\n");
+    const Unsticker unsticker(file);
+    int taken = 0;
+    ItemReader reader(std::make_unique<FileSource>(UniqueFd(::dup(file.read_end.get())),
+                                                   SignalWatch{signals.read_end.get(), [&] {
+                                                                 signals.Drain();
+                                                                 if (++taken == 1 && !data_first)
+                                                                   file.Put("item\r\n");
+                                                               }}));
+    EXPECT_EQ(reader.ReadItem(), "item");
+    EXPECT_EQ(taken, 1);
+  }
 }
 
 TEST(ItemReaderTest, RefusedReadFailsWithDeviceError) {

@@ -17,7 +17,7 @@ void Channels::CheckFree(std::string_view name, int channel, At at) const {
 void Channels::OpenForReading(std::string_view name, int channel, At at) {
   CheckFree(name, channel, at);
   try {
-    auto source = std::make_unique<FileSource>(OpenExistingForReading(name, at));
+    auto source = std::make_unique<FileSource>(OpenExistingForReading(name, at), watch_);
     table_.emplace(channel, ReadingChannel{ItemReader(std::move(source))});
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryAt(at);

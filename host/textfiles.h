@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "host/failure.h"
@@ -43,6 +44,10 @@ class Channels {
   Channels& operator=(const Channels&) = delete;
   ~Channels() = default;
 
+  // Every channel opened for reading from now on waits on these signals
+  // together with its file.
+  void WatchSignals(SignalWatch watch) { watch_ = std::move(watch); }
+
   // Both opens fail with 52 for an empty name or a channel outside 1..255 and
   // with 55 for a channel already open, before the name is looked at. A
   // failed open leaves the channel free.
@@ -73,6 +78,7 @@ class Channels {
   ItemReader& Reader(int channel, At at);
 
   std::map<int, FileChannel> table_;
+  SignalWatch watch_;
 };
 
 }  // namespace tarvelin

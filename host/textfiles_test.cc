@@ -76,7 +76,8 @@ TEST_F(TextFilesTest, ReopenedChannelReadsFromTheFirstItem) {
 }
 
 TEST_F(TextFilesTest, ReadsOneItemLargerThanManyBlocks) {
-  const std::string huge(1 << 20, 'x');
+  // The longest an item may be, with its CR LF.
+  const std::string huge(ItemReader::kLongestItemInput - 2, 'x');
   Write("BIG.DAT", huge + "\r\nnext\r\n");
   channels_.OpenForReading("BIG.DAT", 2);
   EXPECT_EQ(channels_.ReadItem(2), huge);

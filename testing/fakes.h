@@ -1,6 +1,9 @@
 // Fakes of the machine's services, for unit tests of the host and the run.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <ctime>
 #include <deque>
@@ -108,10 +111,29 @@ class Launcher final : public tarvelin::Launcher {
   std::vector<int> passed_on;
 };
 
+// Signals that are only pending, unless they are made to arrive as the real
+// ones do, with a byte on the descriptor, for a read that watches it.
 class Signals final : public SignalSource {
  public:
-  int fd() const override { return -1; }
-  std::vector<int> Take() override { return std::exchange(pending, {}); }
+  Signals() {
+    int ends[2];
+    if (::pipe(ends) == 0) {
+      ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+      read_end_ = UniqueFd(ends[0]);
+      write_end_ = UniqueFd(ends[1]);
+    }
+  }
+  int fd() const override { return read_end_.get(); }
+  std::vector<int> Take() override {
+    char bytes[16];
+    while (::read(read_end_.get(), bytes, sizeof bytes) > 0) {
+    }
+    return std::exchange(pending, {});
+  }
+  void Arrive(std::vector<int> signals) {
+    pending = std::move(signals);
+    [[maybe_unused]] const ssize_t written = ::write(write_end_.get(), "!", 1);
+  }
   void HandOver(bool to_command) override { handed_over = to_command; }
   // A stop "continues" at once, with what came in meanwhile.
   void Stop(int signal) override {
@@ -120,6 +142,9 @@ class Signals final : public SignalSource {
   }
   std::vector<int> pending, while_stopped, stops;
   bool handed_over = false;
+
+ private:
+  UniqueFd read_end_, write_end_;
 };
 
 // Sleeping moves the fake clock on to the instant waited for, or by a second

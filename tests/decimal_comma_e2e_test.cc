@@ -2,7 +2,7 @@
 // comma, yet the target's digit places still read with a point, and the date line is right.
 
 #include <gtest/gtest.h>
-#include <locale.h>
+#include <unistd.h>
 
 #include <string>
 #include <string_view>
@@ -14,19 +14,16 @@
 namespace tarvelin::e2e {
 namespace {
 
+// Compiled by the build among the test locales (testing/make_locales), found through LOCPATH.
 constexpr char kCommaLocale[] = "de_DE.UTF-8";
-
-bool LocaleInstalled(const char* name) {
-  const locale_t locale = newlocale(LC_ALL_MASK, name, locale_t{});
-  if (locale == locale_t{}) return false;
-  freelocale(locale);
-  return true;
-}
 
 class DecimalComma : public BoardMachineTest {};
 
 TEST_F(DecimalComma, TargetDigitsReadWithAPointWhateverTheLocale) {
-  if (!LocaleInstalled(kCommaLocale)) GTEST_SKIP() << kCommaLocale << " is not installed";
+  const std::string compiled =
+      std::string(TARVELIN_TEST_LOCPATH) + "/" + kCommaLocale + "/LC_NUMERIC";
+  if (access(compiled.c_str(), R_OK) != 0)
+    GTEST_SKIP() << "no " << compiled << " (is localedef there?)";
   struct Case {
     std::string_view target;  // its digit places make the number the clock's hhmmss is held to
     bool waits;               // the target lies ahead of 10:00:00 (100000)
@@ -40,6 +37,7 @@ TEST_F(DecimalComma, TargetDigitsReadWithAPointWhateverTheLocale) {
     WriteUsualFiles(c.target);
     Options options = Run();
     options.lang = kCommaLocale;
+    options.extra_env = {std::string("LOCPATH=") + TARVELIN_TEST_LOCPATH};
     Session session(options);
     if (c.waits) {
       ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();

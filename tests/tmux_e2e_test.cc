@@ -179,8 +179,11 @@ class SecondTerminal : public BoardMachineTest {
         " LANG=C.UTF-8 TZ=UTC SHELL=/bin/sh LD_PRELOAD=" + ShellQuote(FakeTimeLibrary()) +
         " 'FAKETIME=@2026-12-21 10:00:00'";
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-      if (const char* value = std::getenv(name))
-        command += " " + ShellQuote(std::string(name) + "=" + value);
+      if (const char* value = std::getenv(name)) {
+        // Not " " + ShellQuote(…): g++ 12 at -O3 warns of an overlapping copy in it (-Wrestrict).
+        command += ' ';
+        command += ShellQuote(std::string(name) + "=" + value);
+      }
     }
     // The pid names the files libfaketime may leave behind.
     return "cd " + ShellQuote(dir().Path()) + " && sh -c " +
@@ -343,8 +346,10 @@ TEST_F(SecondTerminal, WithoutColourEraseTheBlueFillsEveryCell) {
           row == 22 && col >= 23 && col < 23 + static_cast<int>(kEscapeLine.size());
       const int bg = session.CellAt(row, col).bg;
       if (bg != (escape_line ? 7 : 1) && mismatches.size() < 400) {
-        mismatches +=
-            " " + std::to_string(row) + "," + std::to_string(col) + ":" + std::to_string(bg);
+        // Not " " + std::to_string(…): g++ 12 at -O3 warns of an overlapping copy in it
+        // (-Wrestrict).
+        mismatches += ' ';
+        mismatches += std::to_string(row) + "," + std::to_string(col) + ":" + std::to_string(bg);
       }
     }
   }
