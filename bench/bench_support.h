@@ -13,14 +13,15 @@
 #include "bench/clock_watch.h"
 #include "bench/pty_process.h"
 #include "testing/temp_dir.h"
+#include "testing/wait_screen_layout.h"
 
 namespace tarvelin::bench {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-inline constexpr int kRows = 25;
-inline constexpr int kCols = 80;
+using test_support::kCols;
+using test_support::kRows;
 inline constexpr auto kReadyTimeout = 10s;
 
 std::string Format(const char* format, double value);

@@ -10,12 +10,15 @@
 
 #include "run/handoff.h"
 #include "run/tarvelin.h"
+#include "testing/failure_of.h"
 #include "testing/fakes.h"
 #include "testing/host_config.h"
 #include "testing/temp_dir.h"
 
 namespace tarvelin {
 namespace {
+
+using test_support::FailureNumberOf;
 
 namespace fs = std::filesystem;
 using test_support::RealBoardConfig;
@@ -65,12 +68,7 @@ TEST(RealBoardTest, TheModemsPortOpensNothingAndTheTextKeepsItsLimits) {
     machine.clock.Set(2026, 12, 21, 10, 0, 0);
     machine.keys.queue.push_back({0, "\x1b"});
     Host host(machine.Parts());
-    int failure = 0;
-    try {
-      RunTarvelin(host);
-    } catch (const Failure& f) {
-      failure = f.number();
-    }
+    const int failure = FailureNumberOf([&host] { RunTarvelin(host); });
     EXPECT_EQ(failure, c.failure);
     EXPECT_EQ(machine.launcher.runs.size(), failure == 0 ? 1u : 0u);
     EXPECT_EQ(Listing(), c.files);

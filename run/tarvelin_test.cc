@@ -9,12 +9,15 @@
 #include <sstream>
 
 #include "run/wait_screen.h"
+#include "testing/failure_of.h"
 #include "testing/fakes.h"
 #include "testing/host_config.h"
 #include "testing/temp_dir.h"
 
 namespace tarvelin {
 namespace {
+
+using test_support::FailureNumberOf;
 
 using fakes::RowText;
 
@@ -172,12 +175,7 @@ TEST_F(RunTest, HostItemsAreCountedAsTheyAreRead) {
     m.clock.Set(2026, 12, 21, 10, 0, 0);
     m.keys.queue.push_back({0, "\x1b"});
     Host host(m.Parts());
-    int failure = 0;
-    try {
-      RunTarvelin(host);
-    } catch (const Failure& f) {
-      failure = f.number();
-    }
+    const int failure = FailureNumberOf([&host] { RunTarvelin(host); });
     EXPECT_EQ(failure, cases[i].failure) << "case " << i;
     if (cases[i].handoff != nullptr) {
       EXPECT_TRUE(std::filesystem::exists(cases[i].handoff)) << "case " << i;

@@ -21,7 +21,10 @@ std::string ShellQuote(std::string_view text) {
   return quoted + "'";
 }
 
-std::string ClockText(const Session& session) { return session.RowText(14, false).substr(17, 8); }
+std::string ClockText(const Session& session) {
+  return session.RowText(test_support::kClockRow, false)
+      .substr(test_support::kClockCol - 1, test_support::kClockLength);
+}
 
 bool IsTimeText(std::string_view text) {
   if (text.size() != 8 || text[2] != ':' || text[5] != ':') return false;
@@ -33,7 +36,7 @@ bool IsTimeText(std::string_view text) {
 
 bool WaitForWaitScreen(Session& session) {
   return session.WaitUntil([&session] {
-    return session.RowText(22).find(kEscapeLine) != std::string::npos &&
+    return session.RowText(test_support::kEscapeRow).find(kEscapeLine) != std::string::npos &&
            IsTimeText(ClockText(session));
   });
 }

@@ -12,12 +12,13 @@
 #include <string_view>
 
 #include "testing/host_config.h"
+#include "testing/wait_screen_layout.h"
 #include "tests/harness.h"
 
 namespace tarvelin::e2e {
 
 // The program's own texts on the wait screen (row 22) and under a failure report.
-inline constexpr std::string_view kEscapeLine = "Hit Escape to return to PCBoard";
+using test_support::kEscapeLine;
 inline constexpr std::string_view kPrompt = "Hit any key to return to system";
 
 // The hand-off file the usual PCBOARD.DAT names.

@@ -27,8 +27,6 @@ inline constexpr std::chrono::milliseconds kDefaultTimeout = 10s;
 
 // The path of the program under test and of the clock-faking preload library.
 std::string ProgramPath();
-// Appends a code point as UTF-8; what is not a character becomes U+FFFD.
-void AppendUtf8(std::string& out, char32_t code);
 std::string FakeTimeLibrary();
 
 // The scratch directory of every test.
