@@ -41,14 +41,7 @@ bool WaitForWaitScreen(Session& session) {
   });
 }
 
-void ExpectTerminalHandedBack(const Session& session) {
-  EXPECT_TRUE(session.ModesRestored());
-  EXPECT_TRUE(session.CursorVisible());
-  for (const char* alternate : {"\x1b[?1049h", "\x1b[?47h", "\x1b[?1047h"}) {
-    EXPECT_EQ(session.Raw().find(alternate), std::string::npos)
-        << "alternate screen switched on by " << testing::PrintToString(alternate);
-  }
-}
+void ExpectTerminalHandedBack(const Session& session) { session.ExpectHandedBack(); }
 
 void EndWithEscape(Session& session) {
   session.Type("\x1b");

@@ -346,6 +346,7 @@ TEST_F(Faults, HangUpEndsTheProgramPromptly) {
     } else {
       ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
     }
+    session.NoHandBackCheck();  // hung up: there is no terminal left to hand back
     session.CloseMaster();
     // One that missed the hang-up would wake every second for ever, or spin.
     const int status = session.WaitExit(2s);

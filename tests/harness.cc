@@ -150,6 +150,7 @@ Session::Session(Options options) {
 }
 
 Session::~Session() {
+  CheckHandBack();
   KillAll();
   if (pid_ > 0 && fake_time_) pty::RemoveFaketimeFiles(pid_);
   if (master_ >= 0) close(master_);
@@ -579,6 +580,29 @@ bool Session::ModesRestored() const {
   return before.c_iflag == after.c_iflag && before.c_oflag == after.c_oflag &&
          before.c_cflag == after.c_cflag && before.c_lflag == after.c_lflag &&
          std::memcmp(before.c_cc, after.c_cc, sizeof before.c_cc) == 0;
+}
+
+void Session::ExpectHandedBack() const {
+  EXPECT_TRUE(ModesRestored());
+  EXPECT_TRUE(CursorVisible());
+  for (const char* alternate : {"\x1b[?1049h", "\x1b[?47h", "\x1b[?1047h"}) {
+    EXPECT_EQ(raw_.find(alternate), std::string::npos)
+        << "alternate screen switched on by " << testing::PrintToString(alternate);
+  }
+}
+
+// A test that failed already has said what went wrong; the check would only add to it.
+void Session::CheckHandBack() {
+  if (!check_hand_back_ || pid_ <= 0 || testing::Test::HasFailure()) return;
+  Reap(false);
+  if (!Exited()) {
+    ADD_FAILURE() << "the test ended while the child still ran: end the run, or call "
+                     "NoHandBackCheck() for a run that cannot hand the terminal back; screen:\n"
+                  << ScreenText();
+    return;
+  }
+  SCOPED_TRACE("the terminal handed back at the end of the run");
+  ExpectHandedBack();
 }
 
 // ------------------------------------------------------------------------------------ files

@@ -145,6 +145,13 @@ class Session {
   // The terminal's foreground process group, as a job-control shell set it; -1 when unknown.
   pid_t ForegroundGroup() const;
 
+  // --- the hand-back. Whatever way a run ended, the terminal comes back as it was found: the
+  // modes as before the start, the cursor shown and no alternate screen used. The destructor
+  // checks it for every session, and fails the test when the child still runs then: a test ends
+  // its run. A test whose run cannot hand the terminal back (a SIGKILL, say) says so first.
+  void ExpectHandedBack() const;
+  void NoHandBackCheck() { check_hand_back_ = false; }
+
   // --- terminal modes: those before the start against those after the exit (or now)
   bool ModesRestored() const;
   const termios& ModesBefore() const { return modes_before_; }
@@ -167,6 +174,7 @@ class Session {
   void Feed(const char* bytes, size_t size);
   void Reap(bool block);
   void KillAll();
+  void CheckHandBack();
 
   static int OnTermProp(VTermProp prop, VTermValue* value, void* user);
   static void OnOutput(const char* bytes, size_t size, void* user);
@@ -181,6 +189,7 @@ class Session {
   int slave_ = -1;  // kept open so that the modes outlive the child and reads never hit EIO
   pid_t pid_ = -1;
   bool fake_time_ = false;
+  bool check_hand_back_ = true;
   std::optional<int> status_;
   termios modes_before_{};
   std::optional<termios> modes_after_;

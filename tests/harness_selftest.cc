@@ -86,6 +86,7 @@ TEST(Harness, CursorPositionAndVisibility) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     Session session(Sh(c.script));
+    session.NoHandBackCheck();  // some scripts hide the cursor
     ASSERT_EQ(session.WaitExit(), 0);
     EXPECT_EQ(session.CursorRow(), c.row);
     EXPECT_EQ(session.CursorCol(), c.col);
@@ -96,6 +97,7 @@ TEST(Harness, CursorPositionAndVisibility) {
 TEST(Harness, RowTextAndRawLog) {
   // U+2592 is how the program shows code-page-437 byte 177.
   Session session(Sh("printf 'ab  \\033[1;10Hz\\n\\342\\226\\222\\033[?25l'"));
+  session.NoHandBackCheck();  // the script hides the cursor
   ASSERT_EQ(session.WaitExit(), 0);
   EXPECT_EQ(session.RowText(1), "ab       z");
   EXPECT_EQ(session.RowText(1, false), "ab       z" + std::string(70, ' '));
@@ -216,6 +218,7 @@ TEST(Harness, SignalReachesTheChild) {
 
 TEST(Harness, HangUpEndsTheChild) {
   Session session(Sh("printf 'ready'; sleep 100"));
+  session.NoHandBackCheck();  // hung up: there is no terminal left to hand back
   ASSERT_TRUE(session.WaitForRaw("ready"));
   session.CloseMaster();
   EXPECT_EQ(session.WaitExit(), 128 + SIGHUP);
@@ -253,9 +256,36 @@ TEST(Harness, ModesRestoredComparesBeforeAndAfter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     Session session(Sh(c.script));
+    session.NoHandBackCheck();  // some scripts leave the modes changed
     EXPECT_EQ(session.WaitExit(), 0);
     EXPECT_EQ(session.ModesRestored(), c.restored);
   }
+}
+
+// The hand-back is checked when the session ends, whether or not the test remembers it.
+TEST(Harness, EverySessionChecksTheHandBackAtItsEnd) {
+  struct Case {
+    const char* script;
+    const char* complaint;
+  };
+  const std::vector<Case> cases = {
+      {"stty -echo", "ModesRestored()"},
+      {"printf '\\033[?25l'", "CursorVisible()"},
+      {"printf '\\033[?1049h'", "alternate screen"},
+      {"sleep 100", "still ran"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_NONFATAL_FAILURE(
+        {
+          Session session(Sh(c.script));
+          if (std::string_view(c.script) != "sleep 100") session.WaitExit();
+        },
+        c.complaint);
+  }
+  Session waived(Sh("stty -echo"));
+  waived.NoHandBackCheck();
+  EXPECT_EQ(waived.WaitExit(), 0);
 }
 
 TEST(Harness, FakeTimeStartsTheClockThere) {

@@ -131,6 +131,7 @@ TEST_F(Crash, WhileBoardRunsLeavesBoardsTerminalModesAlone) {
   Options options = Run();
   options.board_script = "stty -echo; echo ready; read line";
   Session session(options);
+  session.NoHandBackCheck();  // the modes BOARD set stay, as they must
   ASSERT_TRUE(session.WaitForScreenText("ready")) << session.ScreenText();
   session.Signal(SIGABRT);
   EXPECT_EQ(session.WaitExit(), 128 + SIGABRT);

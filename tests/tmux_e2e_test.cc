@@ -338,6 +338,9 @@ TEST_F(SecondTerminal, WithoutColourEraseTheBlueFillsEveryCell) {
   options.argv = {"/usr/bin/screen", "-c", screen_dir.PathOf("screenrc"), ProgramPath()};
   options.extra_env = {"SCREENDIR=" + screen_dir.Path()};
   Session session(options);
+  // The program under the session is GNU screen, which shows its window on the alternate screen
+  // of this terminal: what this terminal gets back at the end is screen's doing, not ours.
+  session.NoHandBackCheck();
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
   std::string mismatches;
   for (int row = 1; row <= 25; ++row) {
