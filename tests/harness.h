@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/pty_process.h"
 #include "testing/temp_dir.h"
 
 namespace tarvelin::e2e {
@@ -140,8 +141,8 @@ class Session {
   // The exit status as a shell shows it: the exit code, or 128 + the signal number. On timeout
   // the test fails, the child is killed and -1 is returned.
   int WaitExit(std::chrono::milliseconds timeout = kDefaultTimeout);
-  bool Exited() const { return status_.has_value(); }
-  pid_t Pid() const { return pid_; }
+  bool Exited() const { return process_ && process_->Status().has_value(); }
+  pid_t Pid() const { return process_ ? process_->Pid() : -1; }
   // The terminal's foreground process group, as a job-control shell set it; -1 when unknown.
   pid_t ForegroundGroup() const;
 
@@ -185,12 +186,11 @@ class Session {
   std::string board_log_;
   std::string stdout_path_;
   std::string clock_file_;
-  int master_ = -1;
-  int slave_ = -1;  // kept open so that the modes outlive the child and reads never hit EIO
-  pid_t pid_ = -1;
-  bool fake_time_ = false;
+  int master() const { return process_ ? process_->Master() : -1; }
+  int slave() const { return process_ ? process_->Slave() : -1; }
+
+  std::optional<pty::Process> process_;  // started once the session's files are written
   bool check_hand_back_ = true;
-  std::optional<int> status_;
   termios modes_before_{};
   std::optional<termios> modes_after_;
   VTerm* vt_ = nullptr;
