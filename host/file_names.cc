@@ -115,14 +115,16 @@ std::string MatchCase(const std::string& path) {
   return result;
 }
 
-bool ParentIsDirectory(const std::string& path) {
+std::string ParentOf(const std::string& path) {
   std::string trimmed = path;
   while (trimmed.size() > 1 && trimmed.ends_with('/')) trimmed.pop_back();
   const std::size_t slash = trimmed.find_last_of('/');
-  const std::string parent =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : trimmed.substr(0, slash));
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : trimmed.substr(0, slash));
+}
+
+bool ParentIsDirectory(const std::string& path) {
   struct stat status {};
-  return ::stat(parent.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  return ::stat(ParentOf(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 Attempt Open(const std::string& path, int flags, mode_t mode = 0) {
@@ -219,6 +221,64 @@ UniqueFd OpenForRecords(std::string_view name, At at) {
   return Settled(std::move(attempt.fd), at);
 }
 
+// The look-up's side of OpenForRecords, step by step: stat and access in
+// place of the opens they stand for.
+
+int StatError(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? 0 : errno;
+}
+
+// What OpenAtSomeLevel would meet: 0 when one of its three levels is allowed.
+int AccessAtSomeLevel(const std::string& path) {
+  int denial = 0;
+  for (const int mode : {R_OK | W_OK, W_OK, R_OK}) {
+    if (::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0) return 0;
+    const int error = errno;
+    if (!IsDenial(error)) return error;
+    if (denial == 0 || IsLockOrWriteProtection(error)) denial = error;
+  }
+  return denial;
+}
+
+RecordFileLook LookAtExisting(const std::string& path, At at) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) throw Failure(FailureFor(errno, Purpose::kRecords), at);
+  // A directory opens read-only and is then refused; a socket cannot be opened at all.
+  if (S_ISDIR(status.st_mode)) throw Failure(FailureNumber::PathFileAccessError, at);
+  if (S_ISSOCK(status.st_mode)) throw Failure(FailureNumber::DeviceUnavailable, at);
+  if (const int error = AccessAtSomeLevel(path); error != 0) {
+    throw Failure(FailureFor(error, Purpose::kRecords), at);
+  }
+  return RecordFileLook{RecordFileLook::Kind::kExists, path};
+}
+
+RecordFileLook LookAtMissing(const std::string& path, At at) {
+  if (!ParentIsDirectory(path)) throw Failure(FailureNumber::PathNotFound, at);
+  // A symbolic link to nowhere: the exclusive create refuses it and every
+  // open after it finds nothing.
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0) throw Failure(FailureNumber::PathFileAccessError, at);
+  if (::faccessat(AT_FDCWD, ParentOf(path).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    throw Failure(FailureFor(errno, Purpose::kCreating), at);
+  }
+  return RecordFileLook{RecordFileLook::Kind::kWillBeCreated, path};
+}
+
+RecordFileLook LookAtRecordFile(std::string_view name, At at) {
+  if (NamesDevice(name)) return RecordFileLook{RecordFileLook::Kind::kDevice, std::string(name)};
+  const std::string exact = HostPath(name, at);
+  std::string path = exact;
+  int error = StatError(path);
+  if (error == ENOENT) {
+    path = MatchCase(exact);
+    if (path != exact) error = StatError(path);
+  }
+  if (error == ENOENT) return LookAtMissing(path, at);
+  if (error != 0) throw Failure(FailureFor(error, Purpose::kRecords), at);
+  return LookAtExisting(path, at);
+}
+
 }  // namespace
 
 // COM3: to COM9: are the higher ports as a board's setup program writes them, and DOS opened
@@ -231,6 +291,14 @@ bool NamesDevice(std::string_view name) {
   const std::string_view prefix = name.substr(0, 4);
   return std::any_of(kDevices.begin(), kDevices.end(),
                      [&](std::string_view device) { return SameApartFromCase(device, prefix); });
+}
+
+RecordFileLook LookUpForRecords(std::string_view name, At at) {
+  try {
+    return LookAtRecordFile(name, at);
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemoryAt(at);
+  }
 }
 
 UniqueFd OpenExistingForReading(std::string_view name, At at) {

@@ -65,4 +65,19 @@ UniqueFd OpenExistingForReading(std::string_view name, At at = At::current());
 // allows; a missing file is created empty first. Never truncates.
 UniqueFd OpenOrCreateForRecords(std::string_view name, At at = At::current());
 
+// A device of the old system: KYBD, SCRN, CONS, COM1 to COM9, LPT1 to LPT3 or
+// PIPE, in any letter case, followed by a colon and anything.
+bool NamesDevice(std::string_view name);
+
+// Where OpenOrCreateForRecords would lead, found without opening or creating
+// anything: the same name rules, case matching included, and the same
+// failures, thrown the same way. A device name is reported, not refused.
+struct RecordFileLook {
+  enum class Kind { kExists, kWillBeCreated, kDevice };
+  Kind kind = Kind::kExists;
+  // The host path the open would use; for a device, the name as written.
+  std::string path;
+};
+RecordFileLook LookUpForRecords(std::string_view name, At at = At::current());
+
 }  // namespace tarvelin

@@ -115,7 +115,7 @@ void Host::TakeSignals() {
   int stop = 0;
   bool continued = false, redraw = false;
   for (const int signal : parts_.signals.Take()) {
-    if (IsTerminating(signal)) End(128 + signal);
+    if (IsTerminating(signal)) EndBySignal(signal);
     if (IsStopping(signal)) stop = signal;
     // As with the system's own stops, a continue cancels a stop before it.
     if (signal == SIGCONT) {
@@ -124,17 +124,28 @@ void Host::TakeSignals() {
     }
     redraw = redraw || signal == SIGCONT || signal == SIGWINCH;
   }
+  std::string resumed_status;
   if (stop != 0) {
+    resumed_status = status_;
+    Tell(events::Stopped{stop});
     // The shell gets its terminal as at every hand-over, then the job stops.
     parts_.display.Release(screen_);
     parts_.signals.Stop(stop);
     // Stops that came in before the continue are spent with it.
     for (const int signal : parts_.signals.Take()) {
-      if (IsTerminating(signal)) End(128 + signal);
+      if (IsTerminating(signal)) EndBySignal(signal);
     }
     continued = redraw = true;
   }
-  if (continued) parts_.display.Reclaim();
+  if (continued) {
+    Tell(events::Continued{});
+    // Back to what the run was doing before the stop.
+    if (!resumed_status.empty()) {
+      status_ = resumed_status;
+      parts_.status.Set(status_);
+    }
+    parts_.display.Reclaim();
+  }
   // After a stop or a change of size the terminal's picture is not ours.
   if (redraw) parts_.display.Resized();
 }
@@ -148,7 +159,7 @@ void Host::NoteKey(const KeyText& key) {
 KeyText Host::PollKey() {
   TakeSignals();
   KeyPoll poll = parts_.keys.Poll(MonotonicMillis());
-  if (poll.end_of_input) EndProgram();
+  if (poll.end_of_input) EndBy(events::EndOfInput{}, 0);
   NoteKey(poll.key);
   return std::move(poll.key);
 }
@@ -161,7 +172,7 @@ std::optional<Nanos> Host::KeyDue() const {
 
 void Host::Block(std::optional<Nanos> until) {
   parts_.display.Show(screen_);
-  if (!parts_.waiter.Wait(until)) End(128 + SIGHUP);
+  if (!parts_.waiter.Wait(until)) EndBy(events::HungUp{board_started_}, 128 + SIGHUP);
   TakeSignals();
 }
 
@@ -204,8 +215,11 @@ void Host::RunCommand(std::string_view command, At at) {
   if (command.size() > kLongestCommand) throw Failure(FailureNumber::IllegalFunctionCall, at);
   // A signal to end that came before the launch ends the program without it.
   TakeSignals();
+  Tell(events::BoardStarted{parts_.interpreter, std::string(command)});
   parts_.display.Release(screen_);
   parts_.signals.HandOver(true);
+  board_started_ = true;
+  const Millis start = MonotonicMillis();
   // A signal to end while the command runs is the command's too: passed on,
   // it ends the program once the command has ended, as timeout(1) does.
   int ending = 0;
@@ -219,11 +233,17 @@ void Host::RunCommand(std::string_view command, At at) {
   });
   parts_.signals.HandOver(false);
   if (error == 0) {
+    const long long seconds = (MonotonicMillis() - start) / 1000;
+    TellOnTheWayOut([&] {
+      return RunEvent(
+          events::BoardReturned{parts_.interpreter, parts_.launcher.ExitStatus(), seconds});
+    });
     // The command has written to the terminal; nothing of ours follows but the end.
     released_ = true;
-    if (ending != 0) End(128 + ending);
+    if (ending != 0) EndBySignal(ending);
     return;
   }
+  board_started_ = false;
   parts_.display.Reclaim();
   throw Failure(error == ENOMEM || error == EAGAIN ? FailureNumber::OutOfMemory
                                                    : FailureNumber::IllegalFunctionCall,
@@ -237,9 +257,27 @@ void Host::End(int status) {
   std::abort();  // Exit does not return; this keeps the compiler sure of it
 }
 
+void Host::EndBy(const RunEvent& why, int status) {
+  TellOnTheWayOut([&why] { return why; });
+  End(status);
+}
+
+void Host::EndBySignal(int signal) {
+  EndBy(events::Signalled{signal, board_started_}, 128 + signal);
+}
+
 void Host::EndProgram() { End(0); }
 
+void Host::Tell(const RunEvent& event) {
+  const Telling telling = Describe(event);
+  parts_.log.Write(telling.priority, telling.line);
+  if (telling.status.empty()) return;
+  status_ = telling.status;
+  parts_.status.Set(status_);
+}
+
 void Host::ErrorStop(const Failure& failure) {
+  TellOnTheWayOut([&failure] { return RunEvent(FailedEvent(failure)); });
   const std::string line = ReportLine(failure);
   if (parts_.stdout_is_console) {
     // Written as standard output would reach the console: in the colours

@@ -4,6 +4,7 @@
 // a fake in its place.
 #pragma once
 
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,8 +14,11 @@
 #include "host/failure.h"
 #include "host/keyboard.h"
 #include "host/launch.h"
+#include "host/run_events.h"
 #include "host/screen.h"
+#include "host/service_status.h"
 #include "host/signals.h"
+#include "host/system_log.h"
 #include "host/textfiles.h"
 
 namespace tarvelin {
@@ -86,6 +90,9 @@ struct HostParts {
   std::string interpreter;  // the command interpreter's path
   bool stdin_is_console = false;
   bool stdout_is_console = false;
+  // Where the run's events are told; by default nowhere.
+  SystemLog& log = NoSystemLog();
+  ServiceStatus& status = NoServiceStatus();
 };
 
 class Host {
@@ -110,6 +117,10 @@ class Host {
   // last drawn; at most one second.
   void AwaitChange(std::string_view shown_time);
 
+  // Writes the event to the system log and, where it brings a new status,
+  // sends that to the service manager.
+  void Tell(const RunEvent& event);
+
   void RunCommand(std::string_view command, At at = At::current());
   [[noreturn]] void EndProgram();
   [[noreturn]] void ErrorStop(const Failure& failure);
@@ -126,11 +137,25 @@ class Host {
   void Sleep(int millis);
   KeyText AwaitKey();
   [[noreturn]] void End(int status);
+  // Tells the event that `make` gives where nothing may keep the run from
+  // its end: short of memory, the line is lost and the end comes all the same.
+  template <typename Make>
+  void TellOnTheWayOut(const Make& make) {
+    try {
+      Tell(make());
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  // Tells why, then ends.
+  [[noreturn]] void EndBy(const RunEvent& why, int status);
+  [[noreturn]] void EndBySignal(int signal);
 
   HostParts parts_;
   Screen screen_;
   Channels files_;
   bool released_ = false;
+  bool board_started_ = false;
+  std::string status_;  // the last status sent
 };
 
 }  // namespace tarvelin

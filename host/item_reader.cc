@@ -181,6 +181,20 @@ void ItemReader::TakeLineFeedAfterCr(At at) {
   if (byte && *byte != '\n') PutBack();
 }
 
+std::string ReadStart(UniqueFd file, std::size_t limit, At at) {
+  FileSource source(std::move(file));
+  std::string bytes(limit, '\0');
+  std::size_t filled = 0;
+  while (filled < limit) {
+    const std::size_t count = source.Fetch(
+        std::span(reinterpret_cast<unsigned char*>(bytes.data()) + filled, limit - filled), at);
+    if (count == 0) break;
+    filled += count;
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
 ItemReader ReaderOverBytes(std::string bytes, std::size_t block) {
   return ItemReader(std::make_unique<MemorySource>(std::move(bytes), block), block);
 }

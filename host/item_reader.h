@@ -106,6 +106,10 @@ class ItemReader {
   bool more_data_ = true;
 };
 
+// At most `limit` bytes from the start of an open file, read as FileSource
+// reads them.
+std::string ReadStart(UniqueFd file, std::size_t limit, At at = At::current());
+
 // A reader over bytes in memory.
 ItemReader ReaderOverBytes(std::string bytes, std::size_t block = ItemReader::kBlockSize);
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -21,6 +22,14 @@ extern char** environ;
 namespace tarvelin {
 
 namespace {
+
+// As a shell shows how a process ended: its exit status, or 128 plus the
+// signal that ended it.
+int ShellStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
 
 // What becomes of the command's processes whose parent ends: with `adopt`,
 // they are handed to us rather than to init, so that we can wait for them.
@@ -116,12 +125,45 @@ std::vector<pid_t> DescendantsOf(pid_t root, const std::vector<std::pair<pid_t, 
 }
 
 std::string InterpreterPath(char** environment) {
-  constexpr std::string_view kName = "SHELL=";
+  return EnvironmentValue(environment, "SHELL").value_or("/bin/sh");
+}
+
+std::optional<std::string> EnvironmentValue(char** environment, std::string_view name) {
   for (char** entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
-    if (text.substr(0, kName.size()) == kName) return std::string(text.substr(kName.size()));
+    if (text.size() > name.size() && text.starts_with(name) && text[name.size()] == '=') {
+      return std::string(text.substr(name.size() + 1));
+    }
   }
-  return "/bin/sh";
+  return std::nullopt;
+}
+
+bool CanStart(const std::string& program) {
+  struct stat status {};
+  return ::stat(program.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         ::faccessat(AT_FDCWD, program.c_str(), X_OK, AT_EACCESS) == 0;
+}
+
+CommandSearch FindCommand(std::string_view command, std::string_view search_path) {
+  if (command.find('/') != std::string_view::npos) {
+    const std::string path(command);
+    return {CanStart(path) ? CommandSearch::Kind::kFound : CommandSearch::Kind::kMissing, path};
+  }
+  CommandSearch refused;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = std::min(search_path.find(':', start), search_path.size());
+    std::string path(search_path.substr(start, end - start));
+    if (!path.empty() && !path.ends_with('/')) path += '/';
+    path += command;
+    struct stat status {};
+    if (CanStart(path)) return {CommandSearch::Kind::kFound, path};
+    if (refused.kind == CommandSearch::Kind::kMissing && ::stat(path.c_str(), &status) == 0) {
+      refused = {CommandSearch::Kind::kCannotRun, path};
+    }
+    if (end == search_path.size()) return refused;
+    start = end + 1;
+  }
 }
 
 int SpawnLauncher::Run(const std::string& interpreter, const std::string& command,
@@ -140,6 +182,7 @@ int SpawnLauncher::Run(const std::string& interpreter, const std::string& comman
   std::string name = interpreter, flag = "-c", text = command;
   char* argv[] = {name.data(), flag.data(), text.data(), nullptr};
   pid_t child = 0;
+  exit_status_ = -1;
   AdoptOrphans(true);
   const int error = posix_spawn(&child, interpreter.c_str(), nullptr, &attributes, argv, environ);
   posix_spawnattr_destroy(&attributes);
@@ -159,12 +202,16 @@ int SpawnLauncher::Run(const std::string& interpreter, const std::string& comman
   // The interpreter alone is waited for, as system() does, until a signal
   // is passed on; from then on every process of ours.
   for (;;) {
-    const pid_t ended = waitpid(passed_on ? -1 : child, nullptr, 0);
+    int status = 0;
+    const pid_t ended = waitpid(passed_on ? -1 : child, &status, 0);
     if (ended < 0 && errno == EINTR) {
       take_signals();
       continue;
     }
-    if (ended == child) interpreter_ended = true;
+    if (ended == child) {
+      interpreter_ended = true;
+      exit_status_ = ShellStatus(status);
+    }
     // None left (ECHILD), or the interpreter has ended with no signal passed on.
     if (ended < 0 || !passed_on) break;
   }

@@ -23,6 +23,9 @@ class Launcher {
   // interpreter and every process it started, however deep, have ended.
   virtual int Run(const std::string& interpreter, const std::string& command,
                   const std::function<int()>& interrupted) = 0;
+  // How the command that Run last ran ended, as a shell shows it: its exit
+  // status, or 128 plus the signal that ended it; -1 when unknown.
+  virtual int ExitStatus() const = 0;
 };
 
 // On Linux a signal passed on reaches every process below this one, found
@@ -34,6 +37,10 @@ class SpawnLauncher final : public Launcher {
  public:
   int Run(const std::string& interpreter, const std::string& command,
           const std::function<int()>& interrupted) override;
+  int ExitStatus() const override { return exit_status_; }
+
+ private:
+  int exit_status_ = -1;
 };
 
 // The interpreter named by the environment entry SHELL (the name in upper
@@ -46,5 +53,29 @@ std::optional<pid_t> ParentInStat(std::string_view stat);
 // The processes below `root` in a list of (process, parent) pairs: its
 // children, theirs, and so on.
 std::vector<pid_t> DescendantsOf(pid_t root, const std::vector<std::pair<pid_t, pid_t>>& parents);
+
+// The value of the first environment entry of that name, if there is one.
+std::optional<std::string> EnvironmentValue(char** environment, std::string_view name);
+
+// Whether a program could be started from this path as the launch starts
+// the interpreter, with no search along PATH: an executable regular file.
+bool CanStart(const std::string& program);
+
+// Where a shell finds a command along the value of PATH: in each directory
+// in turn (an empty entry is the current directory), the first executable
+// regular file of that name. A name with a slash is not searched for.
+struct CommandSearch {
+  enum class Kind { kFound, kCannotRun, kMissing };
+  Kind kind = Kind::kMissing;
+  // Where it was found; with kCannotRun, the first file of that name, which
+  // the shell refuses to run.
+  std::string path;
+};
+CommandSearch FindCommand(std::string_view command, std::string_view search_path);
+
+// What a shell searches when PATH is not set: the default of Debian's
+// /bin/sh (dash).
+inline constexpr std::string_view kShellDefaultPath =
+    "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
 }  // namespace tarvelin

@@ -8,6 +8,10 @@ namespace tarvelin {
 
 void Channels::CheckFree(std::string_view name, int channel, At at) const {
   if (name.empty()) throw Failure(FailureNumber::BadFileNameOrNumber, at);
+  CheckChannelFree(channel, at);
+}
+
+void Channels::CheckChannelFree(int channel, At at) const {
   if (channel < kFirstChannel || channel > kLastChannel) {
     throw Failure(FailureNumber::BadFileNameOrNumber, at);
   }
@@ -33,6 +37,20 @@ void Channels::OpenRecordFile(std::string_view name, int channel, At at) {
   try {
     UniqueFd file = NamesDevice(name) ? UniqueFd() : OpenOrCreateForRecords(name, at);
     table_.emplace(channel, RecordChannel{std::move(file)});
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemoryAt(at);
+  }
+}
+
+RecordFileLook Channels::LookUpRecordFile(std::string_view name, int channel, At at) const {
+  CheckFree(name, channel, at);
+  return LookUpForRecords(name, at);
+}
+
+void Channels::OpenRecordBuffer(int channel, At at) {
+  CheckChannelFree(channel, at);
+  try {
+    table_.emplace(channel, RecordChannel{});
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryAt(at);
   }

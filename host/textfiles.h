@@ -63,6 +63,14 @@ class Channels {
   // device name (NamesDevice) opens nothing at all: the channel has its record
   // buffer and no file.
   void OpenRecordFile(std::string_view name, int channel, At at = At::current());
+  // What OpenRecordFile would do, found without opening or creating
+  // anything: the same failures, thrown the same way, else where the name
+  // leads. The channel stays free.
+  RecordFileLook LookUpRecordFile(std::string_view name, int channel, At at = At::current()) const;
+  // A record-mode channel with no file behind it: what a check prints into,
+  // to meet the same overflow as a run without touching the file.
+  void OpenRecordBuffer(int channel, At at = At::current());
+
   // Places the text and CR LF into the record buffer; 50 when a byte would go
   // past its end, 52 on a channel that is not open, 54 on a reading channel.
   void PrintLine(int channel, std::string_view text, At at = At::current());
@@ -74,6 +82,7 @@ class Channels {
 
  private:
   void CheckFree(std::string_view name, int channel, At at) const;
+  void CheckChannelFree(int channel, At at) const;
   FileChannel& Open(int channel, At at);
   ItemReader& Reader(int channel, At at);
 

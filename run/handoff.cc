@@ -4,7 +4,9 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kHostFile = "PCBOARD.DAT";
+// The open and a check's look-up are one step: a failure of either names
+// this place.
+constexpr At kOpenHandOff = At::current();
 
 // The item that a pass over the file reaches at `count`; items are counted
 // as they are read, so a comma in an early line moves every later item.
@@ -29,8 +31,14 @@ HostItems ReadHostItems(Channels& files) {
 }
 
 void OpenHandOffFile(Channels& files, std::string_view item52) {
-  files.OpenRecordFile(item52, kHandOffChannel);
+  files.OpenRecordFile(item52, kHandOffChannel, kOpenHandOff);
 }
+
+RecordFileLook LookUpHandOffFile(const Channels& files, std::string_view item52) {
+  return files.LookUpRecordFile(item52, kHandOffChannel, kOpenHandOff);
+}
+
+void OpenHandOffBuffer(Channels& files) { files.OpenRecordBuffer(kHandOffChannel); }
 
 void FirstHandOffWrite(Channels& files, std::string_view item55) {
   files.PrintLine(kHandOffChannel, item55);

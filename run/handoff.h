@@ -9,6 +9,7 @@
 
 namespace tarvelin {
 
+inline constexpr std::string_view kHostFile = "PCBOARD.DAT";
 inline constexpr int kHandOffChannel = 1;
 inline constexpr int kHostChannel = 3;
 
@@ -20,6 +21,10 @@ struct HostItems {
 // Two passes over PCBOARD.DAT; its channel is left open after the second.
 HostItems ReadHostItems(Channels& files);
 void OpenHandOffFile(Channels& files, std::string_view item52);
+// What OpenHandOffFile would meet, with nothing opened or created.
+RecordFileLook LookUpHandOffFile(const Channels& files, std::string_view item52);
+// The hand-off channel with no file behind it, for the writes of a check.
+void OpenHandOffBuffer(Channels& files);
 void FirstHandOffWrite(Channels& files, std::string_view item55);
 void SecondHandOffWrite(Channels& files);
 

@@ -4,14 +4,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "host/host.h"
 #include "host/terminal.h"
+#include "run/check.h"
+#include "run/options.h"
 #include "run/tarvelin.h"
 
 extern char** environ;
@@ -33,37 +39,62 @@ void FillStandardDescriptors() {
 }
 
 constexpr const char* kUsage =
-    "Usage: tarvelin\n"
+    "Usage: tarvelin [--check | --help | --version]\n"
     "Keeps a bulletin-board machine idle until the time of day set in TARVELIN.DAT,\n"
     "then starts the board's host with the command BOARD. Reads TARVELIN.DAT and\n"
     "PCBOARD.DAT from the current directory. Escape ends the wait early.\n"
     "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n"
+    "  --check        read the files and look up the command as a run now would,\n"
+    "                 report what it would do and what is wrong, and touch nothing;\n"
+    "                 exit status 0 all well, 1 a run would fail, 2 warnings\n"
+    "  -h, --help     show this text and exit\n"
+    "  -V, --version  show the version and exit\n"
     "\n"
     "See tarvelin(1) for the file formats and the error messages.\n";
 
-// An operator asking for help must not have the board restarted under them;
-// any other argument is ignored.
-bool AnsweredQuestion(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      return true;
+// An answer on standard output. One that cannot be written ends with status
+// 1 and a word on standard error, as cat does: on a full disk or a closed
+// descriptor the operator must not take silence for an answer.
+int Answer(std::string_view text, int status) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (written && std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
+  std::fprintf(stderr, "tarvelin: write error: %s\n", std::strerror(errno));
+  return 1;
+}
+
+// Nothing is read or started for a mistyped option: on a live board it
+// would start a second BOARD.
+int UsageError(const std::string& unknown) {
+  std::fprintf(stderr,
+               "tarvelin: unknown option '%s'\n"
+               "Usage: tarvelin [--check | --help | --version]\n",
+               unknown.c_str());
+  return 2;
+}
+
+// Everything but a run; the check reads the files and touches nothing.
+int AnswerOptions(const tarvelin::Options& options) {
+  using namespace tarvelin;
+  switch (options.action) {
+    case Action::kHelp: return Answer(kUsage, 0);
+    case Action::kVersion: return Answer("tarvelin " TARVELIN_VERSION "\n", 0);
+    case Action::kUsageError: return UsageError(options.unknown);
+    case Action::kCheck: {
+      const CheckReport report = RunCheck(SystemClock(), environ);
+      return Answer(report.text, report.status);
     }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("tarvelin %s\n", TARVELIN_VERSION);
-      return true;
-    }
+    case Action::kRun: break;
   }
-  return false;
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace tarvelin;
-  if (AnsweredQuestion(argc, argv)) return 0;
+  const Options options = ParseOptions(argc, argv);
+  if (options.action != Action::kRun) return AnswerOptions(options);
   FillStandardDescriptors();
   std::setlocale(LC_ALL, "");
 
@@ -83,8 +114,13 @@ int main(int argc, char** argv) {
   PollWaiter waiter(keys.fd(), signals.fd(), terminal ? terminal->fd() : -1);
   FdOut out(STDOUT_FILENO);
   ProcessEnding ending;
+  Syslog log;
+  // NOTIFY_SOCKET stays in the environment: under systemd, BOARD may be a
+  // program that reports its own status, and the unit lets every process of
+  // the service do so.
+  NotifySocket status(std::getenv("NOTIFY_SOCKET"));
   Host host(HostParts{clock, keys, display, launcher, signals, waiter, out, ending,
-                      InterpreterPath(environ), stdin_is_console, stdout_is_console});
+                      InterpreterPath(environ), stdin_is_console, stdout_is_console, log, status});
   try {
     RunTarvelin(host);
     host.EndProgram();

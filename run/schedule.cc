@@ -9,8 +9,6 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kScheduleFile = "TARVELIN.DAT";
-
 // The n characters from position p (counted from 1), or fewer near the end.
 std::string_view Piece(std::string_view text, std::size_t p, std::size_t n) {
   return text.size() < p ? std::string_view{} : text.substr(p - 1, n);
@@ -53,23 +51,41 @@ std::string UpperCase(std::string_view text) {
   return upper;
 }
 
+// The steps of CheckSchedule, in its order. Each failing call stands in a
+// function of its own, so that a check taking the steps one by one meets a
+// failure at the same place as a run and reports it at the same address.
+// Moving a step to another line moves its address, and the documents show
+// the open's.
+void OpenSchedule(Channels& files) { files.OpenForReading(kScheduleFile, kScheduleChannel); }
+
+std::string ReadTarget(Channels& files) { return files.ReadItem(kScheduleChannel); }
+
+bool TimeCheckDone(std::string_view now, std::string_view target) {
+  return TargetPassed(now, target);
+}
+
+std::string ReadColourFlag(Channels& files) { return files.ReadItem(kScheduleChannel); }
+
+bool ScanDays(Channels& files, const std::function<bool(const std::string&)>& stop) {
+  while (!files.AtEnd(kScheduleChannel)) {
+    if (stop(files.ReadItem(kScheduleChannel))) return true;
+  }
+  return false;
+}
+
 Schedule CheckSchedule(Host& host, std::string_view today) {
   Channels& files = host.files();
   Schedule schedule;
-  files.OpenForReading(kScheduleFile, kScheduleChannel);
-  schedule.target_time = files.ReadItem(kScheduleChannel);
-  if (TargetPassed(host.ClockTime(), schedule.target_time)) {
+  OpenSchedule(files);
+  schedule.target_time = ReadTarget(files);
+  if (TimeCheckDone(host.ClockTime(), schedule.target_time)) {
     schedule.outcome = ScheduleOutcome::DoneForToday;
     return schedule;
   }
-  schedule.colour_flag = files.ReadItem(kScheduleChannel);
+  schedule.colour_flag = ReadColourFlag(files);
   const std::string weekday = UpperCase(DayName(today));
-  while (!files.AtEnd(kScheduleChannel)) {
-    if (UpperCase(files.ReadItem(kScheduleChannel)) == weekday) {
-      schedule.outcome = ScheduleOutcome::InactiveToday;
-      return schedule;
-    }
-  }
+  const auto is_today = [&weekday](const std::string& item) { return UpperCase(item) == weekday; };
+  if (ScanDays(files, is_today)) schedule.outcome = ScheduleOutcome::InactiveToday;
   return schedule;
 }
 

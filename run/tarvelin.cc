@@ -1,10 +1,13 @@
 #include "run/tarvelin.h"
 
+#include "calendar/days1.h"
 #include "run/handoff.h"
 #include "run/schedule.h"
 #include "run/wait_screen.h"
 
 namespace tarvelin {
+
+const At kLaunchStep = At::current();
 
 namespace {
 
@@ -24,8 +27,14 @@ void RunTarvelin(Host& host) {
 
   const Schedule schedule = CheckSchedule(host, today);
   switch (schedule.outcome) {
-    case ScheduleOutcome::DoneForToday: Notice(host, "TARVELIN IS DONE FOR TODAY!!!"); break;
-    case ScheduleOutcome::InactiveToday: Notice(host, "TARVELIN IS INACTIVE TODAY!!!"); break;
+    case ScheduleOutcome::DoneForToday:
+      host.Tell(events::DoneForToday{schedule.target_time});
+      Notice(host, "TARVELIN IS DONE FOR TODAY!!!");
+      break;
+    case ScheduleOutcome::InactiveToday:
+      host.Tell(events::InactiveToday{schedule.target_time, DayName(today)});
+      Notice(host, "TARVELIN IS INACTIVE TODAY!!!");
+      break;
     case ScheduleOutcome::Proceed: {
       const bool colour = ColourFlagSet(schedule.colour_flag);
       if (colour) screen.SetColours(kColourForeground, kColourBackground);
@@ -37,12 +46,13 @@ void RunTarvelin(Host& host) {
       ShowWaitHeader(screen);
       SecondHandOffWrite(files);
       ShowWaitBody(screen, today, schedule.target_time, colour);
+      host.Tell(events::Waiting{schedule.target_time, items.item52});
       WaitForReload(host, today, schedule.target_time);
       files.CloseAll();
       break;
     }
   }
-  host.RunCommand(kBoardCommand);
+  host.RunCommand(kBoardCommand, kLaunchStep);
 }
 
 }  // namespace tarvelin

@@ -1,6 +1,10 @@
 #include "run/wait_screen.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "calendar/days1.h"
+#include "calendar/number.h"
 #include "run/schedule.h"
 
 namespace tarvelin {
@@ -9,6 +13,21 @@ namespace {
 
 // Background 15 shows as light grey: only eight colours stand behind text.
 constexpr int kEscapeForeground = 0, kEscapeBackground = 15;
+
+// A time text's six digits hhmmss, read as one number the way TargetPassed
+// reads them, as seconds since midnight.
+long SecondsOfDay(std::string_view time) {
+  const double whole = std::floor(NumberFromText(TimeDigits(time)));
+  const double hours = std::floor(whole / 10000);
+  const double minutes = std::floor(std::fmod(whole, 10000) / 100);
+  return static_cast<long>(hours * 3600 + minutes * 60 + std::fmod(whole, 100));
+}
+
+// Only called once the clock has passed a target that it can show, so both
+// numbers are times of one day.
+long SecondsLate(std::string_view now, std::string_view target) {
+  return std::max(0L, SecondsOfDay(now) - SecondsOfDay(target));
+}
 
 }  // namespace
 
@@ -50,9 +69,24 @@ void WaitForReload(Host& host, std::string_view today, std::string_view target_t
     host.screen().SetCursor(14, 18);
     host.screen().WriteText(shown, true);
     const std::string now = host.ClockTime();
-    if (now == target_time) return;
-    if (can_pass && (TargetPassed(now, target_time) || host.ClockDate() != today)) return;
-    if (host.PollKey() == escape) return;
+    if (now == target_time) {
+      host.Tell(events::TargetShown{std::string(target_time)});
+      return;
+    }
+    if (can_pass && TargetPassed(now, target_time)) {
+      host.Tell(events::TargetPassed{std::string(target_time), now, SecondsLate(now, target_time)});
+      return;
+    }
+    if (can_pass) {
+      if (std::string date = host.ClockDate(); date != today) {
+        host.Tell(events::DateChanged{std::string(target_time), std::move(date), now});
+        return;
+      }
+    }
+    if (host.PollKey() == escape) {
+      host.Tell(events::EscapePressed{std::string(target_time), now});
+      return;
+    }
     // Nothing can change before a key, a signal or the clock's next text.
     host.AwaitChange(shown);
   }

@@ -105,10 +105,12 @@ class Launcher final : public tarvelin::Launcher {
     if (const int signal = interrupted(); signal != 0) passed_on.push_back(signal);
     return 0;
   }
+  int ExitStatus() const override { return exit_status; }
   std::vector<std::string> runs;
   int error = 0;
   std::function<void()> while_running;
   std::vector<int> passed_on;
+  int exit_status = 0;
 };
 
 // Signals that are only pending, unless they are made to arrive as the real
@@ -158,8 +160,9 @@ class Waiter final : public tarvelin::Waiter {
     if (sleeps.size() > 100000) throw std::runtime_error("the wait never ends");
     clock_.now = until ? std::max(clock_.now, *until) : clock_.now + kSecond;
     if (on_wait) on_wait();
-    return true;
+    return !hung_up;
   }
+  bool hung_up = false;  // the console hangs up at the next sleep
   // How long each sleep was meant to last, in nanoseconds; -1 without a limit.
   std::vector<Nanos> sleeps;
   std::function<void()> on_wait;
@@ -172,6 +175,25 @@ class Out final : public TextOut {
  public:
   void Write(std::string_view text) override { written += text; }
   std::string written;
+};
+
+// The system log's lines and the statuses sent, in order.
+class Log final : public SystemLog {
+ public:
+  struct Line {
+    LogPriority priority;
+    std::string text;
+  };
+  void Write(LogPriority priority, std::string_view line) override {
+    lines.push_back({priority, std::string(line)});
+  }
+  std::vector<Line> lines;
+};
+
+class Status final : public ServiceStatus {
+ public:
+  void Set(std::string_view status) override { sent.emplace_back(status); }
+  std::vector<std::string> sent;
 };
 
 struct Exited {
@@ -193,10 +215,12 @@ struct Machine {
   Waiter waiter{clock};
   Out out;
   Ending ending;
+  Log log;
+  Status status;
 
   HostParts Parts(bool stdin_console = true, bool stdout_console = true) {
-    return HostParts{clock, keys,   display,   launcher,      signals,       waiter,
-                     out,   ending, "/bin/sh", stdin_console, stdout_console};
+    return HostParts{clock,  keys,      display,       launcher,       signals, waiter, out,
+                     ending, "/bin/sh", stdin_console, stdout_console, log,     status};
   }
 };
 

@@ -96,6 +96,7 @@ bool OpenTerminal(int rows, int cols, int& master, int& slave) {
     Redirect(plan, plan.stdout_path, O_WRONLY | O_TRUNC, 1, Stage::kStdout);
   }
   if (plan.stdout_fd >= 0 && dup2(plan.stdout_fd, 1) < 0) ChildFails(plan, Stage::kStdout);
+  if (plan.close_stdout) close(1);
   if (chdir(plan.cwd) != 0) ChildFails(plan, Stage::kDirectory);
   if (plan.mask) umask(*plan.mask);
   if (plan.clean_faketime) RemoveFaketimeFiles(getpid());

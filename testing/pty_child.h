@@ -32,6 +32,7 @@ struct ChildPlan {
   const char* stdin_path = nullptr;   // nullptr: the terminal
   const char* stdout_path = nullptr;  // nullptr: the terminal
   int stdout_fd = -1;                 // -1: none; else made standard output (after stdout_path)
+  bool close_stdout = false;          // standard output closed, after all of the above
   std::optional<mode_t> mask{};       // nullopt: the parent's umask
   bool clean_faketime = false;        // removes the files libfaketime left under the child's pid
   // The writing end of a close-on-exec pipe: a child that cannot start writes a ChildReport to

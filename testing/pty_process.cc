@@ -62,6 +62,7 @@ void Process::Start(const Launch& launch) {
       .stdin_path = PathOrNull(launch.stdin_path),
       .stdout_path = PathOrNull(launch.stdout_path),
       .stdout_fd = closed_pipe[1],
+      .close_stdout = launch.close_stdout,
       .mask = launch.mask,
       .clean_faketime = launch.clean_faketime,
       .report = report[1],

@@ -27,6 +27,7 @@ struct Launch {
   // Standard output a pipe whose reading end is closed before the child starts: every write to
   // it fails with EPIPE (and raises SIGPIPE).
   bool stdout_closed_pipe = false;
+  bool close_stdout = false;     // standard output not open at all, after all of the above
   std::optional<mode_t> mask{};  // nullopt: the parent's umask
   // libfaketime keeps its shared clock in /dev/shm under the pid of the first faked process and
   // leaves it there; a stale pair under a reused pid would break the next run. Removed before

@@ -1,5 +1,6 @@
-// The command line: --help and --version answer and leave the board alone; every other argument
-// is ignored and the run goes on as usual.
+// The command line: --help and --version (-h, -V) answer and leave the board alone, and so does
+// an option the program does not know; every other argument is ignored and the run goes on as
+// usual.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace {
 constexpr const char* kClearScreen = "\x1b[2J";
 
 // The first line of the usage text, and the whole answer to --version.
-constexpr const char* kUsageStart = "Usage: tarvelin\n";
+constexpr const char* kUsageStart = "Usage: tarvelin [--check | --help | --version]\n";
 // The version comes from the build, which also checks that the manual page and the package's
 // changelog name the same one.
 constexpr const char* kVersion = "tarvelin " TARVELIN_EXPECTED_VERSION "\n";
@@ -44,6 +45,9 @@ TEST_F(CommandLineE2e, HelpAndVersionAnswerWithoutTouchingTheBoard) {
       {{"--help"}, false, kUsageStart},
       {{"--version"}, true, kVersion},
       {{"--version"}, false, kVersion},
+      {{"-h"}, true, kUsageStart},
+      {{"-V"}, true, kVersion},
+      {{"-V"}, false, kVersion},
       // An argument the program does not know does not hide the question after it.
       {{"-x", "--help"}, true, kUsageStart},
   };
@@ -94,7 +98,8 @@ TEST_F(CommandLineE2e, OtherArgumentsAreIgnored) {
     const BoardMachine machine;
     if (c.schedule != nullptr) machine.dir().WriteFile("TARVELIN.DAT", c.schedule);
     Options options = machine.Run();
-    options.argv = {ProgramPath(), "--frobnicate", "now"};
+    // A word and a switch of the old system's kind: neither begins with "-".
+    options.argv = {ProgramPath(), "now", "/B"};
     options.stdout_to_file = true;  // a report then needs no key
     Session session(options);
     ASSERT_EQ(session.WaitExit(), 0) << session.ScreenText();
@@ -107,6 +112,68 @@ TEST_F(CommandLineE2e, OtherArgumentsAreIgnored) {
     if (c.board_runs) {
       EXPECT_EQ(session.RowText(1), "TARVELIN IS DONE FOR TODAY!!!") << session.ScreenText();
     }
+  }
+}
+
+// A mistyped option must not start a second BOARD on a live board: it reads nothing, draws
+// nothing and says so on standard error, with status 2.
+TEST_F(CommandLineE2e, AnUnknownOptionIsAUsageError) {
+  for (const char* option : {"-x", "--chek", "-"}) {
+    SCOPED_TRACE(option);
+    const BoardMachine machine;
+    machine.WriteSchedule("09:59:00");  // a run would be done for today and start BOARD
+    const std::vector<std::string> before = machine.dir().List();
+    Options options = machine.Run();
+    options.argv = {ProgramPath(), "--check", option};
+    options.stdout_to_file = true;  // standard error stays on the terminal
+    Session session(options);
+    EXPECT_EQ(session.WaitExit(), 2);
+    EXPECT_EQ(session.Raw(), AsTerminalShowsIt("tarvelin: unknown option '" + std::string(option) +
+                                               "'\nUsage: tarvelin [--check | --help | "
+                                               "--version]\n"));
+    EXPECT_EQ(session.StdoutBytes(), "");
+    EXPECT_FALSE(session.BoardRan());
+    EXPECT_EQ(machine.dir().List(), before);
+    ExpectTerminalHandedBack(session);
+  }
+}
+
+// An answer that cannot be written is no answer: status 1 and a word on standard error, as cat
+// and the GNU tools do, and the board is left alone all the same.
+TEST_F(CommandLineE2e, AnAnswerThatCannotBeWrittenEndsWithStatus1) {
+  struct Case {
+    const char* option;
+    bool closed;  // standard output closed, else on /dev/full
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"--help", false, "tarvelin: write error: No space left on device\n"},
+      {"--version", false, "tarvelin: write error: No space left on device\n"},
+      {"--check", false, "tarvelin: write error: No space left on device\n"},
+      {"--help", true, "tarvelin: write error: Bad file descriptor\n"},
+      {"-V", true, "tarvelin: write error: Bad file descriptor\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + (c.closed ? " closed" : " /dev/full"));
+    const BoardMachine machine;
+    machine.WriteUsualFiles("09:59:00");
+    const std::vector<std::string> before = machine.dir().List();
+    Options options = machine.Run();
+    options.argv = {ProgramPath(), c.option};
+    if (c.closed) {
+      options.stdout_closed = true;
+      // libfaketime opens its shared clock at start-up and would take descriptor 1; the answer
+      // needs no clock.
+      options.fake_time.reset();
+    } else {
+      options.stdout_device = "/dev/full";
+    }
+    Session session(options);
+    EXPECT_EQ(session.WaitExit(), 1);
+    EXPECT_EQ(session.Raw(), AsTerminalShowsIt(c.message));
+    EXPECT_FALSE(session.BoardRan());
+    EXPECT_EQ(machine.dir().List(), before);
+    ExpectTerminalHandedBack(session);
   }
 }
 

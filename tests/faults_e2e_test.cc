@@ -489,13 +489,14 @@ TEST_F(Faults, ClosedStandardDescriptorIsTheNullDeviceForBoard) {
 
 // Memory can run short at any allocation: each run below makes a different one fail, counted
 // from the opening of the schedule file, until a run gets through without meeting it. Wherever
-// it is, the run must stop with Out of memory, start no BOARD and give the terminal back.
+// it is before BOARD, the run must stop with Out of memory, start no BOARD and give the terminal
+// back; after BOARD, it ends as usual.
 TEST_F(Faults, OutOfMemoryAtAnyStepIsReportedAndTheTerminalGivenBack) {
   WriteUsualFiles(kFarTarget);
   const std::regex report(
       "\nOut of memory in module TARVELIN at address [0-9A-F]{4}:[0-9A-F]{4}\n");
   TempDir outside;
-  int failed_runs = 0;
+  int failed_runs = 0, lost_log_lines = 0;
   for (int number = 1;; ++number) {
     ASSERT_LE(number, 500) << "allocations without end";
     SCOPED_TRACE("allocation " + std::to_string(number));
@@ -520,12 +521,19 @@ TEST_F(Faults, OutOfMemoryAtAnyStepIsReportedAndTheTerminalGivenBack) {
       EXPECT_EQ(session.BoardRuns(), 1);
       break;
     }
+    if (session.BoardRuns() == 1 && session.StdoutBytes() == "BOARD RAN\n") {
+      // After BOARD, only the log's last line needs memory: it is lost and the run ends as usual.
+      ++lost_log_lines;
+      continue;
+    }
+    EXPECT_EQ(lost_log_lines, 0) << "a report before BOARD, after an allocation that came later";
     ++failed_runs;
     EXPECT_TRUE(std::regex_match(session.StdoutBytes(), report))
         << testing::PrintToString(session.StdoutBytes());
     EXPECT_FALSE(session.BoardRan());
   }
   EXPECT_GT(failed_runs, 0);
+  EXPECT_GT(lost_log_lines, 0);
 }
 
 // ------------------------------------------------------------------------------ the hand-off file

@@ -150,7 +150,7 @@ Session::~Session() {
 
 std::vector<std::string> Session::Environment(const Options& options) const {
   std::vector<std::string> env = {
-      "PATH=" + bin_dir_ + ":/usr/bin:/bin",
+      "PATH=" + (options.board_on_path ? bin_dir_ + ":" : std::string()) + "/usr/bin:/bin",
       "HOME=" + own_.PathOf("home"),
   };
   const auto add = [&env](const char* name, const std::optional<std::string>& value) {
@@ -216,6 +216,7 @@ void Session::Start(const Options& options) {
       .rows = options.rows,
       .cols = options.cols,
       .stdout_closed_pipe = options.stdout_closed_pipe,
+      .close_stdout = options.stdout_closed,
       .mask = options.umask,
       // libfaketime keeps its files in /dev/shm under the child's pid in either form.
       .clean_faketime = options.fake_time.has_value() || options.stepped_time.has_value(),
@@ -223,6 +224,7 @@ void Session::Start(const Options& options) {
   if (launch.argv.empty()) launch.argv.push_back(ProgramPath());
   if (options.stdin_bytes) launch.stdin_path = own_.PathOf("stdin");
   if (options.stdin_null) launch.stdin_path = "/dev/null";
+  if (!options.stdout_device.empty()) launch.stdout_path = options.stdout_device;
   if (options.stdout_to_file) launch.stdout_path = stdout_path_;
   process_.emplace(launch);
   modes_before_ = process_->ModesAtStart();

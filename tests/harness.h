@@ -58,10 +58,16 @@ struct Options {
   // What the fake BOARD does after recording that it ran; the default prints "BOARD RAN".
   // Shell text run by /bin/sh.
   std::optional<std::string> board_script{};
+  // False: PATH leaves out the directory of the fake BOARD, so that no BOARD is found.
+  bool board_on_path = true;
 
   std::optional<std::string> stdin_bytes{};  // standard input from a file holding these bytes
   bool stdin_null = false;                   // standard input from /dev/null
   bool stdout_to_file = false;               // standard output to a file, see StdoutBytes()
+  // Standard output opened on this existing file instead (such as /dev/full, where every write
+  // fails with ENOSPC); empty: not.
+  std::string stdout_device{};
+  bool stdout_closed = false;  // standard output not open at all
   // Standard output a pipe whose reading end is closed before the child starts: every write to
   // it fails with EPIPE (and raises SIGPIPE).
   bool stdout_closed_pipe = false;

@@ -1,0 +1,216 @@
+#include "host/file_names.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "testing/fakes.h"
+#include "testing/temp_dir.h"
+
+namespace tarvelin {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(NamesDevice, TheDevicesOfTheOldSystemFollowedByAColon) {
+  for (const char* name : {"KYBD:", "SCRN:", "CONS:", "COM1:", "COM2:", "COM3:", "COM9:", "LPT1:",
+                           "LPT2:", "LPT3:", "PIPE:", "com4:", "Lpt1:", "COM1:9600,N,8,1"}) {
+    EXPECT_TRUE(NamesDevice(name)) << name;
+  }
+  for (const char* name :
+       {"COM1", "COM0:", "COM10:", "LPT4:", "COM:", "C:", "PRN:", "XCOM1:", "COM1.TXT", ""}) {
+    EXPECT_FALSE(NamesDevice(name)) << name;
+  }
+}
+
+void WriteFile(const char* path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> Names() {
+  std::vector<std::string> names;
+  for (const auto& entry :
+       fs::recursive_directory_iterator(".", fs::directory_options::skip_permission_denied)) {
+    names.push_back(entry.path().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What the look-up said, and then what the open did, as one text each: the failure number, or
+// how the file was found and the inode of what it leads to.
+struct Outcome {
+  std::string look, open;
+  bool untouched = false;  // the look-up left the directory as it was
+};
+
+Outcome LookThenOpen(const std::string& name) {
+  Outcome outcome;
+  const std::vector<std::string> before = Names();
+  std::string looked_path;
+  try {
+    const RecordFileLook look = LookUpForRecords(name);
+    outcome.look = look.kind == RecordFileLook::Kind::kExists ? "exists" : "will be created";
+    looked_path = look.path;
+  } catch (const Failure& failure) {
+    outcome.look = std::to_string(failure.number());
+  }
+  outcome.untouched = Names() == before;
+  try {
+    const UniqueFd fd = OpenOrCreateForRecords(name);
+    outcome.open = Names() == before ? "exists" : "will be created";
+    struct stat opened {
+    }, looked{};
+    if (::fstat(fd.get(), &opened) != 0 || ::stat(looked_path.c_str(), &looked) != 0 ||
+        opened.st_ino != looked.st_ino) {
+      outcome.open += " elsewhere than " + looked_path;
+    }
+  } catch (const Failure& failure) {
+    outcome.open = std::to_string(failure.number());
+  }
+  return outcome;
+}
+
+void MakeSocket(const char* name) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, name, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+}
+
+// The look-up foretells the open: the same failure, or the same file, existing or to be created;
+// and it creates nothing itself.
+TEST(LookUpForRecords, FindsWhatTheOpenWouldFind) {
+  struct Case {
+    const char* what;
+    std::function<void()> setup;
+    std::string name;  // "@": under the scratch directory, written as an absolute path
+    std::string expected;
+  };
+  const auto write = [](const char* path) { WriteFile(path, "x\r\n"); };
+  const std::vector<Case> cases = {
+      {"existing", [&] { write("HANDOFF.TXT"); }, "HANDOFF.TXT", "exists"},
+      {"missing", [] {}, "HANDOFF.TXT", "will be created"},
+      {"in another case", [&] { write("handoff.txt"); }, "HANDOFF.TXT", "exists"},
+      {"in a directory of another case", [] { fs::create_directory("work"); }, "WORK\\NEW.TXT",
+       "will be created"},
+      {"absolute", [] {}, "@ABS.TXT", "will be created"},
+      {"read-only", [&] { write("RO.TXT"), fs::permissions("RO.TXT", fs::perms::owner_read); },
+       "RO.TXT", "exists"},
+      {"a FIFO", [] { ::mkfifo("FIFO", 0644); }, "FIFO", "exists"},
+      {"a missing directory", [] {}, "NONE/H.TXT", "76"},
+      {"a file on the path", [&] { write("F"); }, "F/H.TXT", "76"},
+      {"a directory", [] { fs::create_directory("D"); }, "D", "75"},
+      {"a wildcard", [] {}, "H*.TXT", "64"},
+      {"a drive", [] {}, "C:\\H.TXT", "68"},
+      {"too long", [] {}, std::string(300, 'n'), "64"},
+      {"a link to nowhere", [] { fs::create_symlink("NOWHERE", "L"); }, "L", "75"},
+      {"a loop of links", [] { fs::create_symlink("L2", "L1"), fs::create_symlink("L1", "L2"); },
+       "L1", "64"},
+      {"a socket", [] { MakeSocket("S"); }, "S", "68"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test_support::TempDir scratch;
+    const test_support::CurrentDirectory in_scratch{scratch.Path()};
+    c.setup();
+    const std::string name = c.name.starts_with('@') ? scratch.PathOf(c.name.substr(1)) : c.name;
+    const Outcome outcome = LookThenOpen(name);
+    EXPECT_TRUE(outcome.untouched);
+    EXPECT_EQ(outcome.look, c.expected);
+    EXPECT_EQ(outcome.open, outcome.look);
+  }
+}
+
+TEST(LookUpForRecords, ADeviceIsReportedNotRefused) {
+  const test_support::TempDir scratch;
+  const test_support::CurrentDirectory in_scratch{scratch.Path()};
+  const RecordFileLook look = LookUpForRecords("com3:");
+  EXPECT_EQ(look.kind, RecordFileLook::Kind::kDevice);
+  EXPECT_EQ(look.path, "com3:");
+  EXPECT_TRUE(Names().empty());
+}
+
+// Permission bits do not stop the superuser, so as root the cases run in a child that has given
+// up root, as a board's programs run.
+TEST(LookUpForRecords, FindsTheSameRefusalsAsTheOpen) {
+  const test_support::TempDir scratch;
+  const test_support::CurrentDirectory in_scratch{scratch.Path()};
+  WriteFile("LOCKED.TXT", "x\r\n");
+  fs::permissions("LOCKED.TXT", fs::perms::none);
+  fs::create_directory("SHUT");
+  fs::permissions("SHUT", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  fs::create_directory("CLOSED");
+  fs::permissions("CLOSED", fs::perms::none);
+  const auto outcomes = [] {
+    std::string text;
+    for (const char* name : {"LOCKED.TXT", "SHUT/NEW.TXT", "CLOSED/NEW.TXT"}) {
+      const Outcome outcome = LookThenOpen(name);
+      text += outcome.look + "/" + outcome.open + (outcome.untouched ? " " : "! ");
+    }
+    return text;
+  };
+  const std::string expected = "75/75 75/75 75/75 ";
+  if (::geteuid() != 0) {
+    EXPECT_EQ(outcomes(), expected);
+    return;
+  }
+  fs::permissions(scratch.Path(), fs::perms::others_exec | fs::perms::others_read,
+                  fs::perm_options::add);
+  EXPECT_EXIT(
+      {
+        constexpr uid_t kNobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+          std::fputs("cannot give up root", stderr);
+          std::_Exit(1);
+        }
+        std::fputs(outcomes().c_str(), stderr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "^" + expected + "$");
+}
+
+// On a read-only file system a missing file cannot be created (70), and an existing one opens
+// read-only. Needs the right to mount (root in CI); skipped without it.
+TEST(LookUpForRecords, OnAReadOnlyFileSystem) {
+  const test_support::TempDir scratch;
+  const test_support::CurrentDirectory in_scratch{scratch.Path()};
+  fs::create_directory("RO");
+  if (::unshare(CLONE_NEWNS) != 0 ||
+      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("tarvelin-test", "RO", "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "no mount: " << std::strerror(errno);
+  }
+  WriteFile("RO/THERE.TXT", "x\r\n");
+  ASSERT_EQ(::mount(nullptr, "RO", nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+      << std::strerror(errno);
+  const Outcome missing = LookThenOpen("RO/NEW.TXT");
+  const Outcome there = LookThenOpen("RO/THERE.TXT");
+  ::umount2("RO", MNT_DETACH);
+  EXPECT_EQ(missing.look, "70");
+  EXPECT_EQ(missing.open, "70");
+  EXPECT_EQ(there.look, "exists");
+  EXPECT_EQ(there.open, "exists");
+}
+
+}  // namespace
+}  // namespace tarvelin

@@ -1,0 +1,156 @@
+#include "host/run_events.h"
+
+#include <csignal>
+#include <cstdio>
+
+namespace tarvelin {
+
+namespace {
+
+constexpr std::size_t kLongestShown = 64;
+
+// Where BOARD was not started, the line says so: the board stays down.
+std::string WithoutBoard(bool board_started) {
+  return board_started ? std::string() : std::string(", BOARD not started");
+}
+
+Telling Tell(const events::Waiting& e) {
+  return {LogPriority::Info,
+          "Waiting until " + Shown(e.target) + " to start BOARD; hand-off file " +
+              Shown(e.hand_off_file),
+          "Waiting until " + Shown(e.target) + " to start BOARD"};
+}
+
+Telling Tell(const events::DoneForToday& e) {
+  return {LogPriority::Info,
+          "Done for today: the target " + Shown(e.target) + " has passed; starting BOARD",
+          "Done for today: starting BOARD"};
+}
+
+Telling Tell(const events::InactiveToday& e) {
+  return {LogPriority::Info,
+          "Inactive on " + e.weekday + " (target " + Shown(e.target) + "); starting BOARD",
+          "Inactive today: starting BOARD"};
+}
+
+Telling Tell(const events::TargetShown& e) {
+  return {LogPriority::Info, "The clock shows the target " + Shown(e.target), {}};
+}
+
+// The program slept through the target: stopped, the clock set forward, a
+// daylight-saving gap. BOARD starts late, which the operator should know.
+Telling Tell(const events::TargetPassed& e) {
+  return {LogPriority::Warning,
+          "The target " + Shown(e.target) + " passed unseen: the clock showed " + e.seen + ", " +
+              std::to_string(e.seconds_late) + (e.seconds_late == 1 ? " second" : " seconds") +
+              " late",
+          {}};
+}
+
+Telling Tell(const events::DateChanged& e) {
+  return {
+      LogPriority::Info,
+      "The date changed to " + e.date + " at " + e.seen + ", before the target " + Shown(e.target),
+      {}};
+}
+
+Telling Tell(const events::EscapePressed& e) {
+  return {LogPriority::Info,
+          "Escape pressed at " + e.seen + ", before the target " + Shown(e.target),
+          {}};
+}
+
+Telling Tell(const events::EndOfInput& /*e*/) {
+  return {LogPriority::Info, "End of input during the wait" + WithoutBoard(false),
+          "Ended at the end of input"};
+}
+
+Telling Tell(const events::Signalled& e) {
+  return {LogPriority::Info, "Ended by " + SignalName(e.signal) + WithoutBoard(e.board_started),
+          "Ended by " + SignalName(e.signal)};
+}
+
+Telling Tell(const events::HungUp& e) {
+  return {LogPriority::Info, "The terminal hung up" + WithoutBoard(e.board_started),
+          "Ended: the terminal hung up"};
+}
+
+Telling Tell(const events::BoardStarted& e) {
+  return {LogPriority::Info, "Starting BOARD: " + e.interpreter + " -c " + e.command,
+          "BOARD running"};
+}
+
+// 127 and 126 are the interpreter's own answers: no BOARD on its PATH, or
+// one it could not run. Either way the board did not come up.
+Telling Tell(const events::BoardReturned& e) {
+  const std::string after = " after " + DurationText(e.seconds);
+  if (e.status < 0) return {LogPriority::Info, "BOARD returned" + after, "BOARD returned"};
+  const std::string status = "BOARD returned with status " + std::to_string(e.status);
+  std::string why;
+  if (e.status == 127) why = ": not found by " + e.interpreter;
+  if (e.status == 126) why = ": " + e.interpreter + " could not run it";
+  return {why.empty() ? LogPriority::Info : LogPriority::Warning, status + after + why, status};
+}
+
+Telling Tell(const events::Failed& e) {
+  return {LogPriority::Error,
+          "Stopped by a failure: " + e.message + ", error " + std::to_string(e.number) +
+              ", at address " + e.location,
+          "Stopped by a failure: " + e.message};
+}
+
+Telling Tell(const events::Stopped& e) {
+  const std::string line = "Stopped by " + SignalName(e.signal);
+  return {LogPriority::Info, line, line};
+}
+
+Telling Tell(const events::Continued& /*e*/) { return {LogPriority::Info, "Continued", {}}; }
+
+}  // namespace
+
+Telling Describe(const RunEvent& event) {
+  return std::visit([](const auto& e) { return Tell(e); }, event);
+}
+
+events::Failed FailedEvent(const Failure& failure) {
+  return {failure.what(), failure.number(), failure.location()};
+}
+
+std::string Shown(std::string_view text) {
+  std::string shown;
+  for (const char c : text.substr(0, kLongestShown)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && c != '\\') {
+      shown += c;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      shown += escaped;
+    }
+  }
+  if (text.size() > kLongestShown) shown += "...";
+  return shown;
+}
+
+std::string DurationText(long long seconds) {
+  const long long hours = seconds / 3600, minutes = seconds / 60 % 60;
+  std::string text;
+  if (hours > 0) text += std::to_string(hours) + " h ";
+  if (hours > 0 || minutes > 0) text += std::to_string(minutes) + " min ";
+  return text + std::to_string(seconds % 60) + " s";
+}
+
+std::string SignalName(int signal) {
+  switch (signal) {
+    case SIGHUP: return "SIGHUP";
+    case SIGINT: return "SIGINT";
+    case SIGQUIT: return "SIGQUIT";
+    case SIGTERM: return "SIGTERM";
+    case SIGTSTP: return "SIGTSTP";
+    case SIGTTIN: return "SIGTTIN";
+    case SIGTTOU: return "SIGTTOU";
+    default: return "signal " + std::to_string(signal);
+  }
+}
+
+}  // namespace tarvelin

@@ -1,0 +1,109 @@
+// What a run tells the operator as it goes. Run control says what happened;
+// each event becomes one line of the system log, and some of them a new
+// status for the service manager. Only the file texts named here ever leave
+// the program that way: the schedule's target and item 52 of PCBOARD.DAT,
+// the hand-off file's name. The rest of PCBOARD.DAT holds the sysop's
+// password and stays out.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "host/failure.h"
+#include "host/system_log.h"
+
+namespace tarvelin::events {
+
+// At the start: the target and what the run does with it.
+struct Waiting {
+  std::string target;
+  std::string hand_off_file;
+};
+struct DoneForToday {
+  std::string target;
+};
+struct InactiveToday {
+  std::string target;
+  std::string weekday;
+};
+
+// How the wait ended. `seen` is the clock's text at that moment.
+struct TargetShown {
+  std::string target;
+};
+struct TargetPassed {
+  std::string target;
+  std::string seen;
+  long seconds_late = 0;
+};
+struct DateChanged {
+  std::string target;
+  std::string date;
+  std::string seen;
+};
+struct EscapePressed {
+  std::string target;
+  std::string seen;
+};
+struct EndOfInput {};
+// Also the end by a signal or a hang-up at any later point.
+struct Signalled {
+  int signal = 0;
+  bool board_started = false;
+};
+struct HungUp {
+  bool board_started = false;
+};
+
+struct BoardStarted {
+  std::string interpreter;
+  std::string command;
+};
+struct BoardReturned {
+  std::string interpreter;
+  int status = 0;  // as a shell shows it; -1 when unknown
+  long long seconds = 0;
+};
+
+struct Failed {
+  std::string message;
+  int number = 0;
+  std::string location;
+};
+
+// Job control.
+struct Stopped {
+  int signal = 0;
+};
+struct Continued {};
+
+}  // namespace tarvelin::events
+
+namespace tarvelin {
+
+using RunEvent =
+    std::variant<events::Waiting, events::DoneForToday, events::InactiveToday, events::TargetShown,
+                 events::TargetPassed, events::DateChanged, events::EscapePressed,
+                 events::EndOfInput, events::Signalled, events::HungUp, events::BoardStarted,
+                 events::BoardReturned, events::Failed, events::Stopped, events::Continued>;
+
+struct Telling {
+  LogPriority priority = LogPriority::Info;
+  std::string line;    // for the system log
+  std::string status;  // for the service manager; empty: the status stays
+};
+
+Telling Describe(const RunEvent& event);
+
+events::Failed FailedEvent(const Failure& failure);
+
+// A text from a file as it may go into a line: printable ASCII as it is,
+// a backslash and every other byte as \xHH, and no more than 64 bytes of it.
+std::string Shown(std::string_view text);
+// "2 h 5 min 7 s", without the larger units that are zero.
+std::string DurationText(long long seconds);
+// "SIGTERM" for the signals the program acts on; "signal 9" for others.
+std::string SignalName(int signal);
+
+}  // namespace tarvelin

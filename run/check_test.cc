@@ -1,0 +1,441 @@
+#include "run/check.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run/tarvelin.h"
+#include "testing/fakes.h"
+#include "testing/host_config.h"
+#include "testing/temp_dir.h"
+
+namespace tarvelin {
+namespace {
+
+using test_support::HostConfig;
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The first line that begins so, or "".
+std::string LineStarting(const std::vector<std::string>& lines, std::string_view start) {
+  for (const std::string& line : lines) {
+    if (line.starts_with(start)) return line;
+  }
+  return "";
+}
+
+std::vector<std::string> Names(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+    names.push_back(entry.path().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A board directory of the test's own, an environment with a BOARD on its
+// PATH, and the check run there at a time of Monday 21 December 2026.
+class CheckTest : public testing::Test {
+ protected:
+  CheckTest() {
+    std::filesystem::create_directory("bin");
+    directory.WriteFile("bin/BOARD", "#!/bin/sh\n");
+    std::filesystem::permissions("bin/BOARD", std::filesystem::perms::owner_all);
+    board_path = directory.PathOf("bin");
+    environment = {"SHELL=/bin/sh", "PATH=/nowhere:" + board_path};
+  }
+
+  CheckReport Check(int hour, int minute, int second, int millis = 0) {
+    clock.Set(2026, 12, 21, hour, minute, second, millis);
+    std::vector<char*> pointers;
+    for (std::string& entry : environment) pointers.push_back(entry.data());
+    pointers.push_back(nullptr);
+    return RunCheck(clock, pointers.data());
+  }
+
+  test_support::TempDir directory;
+  test_support::CurrentDirectory in_directory{directory.Path()};
+  fakes::Clock clock;
+  std::string board_path;
+  std::vector<std::string> environment;
+};
+
+// The check's verdict is what a run at the same moment does: it stops with the same report line,
+// or it starts BOARD after the notice or after a wait of the length the check gives. The run here
+// is the real one on fakes, started after the check in the same directory.
+TEST_F(CheckTest, SaysWhatARunAtTheSameMomentDoes) {
+  struct Case {
+    const char* name;
+    std::string schedule;  // "": no TARVELIN.DAT
+    std::string host;      // "": no PCBOARD.DAT
+    int hour, minute, second;
+    const char* run_line;  // the start of the check's "run now:" line
+  };
+  const std::string host = HostConfig();
+  const std::vector<Case> cases = {
+      {"waits", "10:30:00\r\nN\r\n", host, 10, 0, 0, "run now: waits 0 h 30 min 0 s,"},
+      {"waits across the day", "23:59:59\r\nY\r\n", host, 0, 0, 1,
+       "run now: waits 23 h 59 min 58 s,"},
+      {"waits past its eight characters", "10:30:00 AM\r\nN\r\n", host, 10, 0, 0,
+       "run now: waits 0 h 30 min 1 s,"},
+      {"done for today", "09:00:00\r\n", "", 10, 0, 0, "run now: done for today"},
+      {"inactive today", "11:00:00\r\nN\r\nSunday,MONDAY\r\n", "", 10, 0, 0,
+       "run now: inactive today"},
+      {"inactive before blanks", "11:00:00\r\nN\r\nMonday\r\n  ", "", 10, 0, 0,
+       "run now: inactive today"},
+      {"no schedule", "", host, 10, 0, 0, "run now: stops"},
+      {"no item", "   ", host, 10, 0, 0, "run now: stops"},
+      {"overflow", "9E:99:99\r\nN\r\n", host, 10, 0, 0, "run now: stops"},
+      {"type mismatch", "1.:5%:00\r\nN\r\n", host, 10, 0, 0, "run now: stops"},
+      {"no colour flag", "11:00:00\r\n", host, 10, 0, 0, "run now: stops"},
+      {"unix line ends", "11:00:00\nN\n", host, 10, 0, 0, "run now: stops"},
+      {"blanks after the last line", "11:00:00\r\nN\r\nSunday\r\n ", host, 10, 0, 0,
+       "run now: stops"},
+      {"no host file", "11:00:00\r\nN\r\n", "", 10, 0, 0, "run now: stops"},
+      {"54 host items", "11:00:00\r\nN\r\n", HostConfig("H.TXT", "x", 54), 10, 0, 0,
+       "run now: stops"},
+      {"no hand-off name", "11:00:00\r\nN\r\n", HostConfig(""), 10, 0, 0, "run now: stops"},
+      {"a drive", "11:00:00\r\nN\r\n", HostConfig("C:\\PCB\\H.TXT"), 10, 0, 0, "run now: stops"},
+      {"no such directory", "11:00:00\r\nN\r\n", HostConfig("NONE/H.TXT"), 10, 0, 0,
+       "run now: stops"},
+      {"a directory", "11:00:00\r\nN\r\n", HostConfig("bin"), 10, 0, 0, "run now: stops"},
+      {"125 characters", "11:00:00\r\nN\r\n", HostConfig("H.TXT", std::string(125, 'x')), 10, 0, 0,
+       "run now: stops"},
+      {"127 characters", "11:00:00\r\nN\r\n", HostConfig("H.TXT", std::string(127, 'x')), 10, 0, 0,
+       "run now: stops"},
+      {"124 characters", "11:00:00\r\nN\r\n", HostConfig("H.TXT", std::string(124, 'x')), 10, 0, 0,
+       "run now: waits 1 h 0 min 0 s,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempDir scratch;
+    test_support::CurrentDirectory in_scratch{scratch.Path()};
+    if (!c.schedule.empty()) scratch.WriteFile("TARVELIN.DAT", c.schedule);
+    if (!c.host.empty()) scratch.WriteFile("PCBOARD.DAT", c.host);
+    std::filesystem::create_directory("bin");
+    const std::vector<std::string> before = Names(scratch.Path());
+    const CheckReport report = Check(c.hour, c.minute, c.second);
+    const std::vector<std::string> lines = LinesOf(report.text);
+    EXPECT_EQ(Names(scratch.Path()), before) << "the check created a file";
+    const std::string run_line = LineStarting(lines, "run now: ");
+    EXPECT_TRUE(run_line.starts_with(c.run_line)) << report.text;
+
+    fakes::Machine machine;
+    machine.clock = clock;
+    const Nanos start = machine.clock.now;
+    Host host(machine.Parts());
+    std::string stopped;
+    try {
+      RunTarvelin(host);
+    } catch (const Failure& failure) {
+      stopped = std::to_string(failure.number()) + " " + ReportLine(failure);
+    }
+    if (stopped.empty()) {
+      EXPECT_NE(report.status, kCheckFailure) << report.text;
+      EXPECT_EQ(machine.launcher.runs.size(), 1u);
+      const std::string row1 = fakes::RowText(host.screen(), 1);
+      EXPECT_EQ(run_line.starts_with("run now: done"), row1 == "TARVELIN IS DONE FOR TODAY!!!");
+      EXPECT_EQ(run_line.starts_with("run now: inactive"), row1 == "TARVELIN IS INACTIVE TODAY!!!");
+      if (run_line.starts_with("run now: waits")) {
+        // The fake clock stands where the wait ended.
+        const long long waited = (machine.clock.now - start + kSecond / 2) / kSecond;
+        const std::string duration = std::to_string(waited / 3600) + " h " +
+                                     std::to_string(waited / 60 % 60) + " min " +
+                                     std::to_string(waited % 60) + " s";
+        EXPECT_TRUE(run_line.starts_with("run now: waits " + duration + ",")) << run_line;
+      }
+    } else {
+      EXPECT_EQ(report.status, kCheckFailure) << report.text;
+      const std::string first = LineStarting(lines, "failure: ");
+      EXPECT_TRUE(first.ends_with(": " + stopped)) << first << "\nthe run: " << stopped;
+      const std::string step = first.substr(9, first.size() - 9 - stopped.size() - 2);
+      EXPECT_EQ(run_line,
+                "run now: stops with a failure report at " + step + "; BOARD is not started");
+    }
+  }
+}
+
+// Each warning names the file and the item and says what a run does because of it. They leave
+// a run that goes on: status 2.
+TEST_F(CheckTest, Warnings) {
+  struct Case {
+    std::string schedule;
+    int hour;
+    std::string warning;
+  };
+  const std::vector<Case> cases = {
+      {"9:00:00\r\nN\r\n", 10,
+       "warning: TARVELIN.DAT item 1: the target \"9:00:00\" is not a time written hh:mm:ss with "
+       "two digits each: it reads as 00:00:09, so every run after 00:00:09 is done for today"},
+      {"12:00\r\nN\r\n", 0,
+       "warning: TARVELIN.DAT item 1: the target \"12:00\" is not a time written hh:mm:ss with "
+       "two digits each: it reads as 00:12:00, so every run after 00:12:00 is done for today"},
+      {"noon\r\nN\r\n", 0,
+       "warning: TARVELIN.DAT item 1: the target \"noon\" is not a time written hh:mm:ss with two "
+       "digits each: it reads as 00:00:00, so every run after 00:00:00 is done for today"},
+      {"-1:00:00\r\nN\r\n", 10,
+       "warning: TARVELIN.DAT item 1: the target \"-1:00:00\" is not a time written hh:mm:ss with "
+       "two digits each: it reads as less than 00:00:00, so every run is done for today"},
+      {"10:61:00\r\nN\r\n", 10,
+       "warning: TARVELIN.DAT item 1: the target \"10:61:00\" is not a time written hh:mm:ss with "
+       "two digits each: it reads as 10:59:59, so every run after 10:59:59 is done for today"},
+      {"24:00:01\r\nN\r\n", 10,
+       "warning: TARVELIN.DAT item 1: the target \"24:00:01\" is later than the clock can show: "
+       "only Escape ends the wait"},
+      {"10:30:00 AM\r\nN\r\n", 10,
+       "warning: TARVELIN.DAT item 1: the target \"10:30:00 AM\" has text after its eight "
+       "characters, so the clock never shows it: the wait ends a second later, at 10:30:01"},
+      {"23:59:59.\r\nN\r\n", 10,
+       "warning: TARVELIN.DAT item 1: the target \"23:59:59.\" has text after its eight "
+       "characters, so the clock never shows it: the wait ends a second later, at 24:00:00"},
+      {"24:00:00!\r\nN\r\n", 10,
+       "warning: TARVELIN.DAT item 1: the target \"24:00:00!\" has text after its eight "
+       "characters, so the clock never shows it: the wait ends at midnight, when the date "
+       "changes"},
+      {"\xEF\xBB\xBF"
+       "11:00:00\r\nN\r\n",
+       0,
+       "warning: TARVELIN.DAT item 1: the file starts with a UTF-8 byte-order mark, which makes "
+       "the target \"\\xef\\xbb\\xbf11:00:00\" unreadable: it reads as 00:00:00, so every run "
+       "after 00:00:00 is done for today"},
+      {"11:00:00\r\nYes\r\n", 10,
+       "warning: TARVELIN.DAT item 2: the colour flag \"Yes\" is not exactly Y or y: the screen "
+       "is light grey on black"},
+      {"11:00:00\r\nyy\r\n", 10,
+       "warning: TARVELIN.DAT item 2: the colour flag \"yy\" is not exactly Y or y: the screen is "
+       "light grey on black"},
+      {"11:00:00\r\nN\r\nSaturday, Saturdya\r\n", 10,
+       "warning: TARVELIN.DAT item 4: \"Saturdya\" names no weekday: it makes no day inactive"},
+      {"11:00:00\r\nN\r\nMon\r\n", 10,
+       "warning: TARVELIN.DAT item 3: \"Mon\" names no weekday: it makes no day inactive"},
+      {"11:00:00\r\nN\r\nSunday\t\r\n", 10,
+       "warning: TARVELIN.DAT item 3: \"Sunday\\x09\" names no weekday: it makes no day inactive"},
+      {"11:00:00\r\nN\r\nSaturday\nSunday\r\n", 10,
+       "warning: TARVELIN.DAT item 3: a line ends in LF without CR, and a line feed alone does "
+       "not end an item: a run reads the lines up to the next CR as one item, "
+       "\"SaturdaySunday\""},
+      // Done for today, so the run reads no further than the target.
+      {"09:00:00\nN\n", 10,
+       "warning: TARVELIN.DAT item 1: a line ends in LF without CR, and a line feed alone does "
+       "not end an item: a run reads the lines up to the next CR as one item, \"09:00:00N\""},
+  };
+  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.schedule);
+    directory.WriteFile("TARVELIN.DAT", c.schedule);
+    const CheckReport report = Check(c.hour, 0, 0);
+    EXPECT_TRUE(HasLine(LinesOf(report.text), c.warning)) << report.text;
+    EXPECT_EQ(report.status, kCheckWarnings) << report.text;
+  }
+}
+
+TEST_F(CheckTest, AGoodPairOfFilesIsReportedFactByFact) {
+  directory.WriteFile("TARVELIN.DAT", "06:00:00\r\nY\r\nSaturday, SUNDAY\r\nsaturday\r\n");
+  directory.WriteFile("PCBOARD.DAT", HostConfig("work\\handoff.txt", "Back at six"));
+  std::filesystem::create_directory("WORK");
+  directory.WriteFile("WORK/HANDOFF.TXT", "");
+  const CheckReport report = Check(1, 0, 0, 250);
+  const std::vector<std::string> expected = {
+      "target: \"06:00:00\"",
+      "colour: yes (\"Y\")",
+      "inactive days: Saturday Sunday",
+      "clock: 01:00:00, Monday 12-21-2026",
+      // The clock shows 06:00:00 from 05:59:59.5 on.
+      "run now: waits 4 h 59 min 59 s, until the clock shows 06:00:00, then starts BOARD",
+      "hand-off file: \"WORK/HANDOFF.TXT\", exists (PCBOARD.DAT item 52 \"work\\handoff.txt\")",
+      "hand-off text: 11 characters, at most 124 (PCBOARD.DAT item 55)",
+      "interpreter: \"/bin/sh\" (SHELL)",
+      "BOARD: \"" + board_path + "/BOARD\"",
+      "result: 0 failures, 0 warnings",
+  };
+  EXPECT_EQ(LinesOf(report.text), expected);
+  EXPECT_EQ(report.status, kCheckClean);
+}
+
+// Where a run now gives a notice, a failure that only a run that waits meets is a warning.
+TEST_F(CheckTest, WhatOnlyARunThatWaitsMeetsIsAWarning) {
+  struct Case {
+    std::string schedule, host;
+    std::string warning_start;
+  };
+  const std::vector<Case> cases = {
+      {"09:00:00\r\n", HostConfig(),
+       "warning: reading TARVELIN.DAT item 2, the colour flag: a run that waits stops here: 62 "
+       "Input past end of file in module TARVELIN at address "},
+      {"09:00:00\r\nN\r\n", "",
+       "warning: reading PCBOARD.DAT for items 52 and 55: a run that waits stops here: 53 File "
+       "not found in module TARVELIN at address "},
+      {"11:00:00\r\nN\r\nMonday\r\n ", HostConfig("NONE/H.TXT"),
+       "warning: reading TARVELIN.DAT item 4, an inactive day: a run that waits stops here: 62 "
+       "Input past end of file"},
+      {"11:00:00\r\nN\r\nMonday\r\n", HostConfig("NONE/H.TXT"),
+       "warning: opening the hand-off file of PCBOARD.DAT item 52: a run that waits stops here: "
+       "76 Path not found"},
+      {"09:00:00\r\nN\r\n", HostConfig("H.TXT", std::string(126, 'x')),
+       "warning: the second hand-off write, PCBOARD.DAT item 55: a run that waits stops here: 50 "
+       "FIELD overflow"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.schedule + " " + c.warning_start);
+    test_support::TempDir scratch;
+    test_support::CurrentDirectory in_scratch{scratch.Path()};
+    scratch.WriteFile("TARVELIN.DAT", c.schedule);
+    if (!c.host.empty()) scratch.WriteFile("PCBOARD.DAT", c.host);
+    const CheckReport report = Check(10, 0, 0);
+    EXPECT_FALSE(LineStarting(LinesOf(report.text), c.warning_start).empty()) << report.text;
+    EXPECT_EQ(LineStarting(LinesOf(report.text), "failure:"), "") << report.text;
+    EXPECT_EQ(report.status, kCheckWarnings) << report.text;
+  }
+}
+
+TEST_F(CheckTest, TheHandOffFileIsLookedUpNotOpened) {
+  directory.WriteFile("TARVELIN.DAT", "11:00:00\r\nN\r\n");
+  struct Case {
+    std::string item52;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"NEW.TXT",
+       "hand-off file: \"NEW.TXT\", will be created empty (PCBOARD.DAT item 52 \"NEW.TXT\")"},
+      {"bin\\board", "hand-off file: \"bin/BOARD\", exists (PCBOARD.DAT item 52 \"bin\\board\")"},
+      {"COM1:", "hand-off file: \"COM1:\", a device (PCBOARD.DAT item 52 \"COM1:\")"},
+      {"com7:", "hand-off file: \"com7:\", a device (PCBOARD.DAT item 52 \"com7:\")"},
+      {"LPT3:X", "hand-off file: \"LPT3:X\", a device (PCBOARD.DAT item 52 \"LPT3:X\")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item52);
+    directory.WriteFile("PCBOARD.DAT", HostConfig(c.item52));
+    const std::vector<std::string> before = Names(directory.Path());
+    const CheckReport report = Check(10, 0, 0);
+    EXPECT_TRUE(HasLine(LinesOf(report.text), c.line)) << report.text;
+    EXPECT_EQ(report.status, kCheckClean) << report.text;
+    EXPECT_EQ(Names(directory.Path()), before);
+  }
+}
+
+TEST_F(CheckTest, TheCommand) {
+  directory.WriteFile("TARVELIN.DAT", "09:00:00\r\nN\r\n");
+  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  std::filesystem::create_directories("plain/BOARD");
+  std::filesystem::create_directories("text");
+  directory.WriteFile("text/BOARD", "echo\n");
+  struct Case {
+    std::vector<std::string> environment;
+    std::vector<std::string> lines;
+    int status;
+  };
+  const std::string found = "BOARD: \"" + board_path + "/BOARD\"";
+  const std::vector<Case> cases = {
+      {{"PATH=" + board_path}, {"interpreter: \"/bin/sh\" (SHELL is not set)", found}, 0},
+      {{"SHELL=/bin/sh", "PATH=plain:text:" + board_path}, {found}, 0},
+      {{"SHELL=/bin/sh", "PATH=plain:text"},
+       {"warning: BOARD: \"plain/BOARD\" is not an executable file: the interpreter refuses it "
+        "and the board does not start"},
+       2},
+      {{"SHELL=/bin/sh", "PATH=/nowhere"},
+       {"warning: BOARD: not found along PATH \"/nowhere\": the interpreter cannot find it and "
+        "the board does not start"},
+       2},
+      {{"SHELL=/bin/sh", "PATH="},
+       {"warning: BOARD: not found along PATH \"\": the interpreter cannot find it and the board "
+        "does not start"},
+       2},
+      {{"SHELL=sh", "PATH=" + board_path},
+       {"interpreter: \"sh\" (SHELL)",
+        "run now: stops with a failure report at starting BOARD with \"sh\"; BOARD is not "
+        "started"},
+       1},
+      {{"SHELL=", "PATH=" + board_path}, {"interpreter: \"\" (SHELL)"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.environment));
+    environment = c.environment;
+    const CheckReport report = Check(10, 0, 0);
+    for (const std::string& line : c.lines) {
+      EXPECT_TRUE(HasLine(LinesOf(report.text), line)) << line << "\n" << report.text;
+    }
+    EXPECT_EQ(report.status, c.status) << report.text;
+  }
+  // An empty entry is the current directory.
+  directory.WriteFile("BOARD", "#!/bin/sh\n");
+  std::filesystem::permissions("BOARD", std::filesystem::perms::owner_all);
+  environment = {"SHELL=/bin/sh", "PATH=/nowhere::/usr/bin"};
+  EXPECT_TRUE(HasLine(LinesOf(Check(10, 0, 0).text), "BOARD: \"BOARD\""));
+}
+
+// The launch fails at the place the check names.
+TEST_F(CheckTest, AnInterpreterThatCannotStartFailsWhereTheRunLaunches) {
+  directory.WriteFile("TARVELIN.DAT", "09:00:00\r\n");
+  environment = {"SHELL=/nowhere/sh", "PATH=" + board_path};
+  const CheckReport report = Check(10, 0, 0);
+  EXPECT_TRUE(HasLine(LinesOf(report.text),
+                      "failure: starting BOARD with \"/nowhere/sh\": 5 " +
+                          ReportLine(Failure(FailureNumber::IllegalFunctionCall, kLaunchStep))))
+      << report.text;
+}
+
+// The wait is counted on the clock's own time zone: across a change to summer time the hour
+// that is skipped does not count.
+TEST_F(CheckTest, TheWaitFollowsADaylightSavingChange) {
+  directory.WriteFile("TARVELIN.DAT", "06:00:00\r\nN\r\n");
+  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  clock.Set(2026, 12, 21, 2, 0, 0);
+  clock.step_at = clock.now;
+  const CheckReport report = Check(1, 0, 0);
+  EXPECT_TRUE(HasLine(LinesOf(report.text),
+                      "run now: waits 4 h 0 min 0 s, until the clock shows 06:00:00, then "
+                      "starts BOARD"))
+      << report.text;
+}
+
+// A file that is not a schedule at all, or an item of a file without CR, keeps the report short.
+TEST_F(CheckTest, LongItemsAndManyWrongDaysAreCut) {
+  std::string schedule = "11:00:00\r\nN\r\n";
+  for (int i = 0; i < 25; ++i) schedule += "setting " + std::to_string(i) + "\r\n";
+  schedule += std::string(1000, 'z') + "\r\n";
+  directory.WriteFile("TARVELIN.DAT", schedule);
+  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  const std::vector<std::string> lines = LinesOf(Check(10, 0, 0).text);
+  EXPECT_TRUE(HasLine(lines,
+                      "warning: TARVELIN.DAT item 12: \"setting 9\" names no weekday: it "
+                      "makes no day inactive"));
+  EXPECT_EQ(LineStarting(lines, "warning: TARVELIN.DAT item 13:"), "");
+  EXPECT_TRUE(HasLine(lines,
+                      "warning: TARVELIN.DAT: 16 more items after these name no weekday: "
+                      "they make no day inactive"));
+  directory.WriteFile("TARVELIN.DAT", std::string(1000, '1') + "\r\nN\r\n");
+  EXPECT_TRUE(HasLine(LinesOf(Check(10, 0, 0).text),
+                      "target: \"" + std::string(80, '1') + "\"... (1000 characters)"));
+}
+
+// Nothing of a file reaches the report raw, and of PCBOARD.DAT only item 52 and item 55's length.
+TEST_F(CheckTest, FileTextsAreQuotedAndTheHostFileKeepsItsSecrets) {
+  directory.WriteFile("TARVELIN.DAT", "\x1b[2J\x7f\xe9\r\nN\r\n");
+  std::string host = HostConfig("HANDOFF.TXT", "text of item 55");
+  host.replace(host.find("setting 3"), 9, "SECRET");
+  directory.WriteFile("PCBOARD.DAT", host);
+  const CheckReport report = Check(0, 0, 0);
+  EXPECT_TRUE(HasLine(LinesOf(report.text), "target: \"\\x1b[2J\\x7f\\xe9\"")) << report.text;
+  for (const char c : report.text) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(c == '\n' || (byte >= 0x20 && byte < 0x7f)) << static_cast<int>(byte);
+  }
+  EXPECT_EQ(report.text.find("SECRET"), std::string::npos);
+  EXPECT_EQ(report.text.find("text of item 55"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarvelin

@@ -1,0 +1,23 @@
+// The command line: what the operator asked for.
+#pragma once
+
+#include <string>
+
+namespace tarvelin {
+
+enum class Action { kRun, kHelp, kVersion, kCheck, kUsageError };
+
+struct Options {
+  Action action = Action::kRun;
+  std::string unknown;  // with kUsageError, the argument that is no option
+};
+
+// A question (--help or -h, --version or -V) is answered whatever else is on
+// the line, the first one asked. Then an argument that begins with "-" and
+// is no option is a usage error, so that a mistyped option cannot start a
+// second BOARD on a live board. Then --check. Any other argument is ignored,
+// as a start-up line of the old system may carry one, and so is everything
+// after "--".
+Options ParseOptions(int argc, const char* const* argv);
+
+}  // namespace tarvelin

@@ -1,0 +1,248 @@
+// What a run tells the system log and the service manager, told through fakes of both.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "run/tarvelin.h"
+#include "testing/fakes.h"
+#include "testing/host_config.h"
+#include "testing/temp_dir.h"
+
+namespace tarvelin {
+namespace {
+
+using test_support::HostConfig;
+
+constexpr const char* kWaiting =
+    "info: Waiting until 10:00:05 to start BOARD; hand-off file HANDOFF.TXT";
+constexpr const char* kStarting = "info: Starting BOARD: /bin/sh -c BOARD";
+constexpr const char* kReturned = "info: BOARD returned with status 0 after 0 s";
+
+std::string PriorityName(LogPriority priority) {
+  switch (priority) {
+    case LogPriority::Error: return "err";
+    case LogPriority::Warning: return "warning";
+    case LogPriority::Info: return "info";
+  }
+  return "?";
+}
+
+class RunRecord : public testing::Test {
+ protected:
+  RunRecord() {
+    Restart();
+    directory.WriteFile("TARVELIN.DAT", "10:00:05\r\nN\r\n");
+    directory.WriteFile("PCBOARD.DAT", HostConfig());
+  }
+
+  // Runs the program as main does, with redirected input and output so that a failure asks for
+  // no key; returns its exit status.
+  int Run() {
+    Host host(m->Parts(false, false));
+    try {
+      try {
+        RunTarvelin(host);
+        host.EndProgram();
+      } catch (const Failure& failure) {
+        host.ErrorStop(failure);
+      }
+    } catch (const fakes::Exited& exited) {
+      return exited.status;
+    }
+    ADD_FAILURE() << "the program did not end";
+    return -1;
+  }
+  // The log as "priority: text" lines.
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (const auto& line : m->log.lines)
+      lines.push_back(PriorityName(line.priority) + ": " + line.text);
+    return lines;
+  }
+  // On the first sleep only.
+  void OnFirstSleep(std::function<void()> action) {
+    m->waiter.on_wait = [action = std::move(action), done = false]() mutable {
+      if (!std::exchange(done, true)) action();
+    };
+  }
+  bool BoardRan() const { return !m->launcher.runs.empty(); }
+  // Fresh fakes, with the clock at 10:00:00 on a Monday.
+  void Restart() {
+    m = std::make_unique<fakes::Machine>();
+    m->clock.Set(2026, 12, 21, 10, 0, 0);
+  }
+
+  test_support::TempDir directory;
+  test_support::CurrentDirectory in_directory{directory.Path()};
+  std::unique_ptr<fakes::Machine> m;
+};
+
+// The target is 10:00:05 and the run starts at 10:00:00; each case ends the wait another way.
+TEST_F(RunRecord, EachWayTheWaitEndsHasItsOwnLine) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string line;
+    int status = 0;
+    bool board = true;
+  };
+  const std::vector<Case> cases = {
+      {"the target shown", [] {}, "info: The clock shows the target 10:00:05"},
+      {"Escape",
+       [this] {
+         m->keys.queue.push_back({m->clock.now + 3 * kSecond / 2, "\x1b"});
+       },
+       "info: Escape pressed at 10:00:02, before the target 10:00:05"},
+      // Stopped or the clock set forward: the first sleep ends ten minutes on.
+      {"the target passed unseen",
+       [this] { OnFirstSleep([this] { m->clock.now += 600 * kSecond; }); },
+       "warning: The target 10:00:05 passed unseen: the clock showed 10:10:01, 596 seconds late"},
+      {"the end of input", [this] { m->keys.end_of_input = true; },
+       "info: End of input during the wait, BOARD not started", 0, false},
+      {"a signal", [this] { m->signals.pending = {SIGTERM}; },
+       "info: Ended by SIGTERM, BOARD not started", 128 + SIGTERM, false},
+      {"a hang-up", [this] { m->waiter.hung_up = true; },
+       "info: The terminal hung up, BOARD not started", 128 + SIGHUP, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    c.arrange();
+    EXPECT_EQ(Run(), c.status);
+    std::vector<std::string> expected = {kWaiting, c.line};
+    if (c.board) expected.insert(expected.end(), {kStarting, kReturned});
+    // One line for each event, and none for the seconds in between.
+    EXPECT_EQ(Lines(), expected);
+    EXPECT_EQ(BoardRan(), c.board);
+  }
+}
+
+TEST_F(RunRecord, AChangeOfDateBeforeTheTargetSaysWhenItCame) {
+  m->clock.Set(2026, 12, 21, 23, 59, 50);
+  directory.WriteFile("TARVELIN.DAT", "23:59:55\r\nN\r\n");
+  OnFirstSleep([this] { m->clock.now += 60 * kSecond; });
+  EXPECT_EQ(Run(), 0);
+  ASSERT_GE(Lines().size(), 2u);
+  EXPECT_EQ(Lines()[1],
+            "info: The date changed to 12-22-2026 at 00:00:51, before the target 23:59:55");
+}
+
+TEST_F(RunRecord, ANoticeTellsTheTargetAndThatBoardStartsAtOnce) {
+  struct Case {
+    const char* schedule;
+    std::string line;
+    std::string status;
+  };
+  for (const Case& c :
+       {Case{"09:00:00\r\n", "info: Done for today: the target 09:00:00 has passed; starting BOARD",
+             "Done for today: starting BOARD"},
+        Case{"11:00:00\r\nY\r\nMonday\r\n",
+             "info: Inactive on Monday (target 11:00:00); starting BOARD",
+             "Inactive today: starting BOARD"}}) {
+    Restart();
+    directory.WriteFile("TARVELIN.DAT", c.schedule);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{c.line, kStarting, kReturned}));
+    EXPECT_EQ(m->status.sent, (std::vector<std::string>{c.status, "BOARD running",
+                                                        "BOARD returned with status 0"}));
+  }
+}
+
+TEST_F(RunRecord, TheWaitAndBoardAreTheStatusesOfARun) {
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(m->status.sent,
+            (std::vector<std::string>{"Waiting until 10:00:05 to start BOARD", "BOARD running",
+                                      "BOARD returned with status 0"}));
+}
+
+TEST_F(RunRecord, AFailureIsAnErrorInTheLogAndTheLastStatus) {
+  std::filesystem::remove("PCBOARD.DAT");
+  EXPECT_EQ(Run(), 0);
+  ASSERT_EQ(m->log.lines.size(), 1u);
+  EXPECT_EQ(m->log.lines[0].priority, LogPriority::Error);
+  EXPECT_TRUE(m->log.lines[0].text.starts_with(
+      "Stopped by a failure: File not found, error 53, at address "))
+      << m->log.lines[0].text;
+  EXPECT_EQ(m->status.sent, (std::vector<std::string>{"Stopped by a failure: File not found"}));
+}
+
+TEST_F(RunRecord, BoardsExitStatusComesFromTheLauncher) {
+  struct Case {
+    int status;
+    std::string line;
+  };
+  for (const Case& c : {Case{3, "info: BOARD returned with status 3 after 0 s"},
+                        Case{127,
+                             "warning: BOARD returned with status 127 after 0 s: not found "
+                             "by /bin/sh"}}) {
+    Restart();
+    m->launcher.exit_status = c.status;
+    EXPECT_EQ(Run(), 0) << "BOARD's status is not the program's";
+    EXPECT_EQ(Lines().back(), c.line);
+  }
+}
+
+TEST_F(RunRecord, AStopAndTheContinueAreLoggedAndTheWaitIsTheStatusAgain) {
+  OnFirstSleep([this] { m->signals.pending = {SIGTSTP}; });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         kWaiting, "info: Stopped by SIGTSTP", "info: Continued",
+                         "info: The clock shows the target 10:00:05", kStarting, kReturned}));
+  EXPECT_EQ(m->status.sent,
+            (std::vector<std::string>{"Waiting until 10:00:05 to start BOARD", "Stopped by SIGTSTP",
+                                      "Waiting until 10:00:05 to start BOARD", "BOARD running",
+                                      "BOARD returned with status 0"}));
+}
+
+// Stopped from outside (SIGSTOP), the program sees only the continue.
+TEST_F(RunRecord, AContinueAloneIsLoggedAndLeavesTheStatus) {
+  OnFirstSleep([this] { m->signals.pending = {SIGCONT}; });
+  EXPECT_EQ(Run(), 0);
+  ASSERT_GE(Lines().size(), 2u);
+  EXPECT_EQ(Lines()[1], "info: Continued");
+  EXPECT_EQ(m->status.sent.size(), 3u);
+}
+
+// Line 3 of PCBOARD.DAT is the sysop's password; item 55 is what the board is told. However the
+// run goes, only item 52, the hand-off file's name, may leave the program.
+TEST_F(RunRecord, NothingOfTheHostFileButItem52ReachesTheLogOrTheStatus) {
+  const auto with_password = [](std::string file) {
+    file.replace(file.find("setting 3\r\n"), 9, "Sw0rdfish");
+    return file;
+  };
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  const std::vector<Case> cases = {
+      {"a whole run", with_password(HostConfig("HANDOFF.TXT", "Item55Text"))},
+      {"item 55 too long",
+       with_password(HostConfig("HANDOFF.TXT", "Item55Text" + std::string(120, 'x')))},
+      {"too few items", with_password(HostConfig("HANDOFF.TXT", "Item55Text", 54))},
+      {"item 52 in a missing directory", with_password(HostConfig("NO/DIR.TXT", "Item55Text"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    directory.WriteFile("PCBOARD.DAT", c.file);
+    Run();
+    ASSERT_FALSE(m->log.lines.empty());
+    std::vector<std::string> told = m->status.sent;
+    for (const auto& line : m->log.lines) told.push_back(line.text);
+    for (const std::string& text : told) {
+      for (const char* secret : {"Sw0rdfish", "Item55Text", "setting", "xxxxxxxx"}) {
+        EXPECT_EQ(text.find(secret), std::string::npos) << text;
+      }
+    }
+  }
+  EXPECT_EQ(m->log.lines.size(), 1u) << "the last case fails before the wait";
+}
+
+}  // namespace
+}  // namespace tarvelin

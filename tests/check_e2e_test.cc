@@ -1,0 +1,273 @@
+// tarvelin --check on a board machine: the report of what a run now would do and of what is
+// wrong, with its exit status, while nothing is created, drawn or started.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/e2e_support.h"
+#include "tests/harness.h"
+
+namespace tarvelin::e2e {
+namespace {
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A line of the report as expected: exact, or with "..." standing for anything.
+bool Matches(std::string_view line, std::string_view expected) {
+  const std::size_t gap = expected.find("...");
+  if (gap == std::string_view::npos) return line == expected;
+  const std::string_view before = expected.substr(0, gap), after = expected.substr(gap + 3);
+  return line.size() >= before.size() + after.size() && line.starts_with(before) &&
+         line.ends_with(after);
+}
+
+class CheckE2e : public BoardMachineTest {
+ protected:
+  struct Case {
+    const char* name;
+    std::string schedule;             // "": no TARVELIN.DAT
+    std::optional<std::string> host;  // nullopt: no PCBOARD.DAT
+    std::string time;
+    std::vector<std::string> lines;  // each of them in the report
+    int status;
+    std::string shell = "/bin/sh";
+    bool board_on_path = true;
+  };
+
+  // The check on its own machine; gives the report.
+  static std::string CheckOne(const Case& c) {
+    const BoardMachine machine;
+    if (!c.schedule.empty()) machine.dir().WriteFile("TARVELIN.DAT", c.schedule);
+    if (c.host) machine.dir().WriteFile("PCBOARD.DAT", *c.host);
+    const std::vector<std::string> before = machine.dir().List();
+    Options options = machine.Run(c.time);
+    options.argv = {ProgramPath(), "--check"};
+    options.stdout_to_file = true;
+    options.shell = c.shell;
+    options.board_on_path = c.board_on_path;
+    Session session(options);
+    EXPECT_EQ(session.WaitExit(), c.status);
+    const std::string report = session.StdoutBytes();
+    const std::vector<std::string> lines = LinesOf(report);
+    for (const std::string& expected : c.lines) {
+      bool found = false;
+      for (const std::string& line : lines) found = found || Matches(line, expected);
+      EXPECT_TRUE(found) << "no line " << expected << " in\n" << report;
+    }
+    EXPECT_TRUE(report.ends_with("\n")) << report;
+    // Nothing created, started or drawn.
+    EXPECT_EQ(machine.dir().List(), before);
+    EXPECT_FALSE(session.BoardRan());
+    EXPECT_EQ(session.Raw(), "");
+    ExpectTerminalHandedBack(session);
+
+    if (c.status == 1) ExpectTheRunReports(c, machine, lines);
+    return report;
+  }
+
+  // A run of the same files at the same time stops with the report line that the check's first
+  // failure gives, its address included.
+  static void ExpectTheRunReports(const Case& c, const BoardMachine& machine,
+                                  const std::vector<std::string>& lines) {
+    std::string failure;
+    for (const std::string& line : lines) {
+      if (failure.empty() && line.starts_with("failure: ")) failure = line;
+    }
+    Options options = machine.Run(c.time);
+    options.stdout_to_file = true;
+    options.shell = c.shell;
+    options.stdin_null = true;  // the report then needs no key
+    Session run(options);
+    EXPECT_EQ(run.WaitExit(), 0);
+    std::string report = run.StdoutBytes();
+    while (!report.empty() && report.back() == '\n') report.pop_back();
+    report = report.substr(report.find_last_of('\n') + 1);
+    EXPECT_FALSE(report.empty());
+    EXPECT_TRUE(failure.ends_with(" " + report)) << failure << "\nthe run: " << report;
+    EXPECT_FALSE(run.BoardRan());
+  }
+};
+
+const std::string kUsualHost = HostConfig();
+
+TEST_F(CheckE2e, ReportsWhatARunNowWouldDoAndWhatIsWrong) {
+  const std::vector<Case> cases = {
+      // Good files on a wait day, a done day and an inactive day.
+      {"waits",
+       "10:30:00\r\nY\r\nSaturday, Sunday\r\n",
+       kUsualHost,
+       "10:00:00",
+       {"target: \"10:30:00\"", "colour: yes (\"Y\")", "inactive days: Saturday Sunday",
+        "clock: 10:00:00, Monday 12-21-2026",
+        "run now: waits 0 h ..., until the clock shows 10:30:00, then starts BOARD",
+        "hand-off file: \"HANDOFF.TXT\", will be created empty (PCBOARD.DAT item 52 "
+        "\"HANDOFF.TXT\")",
+        "hand-off text: 8 characters, at most 124 (PCBOARD.DAT item 55)",
+        "interpreter: \"/bin/sh\" (SHELL)", "BOARD: \".../bin/BOARD\"",
+        "result: 0 failures, 0 warnings"},
+       0},
+      {"done for today",
+       "09:00:00\r\nN\r\n",
+       kUsualHost,
+       "10:00:00",
+       {"colour: no (\"N\")", "inactive days: none",
+        "run now: done for today, starts BOARD at once", "result: 0 failures, 0 warnings"},
+       0},
+      {"inactive today",
+       "11:00:00\r\nN\r\nmonday\r\n",
+       kUsualHost,
+       "10:00:00",
+       {"inactive days: Monday", "run now: inactive today, Monday, starts BOARD at once",
+        "result: 0 failures, 0 warnings"},
+       0},
+      // Every warning: the run goes on.
+      {"line feeds without carriage returns",
+       "09:00:00\nN\n",
+       kUsualHost,
+       "10:00:00",
+       {"warning: TARVELIN.DAT item 1: a line ends in LF without CR, and a line feed alone does "
+        "not end an item: a run reads the lines up to the next CR as one item, \"09:00:00N\"",
+        "warning: reading TARVELIN.DAT item 2, the colour flag: a run that waits stops here: 62 "
+        "Input past end of file in module TARVELIN at address ..."},
+       2},
+      {"a one-digit hour",
+       "9:00:00\r\nN\r\n",
+       kUsualHost,
+       "00:00:05",
+       {"warning: TARVELIN.DAT item 1: the target \"9:00:00\" is not a time written hh:mm:ss "
+        "with two digits each: it reads as 00:00:09, so every run after 00:00:09 is done for "
+        "today",
+        "run now: waits 0 h 0 min ..., until the clock shows 00:00:10, then starts BOARD"},
+       2},
+      {"a target the clock never shows",
+       "24:00:01\r\nN\r\n",
+       kUsualHost,
+       "10:00:00",
+       {"warning: TARVELIN.DAT item 1: the target \"24:00:01\" is later than the clock can show: "
+        "only Escape ends the wait",
+        "run now: waits until Escape is pressed, then starts BOARD"},
+       2},
+      {"text after the target",
+       "10:30:00 AM\r\nN\r\n",
+       kUsualHost,
+       "10:00:00",
+       {"warning: TARVELIN.DAT item 1: the target \"10:30:00 AM\" has text after its eight "
+        "characters, so the clock never shows it: the wait ends a second later, at 10:30:01"},
+       2},
+      {"a weekday mistyped",
+       "11:00:00\r\nN\r\nSaturdya\r\n",
+       kUsualHost,
+       "10:00:00",
+       {"warning: TARVELIN.DAT item 3: \"Saturdya\" names no weekday: it makes no day inactive",
+        "inactive days: none"},
+       2},
+      {"a colour flag Yes",
+       "11:00:00\r\nYes\r\n",
+       kUsualHost,
+       "10:00:00",
+       {"colour: no (\"Yes\")",
+        "warning: TARVELIN.DAT item 2: the colour flag \"Yes\" is not exactly Y or y: the screen "
+        "is light grey on black"},
+       2},
+      {"BOARD not on PATH",
+       "11:00:00\r\nN\r\n",
+       kUsualHost,
+       "10:00:00",
+       {"warning: BOARD: not found along PATH \"/usr/bin:/bin\": the interpreter cannot find it "
+        "and the board does not start"},
+       2,
+       "/bin/sh",
+       false},
+      {"a byte-order mark",
+       "\xEF\xBB\xBF"
+       "11:00:00\r\nN\r\n",
+       kUsualHost,
+       "10:00:00",
+       {"warning: TARVELIN.DAT item 1: the file starts with a UTF-8 byte-order mark, which makes "
+        "the target \"\\xef\\xbb\\xbf11:00:00\" unreadable: it reads as 00:00:00, so every run "
+        "after 00:00:00 is done for today",
+        "run now: done for today, starts BOARD at once"},
+       2},
+      // A failure of each file: the run would stop with this report.
+      {"no schedule",
+       "",
+       kUsualHost,
+       "10:00:00",
+       {"failure: opening TARVELIN.DAT: 53 File not found in module TARVELIN at address ...",
+        "run now: stops with a failure report at opening TARVELIN.DAT; BOARD is not started",
+        "hand-off file: \"HANDOFF.TXT\", will be created empty ...", "result: 1 failure, ..."},
+       1},
+      {"a schedule of one item",
+       "11:00:00\r\n",
+       kUsualHost,
+       "10:00:00",
+       {"failure: reading TARVELIN.DAT item 2, the colour flag: 62 Input past end of file in "
+        "module TARVELIN at address ..."},
+       1},
+      {"a host file of 54 items",
+       "11:00:00\r\nN\r\n",
+       HostConfig("HANDOFF.TXT", "x", 54),
+       "10:00:00",
+       {"failure: reading PCBOARD.DAT for items 52 and 55: 62 Input past end of file in module "
+        "TARVELIN at address ..."},
+       1},
+      {"a hand-off file in a missing directory",
+       "11:00:00\r\nN\r\n",
+       HostConfig("NONE\\HANDOFF.TXT"),
+       "10:00:00",
+       {"failure: opening the hand-off file of PCBOARD.DAT item 52: 76 Path not found in module "
+        "TARVELIN at address ..."},
+       1},
+      {"a hand-off text too long",
+       "11:00:00\r\nN\r\n",
+       HostConfig("HANDOFF.TXT", std::string(125, 'x')),
+       "10:00:00",
+       {"hand-off text: 125 characters, at most 124 (PCBOARD.DAT item 55)",
+        "failure: the second hand-off write, PCBOARD.DAT item 55: 50 FIELD overflow in module "
+        "TARVELIN at address ..."},
+       1},
+      {"an interpreter that cannot be started",
+       "09:00:00\r\nN\r\n",
+       kUsualHost,
+       "10:00:00",
+       {"interpreter: \"/nowhere/sh\" (SHELL)",
+        "failure: starting BOARD with \"/nowhere/sh\": 5 Illegal function call in module "
+        "TARVELIN at address ..."},
+       1,
+       "/nowhere/sh"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CheckOne(c);
+  }
+}
+
+// The check looks at the hand-off file and leaves an existing one as it was, time stamps and
+// all.
+TEST_F(CheckE2e, AnExistingHandOffFileIsLeftAlone) {
+  WriteUsualFiles("11:00:00");
+  dir().WriteFile(kHandOffFile, "keep\r\n");
+  ASSERT_NO_FATAL_FAILURE(AgeFile(dir(), kHandOffFile));
+  const FileState before = StateOf(dir(), kHandOffFile);
+  Options options = Run();
+  options.argv = {ProgramPath(), "--check"};
+  options.stdout_to_file = true;
+  Session session(options);
+  EXPECT_EQ(session.WaitExit(), 0);
+  EXPECT_NE(session.StdoutBytes().find("hand-off file: \"HANDOFF.TXT\", exists"), std::string::npos)
+      << session.StdoutBytes();
+  ExpectUnchanged(before, StateOf(dir(), kHandOffFile));
+}
+
+}  // namespace
+}  // namespace tarvelin::e2e

@@ -1,0 +1,73 @@
+// The status systemd shows for the service (`systemctl status`): under systemd, NOTIFY_SOCKET
+// names a datagram socket, and the program sends a STATUS= line to it at each change. Here the
+// test binds that socket itself.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/datagrams.h"
+#include "tests/e2e_support.h"
+#include "tests/harness.h"
+
+namespace tarvelin::e2e {
+namespace {
+
+class ServiceStatusE2e : public BoardMachineTest {};
+
+TEST_F(ServiceStatusE2e, EachChangeOfWhatTheRunDoesIsOneStatus) {
+  struct Case {
+    const char* name;
+    std::string target;
+    bool host_file;
+    std::string socket;  // a path in `sockets`, or an abstract name
+    std::vector<std::string> statuses;
+  };
+  const TempDir sockets;
+  const std::string abstract = "@tarvelin-e2e-" + std::to_string(getpid());
+  const std::vector<Case> cases = {
+      // Two seconds of waiting, and not one status for them.
+      {"the target shown",
+       "10:00:02",
+       true,
+       sockets.PathOf("notify"),
+       {"STATUS=Waiting until 10:00:02 to start BOARD", "STATUS=BOARD running",
+        "STATUS=BOARD returned with status 0"}},
+      {"done for today, to an abstract name",
+       "09:00:00",
+       true,
+       abstract,
+       {"STATUS=Done for today: starting BOARD", "STATUS=BOARD running",
+        "STATUS=BOARD returned with status 0"}},
+      {"a failure",
+       "10:00:02",
+       false,
+       sockets.PathOf("notify"),
+       {"STATUS=Stopped by a failure: File not found"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoardMachine machine;
+    machine.WriteSchedule(c.target);
+    if (c.host_file) machine.WriteHostConfig();
+    DatagramReceiver manager(c.socket);
+    Options options = machine.Run();
+    options.extra_env = {"NOTIFY_SOCKET=" + c.socket};
+    // BOARD gets the socket's name as it was: it may speak to systemd itself.
+    options.board_script = "printf '%s' \"$NOTIFY_SOCKET\" > " +
+                           ShellQuote(sockets.PathOf("board-saw")) + "; echo BOARD RAN";
+    options.stdout_to_file = !c.host_file;  // the report in a file, and no key to wait for
+    Session session(options);
+    EXPECT_EQ(session.WaitExit(), 0);
+    ExpectTerminalHandedBack(session);
+    EXPECT_EQ(manager.Take(), c.statuses);
+    if (c.host_file) {
+      EXPECT_EQ(sockets.ReadFile("board-saw"), c.socket);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvelin::e2e

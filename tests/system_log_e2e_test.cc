@@ -1,0 +1,292 @@
+// The system log as the operator reads it the morning after. The program runs in a mount
+// namespace of its own, where /dev/log is a datagram socket of the test's: the lines arrive there
+// exactly as syslog(3) sends them to a log daemon, priority and all.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/datagrams.h"
+#include "tests/e2e_support.h"
+#include "tests/harness.h"
+
+namespace tarvelin::e2e {
+namespace {
+
+// Run by /bin/sh inside `unshare -m`, as: SCRATCH SOCKET PROGRAM. The host's /dev is left alone:
+// here /dev becomes an overlay of itself, with its own mounts (pts, shm) bound back in, and
+// /dev/log a link to the test's socket. The mounts go with the namespace when the run ends.
+constexpr const char* kPrivateDevLog = R"sh(set -eu
+scratch=$1 socket=$2
+shift 2
+mount -t tmpfs -o mode=700 tarvelin-dev "$scratch"
+mkdir "$scratch/dev" "$scratch/upper" "$scratch/work"
+mount --rbind /dev "$scratch/dev"
+mount -t overlay -o "lowerdir=$scratch/dev,upperdir=$scratch/upper,workdir=$scratch/work" \
+  tarvelin-dev /dev
+for dir in "$scratch"/dev/*/; do
+  if mountpoint -q "$dir"; then mount --rbind "$dir" "/dev/$(basename "$dir")"; fi
+done
+ln -s "$socket" /dev/log
+exec "$@"
+)sh";
+
+// The daemon facility, as openlog was told.
+constexpr int kDaemon = 3;
+
+// One datagram as syslog(3) writes it: "<PRI>Mmm dd hh:mm:ss IDENT[PID]: TEXT".
+struct LogLine {
+  int facility = -1;
+  int severity = -1;
+  std::string ident;
+  long pid = 0;
+  std::string text;
+};
+
+std::optional<LogLine> Parse(const std::string& datagram) {
+  static const std::regex form(
+      R"(<([0-9]+)>[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} ([^[ ]+)\[([0-9]+)\]: (.*))");
+  std::smatch m;
+  if (!std::regex_match(datagram, m, form)) return std::nullopt;
+  const int priority = std::stoi(m[1]);
+  return LogLine{priority / 8, priority % 8, m[2], std::stol(m[3]), m[4]};
+}
+
+std::string SeverityName(int severity) {
+  switch (severity) {
+    case 3: return "err";
+    case 4: return "warning";
+    case 6: return "info";
+    default: return "severity " + std::to_string(severity);
+  }
+}
+
+class SystemLogE2e : public BoardMachineTest {
+ protected:
+  void SetUp() override {
+    // A mount namespace of one's own takes CAP_SYS_ADMIN; CI runs as root.
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for a mount namespace (unshare -m)";
+  }
+
+  // The options start the program with /dev/log the test's socket.
+  Options WithTheTestsLog(Options options) const {
+    options.argv = {"/usr/bin/unshare", "-m",           "/bin/sh",   "-c",         kPrivateDevLog,
+                    "private-log",      mounts_.Path(), log_.name(), ProgramPath()};
+    return options;
+  }
+
+  // The lines that came, as "priority: text", each checked for what every line must carry.
+  std::vector<std::string> Lines(const Session& session) {
+    std::vector<std::string> lines;
+    for (const std::string& datagram : log_.Take()) {
+      const std::optional<LogLine> line = Parse(datagram);
+      if (!line) {
+        ADD_FAILURE() << "not a syslog datagram: " << testing::PrintToString(datagram);
+        continue;
+      }
+      EXPECT_EQ(line->facility, kDaemon) << datagram;
+      EXPECT_EQ(line->ident, "tarvelin") << datagram;
+      EXPECT_EQ(line->pid, session.Pid()) << datagram;
+      lines.push_back(SeverityName(line->severity) + ": " + line->text);
+    }
+    return lines;
+  }
+
+  TempDir mounts_;   // where the namespace mounts its /dev
+  TempDir sockets_;  // the log's socket, outside the board directory
+  DatagramReceiver log_{sockets_.PathOf("log")};
+};
+
+// Each line must match its pattern; BOARD's time varies with the machine's load.
+void ExpectLines(const std::vector<std::string>& lines, const std::vector<std::string>& patterns) {
+  ASSERT_EQ(lines.size(), patterns.size()) << testing::PrintToString(lines);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_TRUE(std::regex_match(lines[i], std::regex(patterns[i])))
+        << lines[i] << "\n  does not match " << patterns[i];
+  }
+}
+
+constexpr const char* kStarting = R"(info: Starting BOARD: /bin/sh -c BOARD)";
+constexpr const char* kReturned = R"(info: BOARD returned with status 0 after [0-9]+ s)";
+
+TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
+  struct Case {
+    const char* name;
+    std::string target;
+    bool host_file = true;
+    std::string start = "10:00:00";
+    bool stepped = false;  // the clock in a file, for SetClock
+    std::optional<std::string> board_script{};
+    // Drives the run to its end; gives the exit status.
+    std::function<int(Session&)> end;
+    std::vector<std::string> lines;
+  };
+  const auto to_the_end = [](Session& session) { return session.WaitExit(); };
+  const auto escape = [](Session& session) {
+    EXPECT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+    session.Type("\x1b");
+    return session.WaitExit();
+  };
+  // BOARD changed under the waiting program, then Escape.
+  const auto escape_after = [escape](std::function<void(const std::string&)> change) {
+    return [escape, change](Session& session) {
+      EXPECT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+      change(session.BinDir() + "/BOARD");
+      return escape(session);
+    };
+  };
+  const std::vector<Case> cases = {
+      // A second more than the namespace's mounts take on a loaded machine.
+      {.name = "the target shown",
+       .target = "10:00:03",
+       .end = to_the_end,
+       .lines = {R"(info: Waiting until 10:00:03 to start BOARD; hand-off file HANDOFF\.TXT)",
+                 R"(info: The clock shows the target 10:00:03)", kStarting, kReturned}},
+      {.name = "Escape",
+       .target = "23:00:00",
+       .end = escape,
+       .lines = {R"(info: Waiting until 23:00:00 to start BOARD; hand-off file HANDOFF\.TXT)",
+                 R"(info: Escape pressed at 10:00:[0-9]{2}, before the target 23:00:00)", kStarting,
+                 kReturned}},
+      {.name = "the clock stepped past the target",
+       .target = "10:00:30",
+       .stepped = true,
+       .end =
+           [](Session& session) {
+             EXPECT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+             session.SetClock("2026-12-21 10:05:00");
+             return session.WaitExit();
+           },
+       .lines = {R"(info: Waiting until 10:00:30 to start BOARD; hand-off file HANDOFF\.TXT)",
+                 R"(warning: The target 10:00:30 passed unseen: the clock showed 10:05:[0-9]{2}, )"
+                 R"(2[0-9]{2} seconds late)",
+                 kStarting, kReturned}},
+      {.name = "done for today",
+       .target = "09:00:00",
+       .end = to_the_end,
+       .lines = {R"(info: Done for today: the target 09:00:00 has passed; starting BOARD)",
+                 kStarting, kReturned}},
+      {.name = "a failure",
+       .target = "23:00:00",
+       .host_file = false,
+       .end = [](Session& session) { return AnswerPrompt(session, 4); },
+       .lines = {R"(err: Stopped by a failure: File not found, error 53, at address )"
+                 R"([0-9A-F]{4}:[0-9A-F]{4})"}},
+      {.name = "BOARD's own status",
+       .target = "09:00:00",
+       .board_script = "echo BOARD RAN; exit 3",
+       .end = to_the_end,
+       .lines = {R"(info: Done for today: .*)", kStarting,
+                 R"(info: BOARD returned with status 3 after [0-9]+ s)"}},
+      {.name = "no BOARD to be found",
+       .target = "23:00:00",
+       .end = escape_after([](const std::string& board) { std::remove(board.c_str()); }),
+       .lines =
+           {R"(info: Waiting until .*)", R"(info: Escape pressed .*)", kStarting,
+            R"(warning: BOARD returned with status 127 after [0-9]+ s: not found by /bin/sh)"}},
+      // A program built for another machine: the interpreter finds it and cannot run it.
+      {.name = "a BOARD that cannot be run",
+       .target = "23:00:00",
+       .end = escape_after([](const std::string& board) {
+         std::ofstream(board, std::ios::binary | std::ios::trunc) << "\x7f"
+                                                                     "ELF, of another kind";
+       }),
+       .lines = {R"(info: Waiting until .*)", R"(info: Escape pressed .*)", kStarting,
+                 R"(warning: BOARD returned with status 126 after [0-9]+ s: /bin/sh could not )"
+                 R"(run it)"}},
+      {.name = "a signal",
+       .target = "23:00:00",
+       .end =
+           [](Session& session) {
+             EXPECT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+             session.Signal(SIGTERM);
+             EXPECT_EQ(session.WaitExit(), 128 + SIGTERM);
+             return 0;
+           },
+       .lines = {R"(info: Waiting until .*)", R"(info: Ended by SIGTERM, BOARD not started)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoardMachine machine;
+    machine.WriteSchedule(c.target);
+    // Line 3 is where the sysop's password stands; item 55 is the board's business.
+    if (c.host_file) {
+      machine.dir().WriteFile("PCBOARD.DAT", [] {
+        std::string file = HostConfig("HANDOFF.TXT", "Item55Text");
+        file.replace(file.find("setting 3\r\n"), 9, "Sw0rdfish");
+        return file;
+      }());
+    }
+    Options options = machine.Run(c.start);
+    if (c.stepped) {
+      options.fake_time.reset();
+      options.stepped_time = "2026-12-21 " + c.start;
+    }
+    options.board_script = c.board_script;
+    Session session(WithTheTestsLog(options));
+    // A namespace that could not be set up says why on the terminal.
+    EXPECT_EQ(c.end(session), 0) << session.ScreenText();
+    ExpectTerminalHandedBack(session);
+    const std::vector<std::string> lines = Lines(session);
+    ExpectLines(lines, c.lines);
+    for (const std::string& line : lines) {
+      for (const char* secret : {"Sw0rdfish", "Item55Text", "setting"}) {
+        EXPECT_EQ(line.find(secret), std::string::npos) << line;
+      }
+    }
+  }
+}
+
+// The log's descriptor is not BOARD's: it is closed on exec.
+TEST_F(SystemLogE2e, BoardHoldsNoDescriptorOfTheLog) {
+  WriteUsualFiles("09:00:00");
+  const TempDir outside;
+  Options options = Run();
+  options.board_script = "ls -l /proc/$$/fd > " + ShellQuote(outside.PathOf("descriptors"));
+  Session session(WithTheTestsLog(options));
+  EXPECT_EQ(session.WaitExit(), 0);
+  ASSERT_TRUE(session.BoardRan());
+  EXPECT_FALSE(Lines(session).empty()) << "the log was written before BOARD";
+  const std::string descriptors = outside.ReadFile("descriptors");
+  EXPECT_NE(descriptors.find("/dev/pts/"), std::string::npos) << descriptors;
+  EXPECT_EQ(descriptors.find("socket:"), std::string::npos) << descriptors;
+}
+
+// A log daemon that has stopped taking lines: syslog(3) would wait on it for good. The wait and
+// BOARD go on as ever; the lines are lost.
+TEST_F(SystemLogE2e, ALogThatTakesNothingHoldsNothingUp) {
+  WriteUsualFiles("23:00:00");
+  log_.Fill();
+  Session session(WithTheTestsLog(Run()));
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  EndWithEscape(session);
+}
+
+// Without any /dev/log, as on this machine outside the namespace, nothing of the log shows: not
+// on the terminal, not on standard error (which is the terminal here).
+class NoSystemLogE2e : public BoardMachineTest {};
+
+TEST_F(NoSystemLogE2e, TheRunGoesOnAndShowsNothingOfTheLog) {
+  struct stat st {};
+  if (lstat("/dev/log", &st) == 0) GTEST_SKIP() << "this machine has a /dev/log";
+  WriteUsualFiles("10:00:02");
+  Session session(Run());
+  EXPECT_EQ(session.WaitExit(), 0);
+  EXPECT_TRUE(session.BoardRan());
+  ExpectTerminalHandedBack(session);
+  for (const char* text : {"tarvelin", "Waiting until", "Starting BOARD", "returned"}) {
+    EXPECT_EQ(session.Raw().find(text), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+}  // namespace tarvelin::e2e
