@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <regex>
 
 namespace tarvelin::e2e {
 
@@ -92,6 +94,80 @@ void AgeFile(const TempDir& dir, std::string_view name) {
   // Access and modification time.
   const std::array<timespec, 2> times = {{{1000000000, 0}, {1000000000, 123456789}}};
   ASSERT_EQ(utimensat(AT_FDCWD, dir.PathOf(name).c_str(), times.data(), 0), 0) << name;
+}
+
+bool MatchesRegex(const std::string& text, const std::string& pattern) {
+  return std::regex_match(text, std::regex(pattern));
+}
+
+std::string ReportPattern(std::string_view message) {
+  return std::string(message) + " in module TARVELIN at address [0-9A-F]{4}:[0-9A-F]{4}";
+}
+
+const std::vector<std::string_view> kFrameTexts = {
+    "T A R V  E L I N",
+    "PCBoard is down until reloaded",
+    "Monday, December 21  2026",
+    kFarTarget,
+    "System Time",
+    "Time PCBoard will reload",
+    kEscapeLine,
+};
+
+Frame Snapshot(const Session& session) {
+  Frame frame;
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) frame.push_back(session.CellAt(row, col));
+  }
+  return frame;
+}
+
+namespace {
+
+bool IsClockCell(int row, int col) { return row == 14 && col >= 18 && col <= 25; }
+
+}  // namespace
+
+bool SameCells(const Session& session, const Frame& frame, int rows, int cols) {
+  for (int row = 1; row <= std::min(rows, 25); ++row) {
+    for (int col = 1; col <= std::min(cols, 80); ++col) {
+      if (IsClockCell(row, col)) continue;
+      if (!(session.CellAt(row, col) == frame[static_cast<size_t>((row - 1) * 80 + col - 1)])) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool ShowsWaitFrame(const Session& session, const Frame& frame, int rows, int cols) {
+  return SameCells(session, frame, rows, cols) && IsTimeText(ClockText(session));
+}
+
+bool RedrawnInFull(std::string_view output) {
+  const size_t erase = output.find("\x1b[2J");
+  if (erase == std::string_view::npos) return false;
+  for (std::string_view text : kFrameTexts) {
+    if (output.find(text, erase) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+std::string PositionsBeyond(const std::string& output, int rows, int cols) {
+  static const std::regex kCup("\x1b\\[([0-9]*);([0-9]*)H");
+  std::string beyond;
+  for (auto it = std::sregex_iterator(output.begin(), output.end(), kCup);
+       it != std::sregex_iterator(); ++it) {
+    const int row = (*it)[1].length() > 0 ? std::stoi((*it)[1]) : 1;
+    const int col = (*it)[2].length() > 0 ? std::stoi((*it)[2]) : 1;
+    if (row > rows || col > cols) beyond += " " + std::to_string(row) + ";" + std::to_string(col);
+  }
+  return beyond;
+}
+
+void ScribbleOver(Session& session) {
+  session.WriteToTerminal("\x1b[0m\x1b[2J\x1b[Hscribbled over");
+  EXPECT_TRUE(session.WaitForText(1, "scribbled over"));
 }
 
 void BoardMachine::WriteSchedule(std::string_view target, std::string_view colour,
