@@ -160,7 +160,10 @@ std::string PositionsBeyond(const std::string& output, int rows, int cols) {
        it != std::sregex_iterator(); ++it) {
     const int row = (*it)[1].length() > 0 ? std::stoi((*it)[1]) : 1;
     const int col = (*it)[2].length() > 0 ? std::stoi((*it)[2]) : 1;
-    if (row > rows || col > cols) beyond += " " + std::to_string(row) + ";" + std::to_string(col);
+    if (row <= rows && col <= cols) continue;
+    // Not " " + std::to_string(…): g++ 12 at -O3 warns of an overlapping copy in it (-Wrestrict).
+    beyond += ' ';
+    beyond += std::to_string(row) + ";" + std::to_string(col);
   }
   return beyond;
 }
