@@ -24,14 +24,7 @@ constexpr const char* kWaiting =
 constexpr const char* kStarting = "info: Starting BOARD: /bin/sh -c BOARD";
 constexpr const char* kReturned = "info: BOARD returned with status 0 after 0 s";
 
-std::string PriorityName(LogPriority priority) {
-  switch (priority) {
-    case LogPriority::Error: return "err";
-    case LogPriority::Warning: return "warning";
-    case LogPriority::Info: return "info";
-  }
-  return "?";
-}
+using fakes::PriorityName;
 
 class RunRecord : public testing::Test {
  protected:

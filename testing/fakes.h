@@ -177,6 +177,16 @@ class Out final : public TextOut {
   std::string written;
 };
 
+// A priority as syslog names it, so that tests can write the lines they expect as text.
+inline std::string PriorityName(LogPriority priority) {
+  switch (priority) {
+    case LogPriority::Error: return "err";
+    case LogPriority::Warning: return "warning";
+    case LogPriority::Info: return "info";
+  }
+  return "?";
+}
+
 // The system log's lines and the statuses sent, in order.
 class Log final : public SystemLog {
  public:
