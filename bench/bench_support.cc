@@ -64,26 +64,30 @@ Nanos ParseStamp(const std::string& text) {
   return seconds * kNanosPerSecond + std::atoll(fraction.c_str());
 }
 
-std::vector<std::string> BaseEnvironment(const Workspace& space) {
-  return {"PATH=/usr/bin:/bin", "HOME=" + space.Path().string(), "TERM=xterm-256color",
-          "LANG=C.UTF-8", "TZ=UTC"};
+std::string ReadIfThere(const TempDir& space, const std::string& name) {
+  return space.Exists(name) ? space.ReadFile(name) : std::string();
+}
+
+std::vector<std::string> BaseEnvironment(const TempDir& space) {
+  return {"PATH=/usr/bin:/bin", "HOME=" + space.Path(), "TERM=xterm-256color", "LANG=C.UTF-8",
+          "TZ=UTC"};
 }
 
 // The two files the program reads, and a stand-in for the command interpreter that notes when it
 // started and with what arguments.
-void PrepareTarvelin(const Workspace& space, const std::string& target) {
-  space.Write("TARVELIN.DAT", target + "\r\nY\r\n", fs::perms(0644));
-  space.Write("PCBOARD.DAT", test_support::HostConfig("HANDOFF.TXT", "bench"), fs::perms(0644));
-  space.Write("board.sh",
-              "#!/bin/sh\ndate +%s.%N > '" + space.PathOf("board.started") +
-                  "'\nprintf '%s\\n' "
-                  "\"$*\" > '" +
-                  space.PathOf("board.args") + "'\n",
-              fs::perms(0755));
+void PrepareTarvelin(const TempDir& space, const std::string& target) {
+  space.WriteFile("TARVELIN.DAT", target + "\r\nY\r\n", 0644);
+  space.WriteFile("PCBOARD.DAT", test_support::HostConfig("HANDOFF.TXT", "bench"), 0644);
+  space.WriteFile("board.sh",
+                  "#!/bin/sh\ndate +%s.%N > '" + space.PathOf("board.started") +
+                      "'\nprintf '%s\\n' "
+                      "\"$*\" > '" +
+                      space.PathOf("board.args") + "'\n",
+                  0755);
 }
 
-LaunchPlan TarvelinPlan(const Workspace& space, const std::vector<std::string>& extra_env) {
-  LaunchPlan plan{{TARVELIN_BINARY}, BaseEnvironment(space), space.Path().string(), kRows, kCols};
+LaunchPlan TarvelinPlan(const TempDir& space, const std::vector<std::string>& extra_env) {
+  LaunchPlan plan{{TARVELIN_BINARY}, BaseEnvironment(space), space.Path(), kRows, kCols};
   plan.env.push_back("SHELL=" + space.PathOf("board.sh"));
   plan.env.insert(plan.env.end(), extra_env.begin(), extra_env.end());
   return plan;
@@ -98,7 +102,7 @@ std::string FarTarget() {
 
 namespace {
 
-LaunchPlan FarTargetPlan(const Workspace& space) {
+LaunchPlan FarTargetPlan(const TempDir& space) {
   PrepareTarvelin(space, FarTarget());
   return TarvelinPlan(space, {});
 }

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -14,14 +13,15 @@
 #include "bench/clock_watch.h"
 #include "bench/pty_process.h"
 #include "testing/temp_dir.h"
+#include "testing/wait_screen_layout.h"
 
 namespace tarvelin::bench {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-inline constexpr int kRows = 25;
-inline constexpr int kCols = 80;
+using test_support::kCols;
+using test_support::kRows;
 inline constexpr auto kReadyTimeout = 10s;
 
 std::string Format(const char* format, double value);
@@ -33,38 +33,19 @@ double Max(const std::vector<double>& values);
 std::string MedianMax(const std::vector<double>& values);
 std::string FindInPath(const std::string& name);
 
-// A fresh directory, removed with everything in it at the end.
-class Workspace {
- public:
-  Workspace() : made_("tarvelin-bench"), path_(made_.Path()) {}
-
-  std::string PathOf(const std::string& name) const { return (path_ / name).string(); }
-  const fs::path& Path() const { return path_; }
-
-  void Write(const std::string& name, const std::string& bytes, fs::perms mode) const {
-    std::ofstream(PathOf(name), std::ios::binary) << bytes;
-    fs::permissions(PathOf(name), mode);
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(PathOf(name), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-
- private:
-  test_support::TempDir made_;
-  fs::path path_;
-};
+// The benchmarks' scratch directory.
+using test_support::TempDir;
+// The file's bytes, or "" when there is none (the command never ran).
+std::string ReadIfThere(const TempDir& space, const std::string& name);
 
 // "seconds.nanoseconds" as `date +%s.%N` writes it; 0 when there is none.
 Nanos ParseStamp(const std::string& text);
-std::vector<std::string> BaseEnvironment(const Workspace& space);
+std::vector<std::string> BaseEnvironment(const TempDir& space);
 
 // The two files the program reads, and a stand-in for the command interpreter that notes when it
 // started and with what arguments.
-void PrepareTarvelin(const Workspace& space, const std::string& target);
-LaunchPlan TarvelinPlan(const Workspace& space, const std::vector<std::string>& extra_env);
+void PrepareTarvelin(const TempDir& space, const std::string& target);
+LaunchPlan TarvelinPlan(const TempDir& space, const std::vector<std::string>& extra_env);
 // A target time the clock does not reach during the run.
 std::string FarTarget();
 bool AwaitReady(const ClockWatch& watch, PtyProcess& process);
@@ -77,7 +58,7 @@ Sink FeedTo(Watch& watch) {
 // tarvelin on its own, waiting for a target the clock does not reach, its screen read back.
 struct WaitingTarvelin {
   WaitingTarvelin();
-  Workspace space;
+  TempDir space;
   ClockWatch watch{kRows, kCols};
   PtyProcess process;  // started last, once its files and its watch are there
 };

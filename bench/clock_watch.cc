@@ -1,14 +1,16 @@
 #include "bench/clock_watch.h"
 
+#include "testing/wait_screen_layout.h"
+
 namespace tarvelin::bench {
 namespace {
 
-constexpr int kClockRow = 14;
-constexpr int kClockCol = 18;
-constexpr int kClockLength = 8;
-constexpr int kEscapeRow = 22;
-constexpr int kEscapeCol = 23;
-constexpr std::string_view kEscapeLine = "Hit Escape to return to PCBoard";
+using test_support::kClockCol;
+using test_support::kClockLength;
+using test_support::kClockRow;
+using test_support::kEscapeCol;
+using test_support::kEscapeLine;
+using test_support::kEscapeRow;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -10,8 +10,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "testing/pty_child.h"
-
 namespace tarvelin::bench {
 namespace {
 
@@ -67,32 +65,21 @@ PtyProcess::~PtyProcess() {
     stop_reading_ = true;
     reader_.join();
   }
-  if (master_ >= 0) close(master_);
-  if (slave_ >= 0) close(slave_);
 }
 
 void PtyProcess::Start(const LaunchPlan& plan) {
-  if (!pty::OpenTerminal(plan.rows, plan.cols, master_, slave_)) {
-    std::perror("openpty");
-    return;
-  }
-  std::vector<std::string> argv = plan.argv;
-  std::vector<std::string> env = plan.env;
-  const std::vector<char*> argv_pointers = pty::NullTerminated(argv);
-  const std::vector<char*> env_pointers = pty::NullTerminated(env);
-  clean_faketime_ = plan.clean_faketime;
-  // No report pipe: a child that cannot start says so by its exit code alone.
-  const pty::ChildPlan child{
-      .argv = argv_pointers.data(),
-      .env = env_pointers.data(),
-      .cwd = plan.cwd.c_str(),
-      .slave = slave_,
+  const pty::Launch launch{
+      .argv = plan.argv,
+      .env = plan.env,
+      .cwd = plan.cwd,
+      .rows = plan.rows,
+      .cols = plan.cols,
       .clean_faketime = plan.clean_faketime,
   };
   launched_at_ = RealNow();
-  pid_ = fork();
-  if (pid_ == 0) pty::RunChild(child);
-  if (pid_ < 0) std::perror("fork");
+  process_.emplace(launch);
+  if (!process_->Error().empty()) std::fprintf(stderr, "%s\n", process_->Error().c_str());
+  master_ = process_->Master();
 }
 
 void PtyProcess::ReadLoop() {
@@ -111,38 +98,32 @@ void PtyProcess::ReadLoop() {
   }
 }
 
+// The terminal is non-blocking: a full input queue is waited out.
 Nanos PtyProcess::Type(std::string_view bytes) {
   const Nanos at = RealNow();
-  while (!bytes.empty() && master_ >= 0) {
-    const ssize_t n = write(master_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
+  while (!bytes.empty() && process_) {
+    const long n = process_->Write(bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      pollfd writable{master_, POLLOUT, 0};
+      poll(&writable, 1, 10);
+      continue;
+    }
     if (n <= 0) break;
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return at;
 }
 
-void PtyProcess::Reap(bool block) {
-  if (pid_ <= 0 || status_) return;
-  status_ = pty::ReapChild(pid_, block);
-  if (status_ && clean_faketime_) pty::RemoveFaketimeFiles(pid_);
-}
-
-bool PtyProcess::Running() {
-  Reap(false);
-  return pid_ > 0 && !status_;
-}
+bool PtyProcess::Running() { return process_ && process_->Running(); }
 
 std::optional<int> PtyProcess::WaitExit(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (Running() && std::chrono::steady_clock::now() < deadline) poll(nullptr, 0, 1);
-  return status_;
+  return process_ ? process_->Status() : std::nullopt;
 }
 
 void PtyProcess::Kill() {
-  if (!Running()) return;
-  pty::KillWithGroup(pid_);
-  Reap(true);
+  if (process_) process_->Kill();
 }
 
 ProcSample Sample(const PtyProcess& process) {

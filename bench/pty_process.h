@@ -1,8 +1,9 @@
 #pragma once
 
-// A program run on a pseudo-terminal of its own for the benchmarks, with a reader thread that
-// drains the terminal as fast as the program writes, counts the bytes and hands each chunk, with
-// the time it arrived, to a sink. Also the few /proc figures the benchmarks compare.
+// A program run on a pseudo-terminal of its own for the benchmarks (by testing's driver, the one
+// the end-to-end harness uses), with a reader thread that drains the terminal as fast as the
+// program writes, counts the bytes and hands each chunk, with the time it arrived, to a sink.
+// Also the few /proc figures the benchmarks compare.
 
 #include <sys/types.h>
 
@@ -15,6 +16,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "testing/pty_process.h"
 
 namespace tarvelin::bench {
 
@@ -47,8 +50,8 @@ class PtyProcess {
   PtyProcess(const PtyProcess&) = delete;
   PtyProcess& operator=(const PtyProcess&) = delete;
 
-  bool Started() const { return pid_ > 0; }
-  pid_t Pid() const { return pid_; }
+  bool Started() const { return Pid() > 0; }
+  pid_t Pid() const { return process_ ? process_->Pid() : -1; }
   Nanos LaunchedAt() const { return launched_at_; }
   std::uint64_t BytesRead() const { return bytes_.load(); }
 
@@ -62,15 +65,11 @@ class PtyProcess {
  private:
   void Start(const LaunchPlan& plan);
   void ReadLoop();
-  void Reap(bool block);
 
   Sink sink_;
-  int master_ = -1;
-  int slave_ = -1;  // kept open so that the terminal outlives the program and reads never hit EIO
-  pid_t pid_ = -1;
-  bool clean_faketime_ = false;
+  std::optional<pty::Process> process_;
+  int master_ = -1;  // the process's, read on the reader thread
   Nanos launched_at_ = 0;
-  std::optional<int> status_;
   std::atomic<std::uint64_t> bytes_{0};
   // std::thread, not std::jthread, which libc++ 14 lacks.
   std::atomic<bool> stop_reading_{false};

@@ -25,15 +25,15 @@ constexpr auto kWarmUp = 1s;
 constexpr const char* kTtyClock = "tty-clock";
 
 // The delay from the Escape byte to the start of BOARD, in ms; NAN when BOARD did not start.
-double PressEscape(PtyProcess& process, const Workspace& space) {
+double PressEscape(PtyProcess& process, const TempDir& space) {
   const Nanos typed = process.Type("\x1b");
   process.WaitExit(5s);
-  const Nanos started = ParseStamp(space.Read("board.started"));
+  const Nanos started = ParseStamp(ReadIfThere(space, "board.started"));
   return started > 0 ? Millis(started - typed) : NAN;
 }
 
 // How long the stand-in interpreter itself takes from its start to its time stamp.
-double StandInOverhead(const Workspace& space) {
+double StandInOverhead(const TempDir& space) {
   std::vector<double> overheads;
   for (int trial = 0; trial < 5; ++trial) {
     std::vector<std::string> args = {space.PathOf("board.sh"), "-c", "BOARD"};
@@ -45,7 +45,7 @@ double StandInOverhead(const Workspace& space) {
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return NAN;
     int status = 0;
     waitpid(pid, &status, 0);
-    overheads.push_back(Millis(ParseStamp(space.Read("board.started")) - start));
+    overheads.push_back(Millis(ParseStamp(ReadIfThere(space, "board.started")) - start));
   }
   return Median(overheads);
 }
@@ -81,8 +81,8 @@ double LeastBytesPerTick(const std::vector<ClockChange>& changes, Nanos from, Na
   return ticks > 0 ? bytes / ticks : NAN;
 }
 
-LaunchPlan PeerPlan(const Workspace& space, std::vector<std::string> argv) {
-  return LaunchPlan{std::move(argv), BaseEnvironment(space), space.Path().string(), kRows, kCols};
+LaunchPlan PeerPlan(const TempDir& space, std::vector<std::string> argv) {
+  return LaunchPlan{std::move(argv), BaseEnvironment(space), space.Path(), kRows, kCols};
 }
 
 void Stop(PtyProcess& process, std::string_view key) {
@@ -95,8 +95,8 @@ void Stop(PtyProcess& process, std::string_view key) {
 
 void RunSideBySide(const Config& config) {
   std::cerr << "side by side for " << config.seconds << " s...\n";
-  Workspace ours;
-  Workspace theirs;
+  TempDir ours;
+  TempDir theirs;
   PrepareTarvelin(ours, FarTarget());
   const std::string tty_clock = FindInPath(kTtyClock);
   if (tty_clock.empty()) std::cerr << "tty-clock is not installed; its column stays empty\n";

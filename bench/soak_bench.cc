@@ -120,7 +120,7 @@ void RunSoak(const Config& config) {
             << Format("%.0f", real_seconds) << " s...\n";
   const std::string start = std::string(kSoakStartDate) + " " + ClockText(kSoakStartSecond);
   const std::string target = ClockText(kSoakStartSecond + config.span);
-  Workspace space;
+  TempDir space;
   PrepareTarvelin(space, target);
   const std::vector<std::string> fake = {
       std::string("LD_PRELOAD=") + FAKETIME_LIBRARY,
@@ -137,8 +137,8 @@ void RunSoak(const Config& config) {
   const MemoryTrace trace = Watch(process, limit);
   const std::optional<int> status = process.WaitExit(3s);
   const Nanos ended = RealNow();
-  const std::string board = space.Read("board.started");
-  std::string args = space.Read("board.args");
+  const std::string board = ReadIfThere(space, "board.started");
+  std::string args = ReadIfThere(space, "board.args");
   if (!args.empty() && args.back() == '\n') args.pop_back();
 
   std::cout << "\n### Soak: " << config.span << " s of clock time at x" << config.speed

@@ -11,13 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "host/test_failure.h"
+#include "testing/failure_of.h"
 
 namespace tarvelin {
 namespace {
 
-using testing_support::FailureLocationOf;
-using testing_support::FailureNumberOf;
+using test_support::FailureLocationOf;
+using test_support::FailureNumberOf;
 
 constexpr std::array<std::string_view, 12> kMonthNames{
     "January", "February", "March",     "April",   "May",      "June",

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "host/test_failure.h"
+#include "testing/failure_of.h"
 
 namespace tarvelin {
 namespace {
 
-using testing_support::FailureLocationOf;
-using testing_support::FailureNumberOf;
+using test_support::FailureLocationOf;
+using test_support::FailureNumberOf;
 
 struct NumberCase {
   std::string text;

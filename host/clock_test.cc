@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "host/test_fakes.h"
+#include "testing/fakes.h"
 
 namespace tarvelin {
 namespace {

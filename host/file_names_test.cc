@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "host/test_fakes.h"
+#include "testing/fakes.h"
+#include "testing/temp_dir.h"
 
 namespace tarvelin {
 namespace {
@@ -128,10 +129,10 @@ TEST(LookUpForRecords, FindsWhatTheOpenWouldFind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const fakes::ScratchDirectory scratch;
+    const test_support::TempDir scratch;
+    const test_support::CurrentDirectory in_scratch{scratch.Path()};
     c.setup();
-    const std::string name =
-        c.name.starts_with('@') ? (scratch.path() / c.name.substr(1)).string() : c.name;
+    const std::string name = c.name.starts_with('@') ? scratch.PathOf(c.name.substr(1)) : c.name;
     const Outcome outcome = LookThenOpen(name);
     EXPECT_TRUE(outcome.untouched);
     EXPECT_EQ(outcome.look, c.expected);
@@ -140,7 +141,8 @@ TEST(LookUpForRecords, FindsWhatTheOpenWouldFind) {
 }
 
 TEST(LookUpForRecords, ADeviceIsReportedNotRefused) {
-  const fakes::ScratchDirectory scratch;
+  const test_support::TempDir scratch;
+  const test_support::CurrentDirectory in_scratch{scratch.Path()};
   const RecordFileLook look = LookUpForRecords("com3:");
   EXPECT_EQ(look.kind, RecordFileLook::Kind::kDevice);
   EXPECT_EQ(look.path, "com3:");
@@ -150,7 +152,8 @@ TEST(LookUpForRecords, ADeviceIsReportedNotRefused) {
 // Permission bits do not stop the superuser, so as root the cases run in a child that has given
 // up root, as a board's programs run.
 TEST(LookUpForRecords, FindsTheSameRefusalsAsTheOpen) {
-  const fakes::ScratchDirectory scratch;
+  const test_support::TempDir scratch;
+  const test_support::CurrentDirectory in_scratch{scratch.Path()};
   WriteFile("LOCKED.TXT", "x\r\n");
   fs::permissions("LOCKED.TXT", fs::perms::none);
   fs::create_directory("SHUT");
@@ -171,7 +174,7 @@ TEST(LookUpForRecords, FindsTheSameRefusalsAsTheOpen) {
     EXPECT_EQ(outcomes(), expected);
     return;
   }
-  fs::permissions(scratch.path(), fs::perms::others_exec | fs::perms::others_read,
+  fs::permissions(scratch.Path(), fs::perms::others_exec | fs::perms::others_read,
                   fs::perm_options::add);
   EXPECT_EXIT(
       {
@@ -189,7 +192,8 @@ TEST(LookUpForRecords, FindsTheSameRefusalsAsTheOpen) {
 // On a read-only file system a missing file cannot be created (70), and an existing one opens
 // read-only. Needs the right to mount (root in CI); skipped without it.
 TEST(LookUpForRecords, OnAReadOnlyFileSystem) {
-  const fakes::ScratchDirectory scratch;
+  const test_support::TempDir scratch;
+  const test_support::CurrentDirectory in_scratch{scratch.Path()};
   fs::create_directory("RO");
   if (::unshare(CLONE_NEWNS) != 0 ||
       ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||

@@ -4,7 +4,8 @@
 
 #include <cerrno>
 
-#include "host/test_fakes.h"
+#include "testing/fakes.h"
+#include "testing/temp_dir.h"
 
 namespace tarvelin {
 namespace {
@@ -161,8 +162,9 @@ TEST_F(HostTest, SignalsThatComeWhileAFileIsReadAreTakenThere) {
     int status;  // -1: the program goes on
     int redraws;
   };
-  const fakes::ScratchDirectory dir;
-  dir.Write("TARVELIN.DAT", "10:30:00\r\n");
+  const test_support::TempDir dir;
+  const test_support::CurrentDirectory in_dir{dir.Path()};
+  dir.WriteFile("TARVELIN.DAT", "10:30:00\r\n");
   for (const Case& c : {Case{SIGTERM, 143, 0}, Case{SIGHUP, 129, 0}, Case{SIGWINCH, -1, 1}}) {
     SCOPED_TRACE(c.signal);
     fakes::Machine m;

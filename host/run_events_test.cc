@@ -4,17 +4,12 @@
 
 #include <csignal>
 
+#include "testing/fakes.h"
+
 namespace tarvelin {
 namespace {
 
-std::string PriorityName(LogPriority priority) {
-  switch (priority) {
-    case LogPriority::Error: return "err";
-    case LogPriority::Warning: return "warning";
-    case LogPriority::Info: return "info";
-  }
-  return "?";
-}
+using fakes::PriorityName;
 
 // The operator filters the log by priority: only what kept the board from coming up as planned
 // stands above info.

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "host/test_failure.h"
-#include "host/test_fakes.h"
+#include "testing/failure_of.h"
+#include "testing/fakes.h"
 
 namespace tarvelin {
 namespace {
 
 using fakes::RowText;
-using testing_support::FailureNumberOf;
+using test_support::FailureNumberOf;
 
 // Where a text lands and where it leaves the cursor: an item that does not fit the rest of its
 // row starts the next one, a text longer than a row wraps without a blank row between, and a text

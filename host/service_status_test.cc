@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/test_fakes.h"
+#include "testing/fakes.h"
+#include "testing/temp_dir.h"
 
 namespace tarvelin {
 namespace {
@@ -49,9 +50,10 @@ class Receiver {
 };
 
 TEST(NotifySocket, SendsOneStatusDatagramToAPathOrAnAbstractName) {
-  const fakes::ScratchDirectory directory;
+  const test_support::TempDir directory;
+  const test_support::CurrentDirectory in_directory{directory.Path()};
   const std::string abstract = "@tarvelin-unit-" + std::to_string(getpid());
-  for (const std::string& name : {(directory.path() / "notify").string(), abstract}) {
+  for (const std::string& name : {directory.PathOf("notify"), abstract}) {
     SCOPED_TRACE(name);
     const Receiver receiver(name);
     ASSERT_TRUE(receiver.bound());
@@ -67,7 +69,8 @@ TEST(NotifySocket, SendsOneStatusDatagramToAPathOrAnAbstractName) {
 // systemd names its socket by an absolute path or an abstract name; anything else is not its
 // socket, even where a socket of that name happens to be.
 TEST(NotifySocket, SendsNothingWhereTheNameIsNeitherAbsoluteNorAbstract) {
-  const fakes::ScratchDirectory directory;  // the current directory
+  const test_support::TempDir directory;  // the current directory
+  const test_support::CurrentDirectory in_directory{directory.Path()};
   const Receiver receiver("notify");
   ASSERT_TRUE(receiver.bound());
   for (const char* name : std::initializer_list<const char*>{"notify", "./notify", "", nullptr}) {
@@ -80,8 +83,9 @@ TEST(NotifySocket, SendsNothingWhereTheNameIsNeitherAbsoluteNorAbstract) {
 }
 
 TEST(NotifySocket, NoListenerIsNoFailure) {
-  const fakes::ScratchDirectory directory;
-  NotifySocket status((directory.path() / "nobody").c_str());
+  const test_support::TempDir directory;
+  const test_support::CurrentDirectory in_directory{directory.Path()};
+  NotifySocket status(directory.PathOf("nobody").c_str());
   status.Set("BOARD running");  // returns, and throws nothing
   NotifySocket("@tarvelin-unit-nobody").Set("BOARD running");
 }

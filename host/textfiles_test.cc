@@ -20,14 +20,15 @@
 #include <utility>
 #include <vector>
 
-#include "host/test_failure.h"
-#include "host/test_fakes.h"
+#include "testing/failure_of.h"
+#include "testing/fakes.h"
+#include "testing/temp_dir.h"
 
 namespace tarvelin {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::FailureNumberOf;
+using test_support::FailureNumberOf;
 
 std::size_t OpenDescriptors() {
   return static_cast<std::size_t>(
@@ -49,7 +50,8 @@ class TextFilesTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  fakes::ScratchDirectory scratch_;
+  test_support::TempDir scratch_;
+  test_support::CurrentDirectory in_scratch_{scratch_.Path()};
   Channels channels_;
 };
 
@@ -268,7 +270,7 @@ TEST_F(TextFilesTest, AccessDeniedFailsWith75) {
     return;
   }
   // The unprivileged user may pass through the scratch directory, but not into SHUT.
-  fs::permissions(scratch_.path(), fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(scratch_.Path(), fs::perms::others_exec, fs::perm_options::add);
   EXPECT_EXIT(
       {
         constexpr uid_t kNobody = 65534;

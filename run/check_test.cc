@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "host/test_fakes.h"
 #include "run/tarvelin.h"
+#include "testing/fakes.h"
 #include "testing/host_config.h"
+#include "testing/temp_dir.h"
 
 namespace tarvelin {
 namespace {
@@ -51,9 +52,9 @@ class CheckTest : public testing::Test {
  protected:
   CheckTest() {
     std::filesystem::create_directory("bin");
-    directory.Write("bin/BOARD", "#!/bin/sh\n");
+    directory.WriteFile("bin/BOARD", "#!/bin/sh\n");
     std::filesystem::permissions("bin/BOARD", std::filesystem::perms::owner_all);
-    board_path = (directory.path() / "bin").string();
+    board_path = directory.PathOf("bin");
     environment = {"SHELL=/bin/sh", "PATH=/nowhere:" + board_path};
   }
 
@@ -65,7 +66,8 @@ class CheckTest : public testing::Test {
     return RunCheck(clock, pointers.data());
   }
 
-  fakes::ScratchDirectory directory;
+  test_support::TempDir directory;
+  test_support::CurrentDirectory in_directory{directory.Path()};
   fakes::Clock clock;
   std::string board_path;
   std::vector<std::string> environment;
@@ -119,14 +121,15 @@ TEST_F(CheckTest, SaysWhatARunAtTheSameMomentDoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fakes::ScratchDirectory scratch;
-    if (!c.schedule.empty()) scratch.Write("TARVELIN.DAT", c.schedule);
-    if (!c.host.empty()) scratch.Write("PCBOARD.DAT", c.host);
+    test_support::TempDir scratch;
+    test_support::CurrentDirectory in_scratch{scratch.Path()};
+    if (!c.schedule.empty()) scratch.WriteFile("TARVELIN.DAT", c.schedule);
+    if (!c.host.empty()) scratch.WriteFile("PCBOARD.DAT", c.host);
     std::filesystem::create_directory("bin");
-    const std::vector<std::string> before = Names(scratch.path());
+    const std::vector<std::string> before = Names(scratch.Path());
     const CheckReport report = Check(c.hour, c.minute, c.second);
     const std::vector<std::string> lines = LinesOf(report.text);
-    EXPECT_EQ(Names(scratch.path()), before) << "the check created a file";
+    EXPECT_EQ(Names(scratch.Path()), before) << "the check created a file";
     const std::string run_line = LineStarting(lines, "run now: ");
     EXPECT_TRUE(run_line.starts_with(c.run_line)) << report.text;
 
@@ -229,10 +232,10 @@ TEST_F(CheckTest, Warnings) {
        "warning: TARVELIN.DAT item 1: a line ends in LF without CR, and a line feed alone does "
        "not end an item: a run reads the lines up to the next CR as one item, \"09:00:00N\""},
   };
-  directory.Write("PCBOARD.DAT", HostConfig());
+  directory.WriteFile("PCBOARD.DAT", HostConfig());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.schedule);
-    directory.Write("TARVELIN.DAT", c.schedule);
+    directory.WriteFile("TARVELIN.DAT", c.schedule);
     const CheckReport report = Check(c.hour, 0, 0);
     EXPECT_TRUE(HasLine(LinesOf(report.text), c.warning)) << report.text;
     EXPECT_EQ(report.status, kCheckWarnings) << report.text;
@@ -240,10 +243,10 @@ TEST_F(CheckTest, Warnings) {
 }
 
 TEST_F(CheckTest, AGoodPairOfFilesIsReportedFactByFact) {
-  directory.Write("TARVELIN.DAT", "06:00:00\r\nY\r\nSaturday, SUNDAY\r\nsaturday\r\n");
-  directory.Write("PCBOARD.DAT", HostConfig("work\\handoff.txt", "Back at six"));
+  directory.WriteFile("TARVELIN.DAT", "06:00:00\r\nY\r\nSaturday, SUNDAY\r\nsaturday\r\n");
+  directory.WriteFile("PCBOARD.DAT", HostConfig("work\\handoff.txt", "Back at six"));
   std::filesystem::create_directory("WORK");
-  directory.Write("WORK/HANDOFF.TXT", "");
+  directory.WriteFile("WORK/HANDOFF.TXT", "");
   const CheckReport report = Check(1, 0, 0, 250);
   const std::vector<std::string> expected = {
       "target: \"06:00:00\"",
@@ -287,9 +290,10 @@ TEST_F(CheckTest, WhatOnlyARunThatWaitsMeetsIsAWarning) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.schedule + " " + c.warning_start);
-    fakes::ScratchDirectory scratch;
-    scratch.Write("TARVELIN.DAT", c.schedule);
-    if (!c.host.empty()) scratch.Write("PCBOARD.DAT", c.host);
+    test_support::TempDir scratch;
+    test_support::CurrentDirectory in_scratch{scratch.Path()};
+    scratch.WriteFile("TARVELIN.DAT", c.schedule);
+    if (!c.host.empty()) scratch.WriteFile("PCBOARD.DAT", c.host);
     const CheckReport report = Check(10, 0, 0);
     EXPECT_FALSE(LineStarting(LinesOf(report.text), c.warning_start).empty()) << report.text;
     EXPECT_EQ(LineStarting(LinesOf(report.text), "failure:"), "") << report.text;
@@ -298,7 +302,7 @@ TEST_F(CheckTest, WhatOnlyARunThatWaitsMeetsIsAWarning) {
 }
 
 TEST_F(CheckTest, TheHandOffFileIsLookedUpNotOpened) {
-  directory.Write("TARVELIN.DAT", "11:00:00\r\nN\r\n");
+  directory.WriteFile("TARVELIN.DAT", "11:00:00\r\nN\r\n");
   struct Case {
     std::string item52;
     std::string line;
@@ -313,20 +317,21 @@ TEST_F(CheckTest, TheHandOffFileIsLookedUpNotOpened) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item52);
-    directory.Write("PCBOARD.DAT", HostConfig(c.item52));
-    const std::vector<std::string> before = Names(directory.path());
+    directory.WriteFile("PCBOARD.DAT", HostConfig(c.item52));
+    const std::vector<std::string> before = Names(directory.Path());
     const CheckReport report = Check(10, 0, 0);
     EXPECT_TRUE(HasLine(LinesOf(report.text), c.line)) << report.text;
     EXPECT_EQ(report.status, kCheckClean) << report.text;
-    EXPECT_EQ(Names(directory.path()), before);
+    EXPECT_EQ(Names(directory.Path()), before);
   }
 }
 
 TEST_F(CheckTest, TheCommand) {
-  directory.Write("TARVELIN.DAT", "09:00:00\r\nN\r\n");
-  directory.Write("PCBOARD.DAT", HostConfig());
+  directory.WriteFile("TARVELIN.DAT", "09:00:00\r\nN\r\n");
+  directory.WriteFile("PCBOARD.DAT", HostConfig());
   std::filesystem::create_directories("plain/BOARD");
-  directory.Write("text/BOARD", "echo\n");
+  std::filesystem::create_directories("text");
+  directory.WriteFile("text/BOARD", "echo\n");
   struct Case {
     std::vector<std::string> environment;
     std::vector<std::string> lines;
@@ -365,7 +370,7 @@ TEST_F(CheckTest, TheCommand) {
     EXPECT_EQ(report.status, c.status) << report.text;
   }
   // An empty entry is the current directory.
-  directory.Write("BOARD", "#!/bin/sh\n");
+  directory.WriteFile("BOARD", "#!/bin/sh\n");
   std::filesystem::permissions("BOARD", std::filesystem::perms::owner_all);
   environment = {"SHELL=/bin/sh", "PATH=/nowhere::/usr/bin"};
   EXPECT_TRUE(HasLine(LinesOf(Check(10, 0, 0).text), "BOARD: \"BOARD\""));
@@ -373,7 +378,7 @@ TEST_F(CheckTest, TheCommand) {
 
 // The launch fails at the place the check names.
 TEST_F(CheckTest, AnInterpreterThatCannotStartFailsWhereTheRunLaunches) {
-  directory.Write("TARVELIN.DAT", "09:00:00\r\n");
+  directory.WriteFile("TARVELIN.DAT", "09:00:00\r\n");
   environment = {"SHELL=/nowhere/sh", "PATH=" + board_path};
   const CheckReport report = Check(10, 0, 0);
   EXPECT_TRUE(HasLine(LinesOf(report.text),
@@ -385,8 +390,8 @@ TEST_F(CheckTest, AnInterpreterThatCannotStartFailsWhereTheRunLaunches) {
 // The wait is counted on the clock's own time zone: across a change to summer time the hour
 // that is skipped does not count.
 TEST_F(CheckTest, TheWaitFollowsADaylightSavingChange) {
-  directory.Write("TARVELIN.DAT", "06:00:00\r\nN\r\n");
-  directory.Write("PCBOARD.DAT", HostConfig());
+  directory.WriteFile("TARVELIN.DAT", "06:00:00\r\nN\r\n");
+  directory.WriteFile("PCBOARD.DAT", HostConfig());
   clock.Set(2026, 12, 21, 2, 0, 0);
   clock.step_at = clock.now;
   const CheckReport report = Check(1, 0, 0);
@@ -401,8 +406,8 @@ TEST_F(CheckTest, LongItemsAndManyWrongDaysAreCut) {
   std::string schedule = "11:00:00\r\nN\r\n";
   for (int i = 0; i < 25; ++i) schedule += "setting " + std::to_string(i) + "\r\n";
   schedule += std::string(1000, 'z') + "\r\n";
-  directory.Write("TARVELIN.DAT", schedule);
-  directory.Write("PCBOARD.DAT", HostConfig());
+  directory.WriteFile("TARVELIN.DAT", schedule);
+  directory.WriteFile("PCBOARD.DAT", HostConfig());
   const std::vector<std::string> lines = LinesOf(Check(10, 0, 0).text);
   EXPECT_TRUE(HasLine(lines,
                       "warning: TARVELIN.DAT item 12: \"setting 9\" names no weekday: it "
@@ -411,17 +416,17 @@ TEST_F(CheckTest, LongItemsAndManyWrongDaysAreCut) {
   EXPECT_TRUE(HasLine(lines,
                       "warning: TARVELIN.DAT: 16 more items after these name no weekday: "
                       "they make no day inactive"));
-  directory.Write("TARVELIN.DAT", std::string(1000, '1') + "\r\nN\r\n");
+  directory.WriteFile("TARVELIN.DAT", std::string(1000, '1') + "\r\nN\r\n");
   EXPECT_TRUE(HasLine(LinesOf(Check(10, 0, 0).text),
                       "target: \"" + std::string(80, '1') + "\"... (1000 characters)"));
 }
 
 // Nothing of a file reaches the report raw, and of PCBOARD.DAT only item 52 and item 55's length.
 TEST_F(CheckTest, FileTextsAreQuotedAndTheHostFileKeepsItsSecrets) {
-  directory.Write("TARVELIN.DAT", "\x1b[2J\x7f\xe9\r\nN\r\n");
+  directory.WriteFile("TARVELIN.DAT", "\x1b[2J\x7f\xe9\r\nN\r\n");
   std::string host = HostConfig("HANDOFF.TXT", "text of item 55");
   host.replace(host.find("setting 3"), 9, "SECRET");
-  directory.Write("PCBOARD.DAT", host);
+  directory.WriteFile("PCBOARD.DAT", host);
   const CheckReport report = Check(0, 0, 0);
   EXPECT_TRUE(HasLine(LinesOf(report.text), "target: \"\\x1b[2J\\x7f\\xe9\"")) << report.text;
   for (const char c : report.text) {

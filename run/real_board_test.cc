@@ -8,13 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "host/test_fakes.h"
 #include "run/handoff.h"
 #include "run/tarvelin.h"
+#include "testing/failure_of.h"
+#include "testing/fakes.h"
 #include "testing/host_config.h"
+#include "testing/temp_dir.h"
 
 namespace tarvelin {
 namespace {
+
+using test_support::FailureNumberOf;
 
 namespace fs = std::filesystem;
 using test_support::RealBoardConfig;
@@ -29,8 +33,9 @@ std::vector<std::string> Listing() {
 }
 
 TEST(RealBoardTest, ItemsAreTheLinesOfThePortAndTheInitString) {
-  const fakes::ScratchDirectory scratch;
-  scratch.Write("PCBOARD.DAT", RealBoardConfig("COM2:", "AT&C1&D2M0H0"));
+  const test_support::TempDir scratch;
+  const test_support::CurrentDirectory in_scratch{scratch.Path()};
+  scratch.WriteFile("PCBOARD.DAT", RealBoardConfig("COM2:", "AT&C1&D2M0H0"));
   Channels files;
   const HostItems items = ReadHostItems(files);
   EXPECT_EQ(items.item52, "COM2:");
@@ -55,19 +60,15 @@ TEST(RealBoardTest, TheModemsPortOpensNothingAndTheTextKeepsItsLimits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.port + " with a text of " + std::to_string(c.init_length));
-    const fakes::ScratchDirectory scratch;
-    scratch.Write("TARVELIN.DAT", "23:00:00\r\nN\r\n");
-    scratch.Write("PCBOARD.DAT", RealBoardConfig(c.port, std::string(c.init_length, 'A')));
+    const test_support::TempDir scratch;
+    const test_support::CurrentDirectory in_scratch{scratch.Path()};
+    scratch.WriteFile("TARVELIN.DAT", "23:00:00\r\nN\r\n");
+    scratch.WriteFile("PCBOARD.DAT", RealBoardConfig(c.port, std::string(c.init_length, 'A')));
     fakes::Machine machine;
     machine.clock.Set(2026, 12, 21, 10, 0, 0);
     machine.keys.queue.push_back({0, "\x1b"});
     Host host(machine.Parts());
-    int failure = 0;
-    try {
-      RunTarvelin(host);
-    } catch (const Failure& f) {
-      failure = f.number();
-    }
+    const int failure = FailureNumberOf([&host] { RunTarvelin(host); });
     EXPECT_EQ(failure, c.failure);
     EXPECT_EQ(machine.launcher.runs.size(), failure == 0 ? 1u : 0u);
     EXPECT_EQ(Listing(), c.files);

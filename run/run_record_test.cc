@@ -3,14 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "host/test_fakes.h"
 #include "run/tarvelin.h"
+#include "testing/fakes.h"
 #include "testing/host_config.h"
+#include "testing/temp_dir.h"
 
 namespace tarvelin {
 namespace {
@@ -22,21 +24,14 @@ constexpr const char* kWaiting =
 constexpr const char* kStarting = "info: Starting BOARD: /bin/sh -c BOARD";
 constexpr const char* kReturned = "info: BOARD returned with status 0 after 0 s";
 
-std::string PriorityName(LogPriority priority) {
-  switch (priority) {
-    case LogPriority::Error: return "err";
-    case LogPriority::Warning: return "warning";
-    case LogPriority::Info: return "info";
-  }
-  return "?";
-}
+using fakes::PriorityName;
 
 class RunRecord : public testing::Test {
  protected:
   RunRecord() {
     Restart();
-    directory.Write("TARVELIN.DAT", "10:00:05\r\nN\r\n");
-    directory.Write("PCBOARD.DAT", HostConfig());
+    directory.WriteFile("TARVELIN.DAT", "10:00:05\r\nN\r\n");
+    directory.WriteFile("PCBOARD.DAT", HostConfig());
   }
 
   // Runs the program as main does, with redirected input and output so that a failure asks for
@@ -76,7 +71,8 @@ class RunRecord : public testing::Test {
     m->clock.Set(2026, 12, 21, 10, 0, 0);
   }
 
-  fakes::ScratchDirectory directory;
+  test_support::TempDir directory;
+  test_support::CurrentDirectory in_directory{directory.Path()};
   std::unique_ptr<fakes::Machine> m;
 };
 
@@ -122,7 +118,7 @@ TEST_F(RunRecord, EachWayTheWaitEndsHasItsOwnLine) {
 
 TEST_F(RunRecord, AChangeOfDateBeforeTheTargetSaysWhenItCame) {
   m->clock.Set(2026, 12, 21, 23, 59, 50);
-  directory.Write("TARVELIN.DAT", "23:59:55\r\nN\r\n");
+  directory.WriteFile("TARVELIN.DAT", "23:59:55\r\nN\r\n");
   OnFirstSleep([this] { m->clock.now += 60 * kSecond; });
   EXPECT_EQ(Run(), 0);
   ASSERT_GE(Lines().size(), 2u);
@@ -143,7 +139,7 @@ TEST_F(RunRecord, ANoticeTellsTheTargetAndThatBoardStartsAtOnce) {
              "info: Inactive on Monday (target 11:00:00); starting BOARD",
              "Inactive today: starting BOARD"}}) {
     Restart();
-    directory.Write("TARVELIN.DAT", c.schedule);
+    directory.WriteFile("TARVELIN.DAT", c.schedule);
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(Lines(), (std::vector<std::string>{c.line, kStarting, kReturned}));
     EXPECT_EQ(m->status.sent, (std::vector<std::string>{c.status, "BOARD running",
@@ -227,7 +223,7 @@ TEST_F(RunRecord, NothingOfTheHostFileButItem52ReachesTheLogOrTheStatus) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Restart();
-    directory.Write("PCBOARD.DAT", c.file);
+    directory.WriteFile("PCBOARD.DAT", c.file);
     Run();
     ASSERT_FALSE(m->log.lines.empty());
     std::vector<std::string> told = m->status.sent;

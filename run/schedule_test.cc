@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/test_fakes.h"
+#include "testing/fakes.h"
+#include "testing/temp_dir.h"
 
 namespace tarvelin {
 namespace {
@@ -19,7 +20,7 @@ class ScheduleTest : public testing::Test {
  protected:
   Outcome Check(const std::string& file, int hour, int minute, int second, int millis = 0,
                 const char* today = kMonday) {
-    directory_.Write("TARVELIN.DAT", file);
+    directory_.WriteFile("TARVELIN.DAT", file);
     fakes::Machine machine;
     machine.clock.Set(2026, 12, 21, hour, minute, second, millis);
     Host host(machine.Parts());
@@ -33,7 +34,8 @@ class ScheduleTest : public testing::Test {
     EXPECT_TRUE(host.files().IsOpen(kScheduleChannel) || result.failure != 0);
     return result;
   }
-  fakes::ScratchDirectory directory_;
+  test_support::TempDir directory_;
+  test_support::CurrentDirectory in_directory_{directory_.Path()};
 };
 
 using enum ScheduleOutcome;

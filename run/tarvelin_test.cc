@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "host/test_fakes.h"
 #include "run/wait_screen.h"
+#include "testing/failure_of.h"
+#include "testing/fakes.h"
 #include "testing/host_config.h"
+#include "testing/temp_dir.h"
 
 namespace tarvelin {
 namespace {
+
+using test_support::FailureNumberOf;
 
 using fakes::RowText;
 
@@ -52,7 +57,8 @@ class RunTest : public testing::Test {
     };
   }
 
-  fakes::ScratchDirectory directory;
+  test_support::TempDir directory;
+  test_support::CurrentDirectory in_directory{directory.Path()};
   fakes::Machine machine;
   Screen screen;
   std::vector<std::string> clocks_shown;
@@ -68,7 +74,7 @@ TEST_F(RunTest, NoticesNeedNoHostFileAndKeepTheStartColours) {
                         Case{"11:00:00\r\nY\r\nMonday\r\n", "TARVELIN IS INACTIVE TODAY!!!"}}) {
     fakes::Machine m;
     m.clock.Set(2026, 12, 21, 10, 0, 0);
-    directory.Write("TARVELIN.DAT", c.schedule);
+    directory.WriteFile("TARVELIN.DAT", c.schedule);
     Host host(m.Parts());
     RunTarvelin(host);
     EXPECT_EQ(RowText(host.screen(), 1), c.notice);
@@ -82,8 +88,8 @@ TEST_F(RunTest, NoticesNeedNoHostFileAndKeepTheStartColours) {
 }
 
 TEST_F(RunTest, EverySecondUpToTheTargetIsShownOnceAndInOrder) {
-  directory.Write("TARVELIN.DAT", "10:00:05\r\nN\r\n");
-  directory.Write("PCBOARD.DAT", HostConfig());
+  directory.WriteFile("TARVELIN.DAT", "10:00:05\r\nN\r\n");
+  directory.WriteFile("PCBOARD.DAT", HostConfig());
   WatchTheClock();
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(clocks_shown,
@@ -98,8 +104,8 @@ TEST_F(RunTest, EverySecondUpToTheTargetIsShownOnceAndInOrder) {
 }
 
 TEST_F(RunTest, EscapeEndsTheWaitAndOtherKeysDoNot) {
-  directory.Write("TARVELIN.DAT", "23:00:00\r\nN\r\n");
-  directory.Write("PCBOARD.DAT", HostConfig());
+  directory.WriteFile("TARVELIN.DAT", "23:00:00\r\nN\r\n");
+  directory.WriteFile("PCBOARD.DAT", HostConfig());
   for (const char* key : {"a", "\x03", "\r"})
     machine.keys.queue.push_back({machine.clock.now + kSecond, key});
   machine.keys.queue.push_back({machine.clock.now + kSecond, ExtendedKey(59)});
@@ -114,8 +120,8 @@ TEST_F(RunTest, EscapeEndsTheWaitAndOtherKeysDoNot) {
 
 TEST_F(RunTest, TargetMidnightEndsHalfASecondEarly) {
   machine.clock.Set(2026, 12, 21, 23, 59, 57, 100);
-  directory.Write("TARVELIN.DAT", "24:00:00\r\nN\r\n");
-  directory.Write("PCBOARD.DAT", HostConfig());
+  directory.WriteFile("TARVELIN.DAT", "24:00:00\r\nN\r\n");
+  directory.WriteFile("PCBOARD.DAT", HostConfig());
   EXPECT_EQ(Run(), 0);
   fakes::Clock expected;
   expected.Set(2026, 12, 21, 23, 59, 59, 500);
@@ -124,8 +130,8 @@ TEST_F(RunTest, TargetMidnightEndsHalfASecondEarly) {
 
 TEST_F(RunTest, MidnightDuringTheWaitKeepsTheStartDate) {
   machine.clock.Set(2026, 12, 21, 23, 59, 58);
-  directory.Write("TARVELIN.DAT", "24:00:01\r\nY\r\n");
-  directory.Write("PCBOARD.DAT", HostConfig());
+  directory.WriteFile("TARVELIN.DAT", "24:00:01\r\nY\r\n");
+  directory.WriteFile("PCBOARD.DAT", HostConfig());
   fakes::Clock escape_at;
   escape_at.Set(2026, 12, 22, 0, 0, 2);
   machine.keys.queue.push_back({escape_at.now, "\x1b"});
@@ -161,19 +167,15 @@ TEST_F(RunTest, HostItemsAreCountedAsTheyAreRead) {
       {HostConfig("HANDOFF.TXT", std::string(127, 'x')), 50, "HANDOFF.TXT"},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    fakes::ScratchDirectory scratch;
-    scratch.Write("TARVELIN.DAT", "23:00:00\r\nN\r\n");
-    scratch.Write("PCBOARD.DAT", cases[i].file);
+    test_support::TempDir scratch;
+    test_support::CurrentDirectory in_scratch{scratch.Path()};
+    scratch.WriteFile("TARVELIN.DAT", "23:00:00\r\nN\r\n");
+    scratch.WriteFile("PCBOARD.DAT", cases[i].file);
     fakes::Machine m;
     m.clock.Set(2026, 12, 21, 10, 0, 0);
     m.keys.queue.push_back({0, "\x1b"});
     Host host(m.Parts());
-    int failure = 0;
-    try {
-      RunTarvelin(host);
-    } catch (const Failure& f) {
-      failure = f.number();
-    }
+    const int failure = FailureNumberOf([&host] { RunTarvelin(host); });
     EXPECT_EQ(failure, cases[i].failure) << "case " << i;
     if (cases[i].handoff != nullptr) {
       EXPECT_TRUE(std::filesystem::exists(cases[i].handoff)) << "case " << i;
@@ -192,9 +194,10 @@ TEST_F(RunTest, WhichHandOffLineOverflowsDecidesHowMuchOfTheScreenIsDrawn) {
     bool title;
   };
   for (const Case& c : {Case{127, false}, Case{125, true}}) {
-    fakes::ScratchDirectory scratch;
-    scratch.Write("TARVELIN.DAT", "23:00:00\r\nY\r\n");
-    scratch.Write("PCBOARD.DAT", HostConfig("HANDOFF.TXT", std::string(c.length, 'x')));
+    test_support::TempDir scratch;
+    test_support::CurrentDirectory in_scratch{scratch.Path()};
+    scratch.WriteFile("TARVELIN.DAT", "23:00:00\r\nY\r\n");
+    scratch.WriteFile("PCBOARD.DAT", HostConfig("HANDOFF.TXT", std::string(c.length, 'x')));
     fakes::Machine m;
     m.clock.Set(2026, 12, 21, 10, 0, 0);
     Host host(m.Parts());

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "host/test_fakes.h"
 #include "run/schedule.h"
+#include "testing/fakes.h"
 
 namespace tarvelin {
 namespace {

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <regex>
 
 namespace tarvelin::e2e {
 
@@ -21,7 +23,10 @@ std::string ShellQuote(std::string_view text) {
   return quoted + "'";
 }
 
-std::string ClockText(const Session& session) { return session.RowText(14, false).substr(17, 8); }
+std::string ClockText(const Session& session) {
+  return session.RowText(test_support::kClockRow, false)
+      .substr(test_support::kClockCol - 1, test_support::kClockLength);
+}
 
 bool IsTimeText(std::string_view text) {
   if (text.size() != 8 || text[2] != ':' || text[5] != ':') return false;
@@ -33,19 +38,12 @@ bool IsTimeText(std::string_view text) {
 
 bool WaitForWaitScreen(Session& session) {
   return session.WaitUntil([&session] {
-    return session.RowText(22).find(kEscapeLine) != std::string::npos &&
+    return session.RowText(test_support::kEscapeRow).find(kEscapeLine) != std::string::npos &&
            IsTimeText(ClockText(session));
   });
 }
 
-void ExpectTerminalHandedBack(const Session& session) {
-  EXPECT_TRUE(session.ModesRestored());
-  EXPECT_TRUE(session.CursorVisible());
-  for (const char* alternate : {"\x1b[?1049h", "\x1b[?47h", "\x1b[?1047h"}) {
-    EXPECT_EQ(session.Raw().find(alternate), std::string::npos)
-        << "alternate screen switched on by " << testing::PrintToString(alternate);
-  }
-}
+void ExpectTerminalHandedBack(const Session& session) { session.ExpectHandedBack(); }
 
 void EndWithEscape(Session& session) {
   session.Type("\x1b");
@@ -96,6 +94,83 @@ void AgeFile(const TempDir& dir, std::string_view name) {
   // Access and modification time.
   const std::array<timespec, 2> times = {{{1000000000, 0}, {1000000000, 123456789}}};
   ASSERT_EQ(utimensat(AT_FDCWD, dir.PathOf(name).c_str(), times.data(), 0), 0) << name;
+}
+
+bool MatchesRegex(const std::string& text, const std::string& pattern) {
+  return std::regex_match(text, std::regex(pattern));
+}
+
+std::string ReportPattern(std::string_view message) {
+  return std::string(message) + " in module TARVELIN at address [0-9A-F]{4}:[0-9A-F]{4}";
+}
+
+const std::vector<std::string_view> kFrameTexts = {
+    "T A R V  E L I N",
+    "PCBoard is down until reloaded",
+    "Monday, December 21  2026",
+    kFarTarget,
+    "System Time",
+    "Time PCBoard will reload",
+    kEscapeLine,
+};
+
+Frame Snapshot(const Session& session) {
+  Frame frame;
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) frame.push_back(session.CellAt(row, col));
+  }
+  return frame;
+}
+
+namespace {
+
+bool IsClockCell(int row, int col) { return row == 14 && col >= 18 && col <= 25; }
+
+}  // namespace
+
+bool SameCells(const Session& session, const Frame& frame, int rows, int cols) {
+  for (int row = 1; row <= std::min(rows, 25); ++row) {
+    for (int col = 1; col <= std::min(cols, 80); ++col) {
+      if (IsClockCell(row, col)) continue;
+      if (!(session.CellAt(row, col) == frame[static_cast<size_t>((row - 1) * 80 + col - 1)])) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool ShowsWaitFrame(const Session& session, const Frame& frame, int rows, int cols) {
+  return SameCells(session, frame, rows, cols) && IsTimeText(ClockText(session));
+}
+
+bool RedrawnInFull(std::string_view output) {
+  const size_t erase = output.find("\x1b[2J");
+  if (erase == std::string_view::npos) return false;
+  for (std::string_view text : kFrameTexts) {
+    if (output.find(text, erase) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+std::string PositionsBeyond(const std::string& output, int rows, int cols) {
+  static const std::regex kCup("\x1b\\[([0-9]*);([0-9]*)H");
+  std::string beyond;
+  for (auto it = std::sregex_iterator(output.begin(), output.end(), kCup);
+       it != std::sregex_iterator(); ++it) {
+    const int row = (*it)[1].length() > 0 ? std::stoi((*it)[1]) : 1;
+    const int col = (*it)[2].length() > 0 ? std::stoi((*it)[2]) : 1;
+    if (row <= rows && col <= cols) continue;
+    // Not " " + std::to_string(…): g++ 12 at -O3 warns of an overlapping copy in it (-Wrestrict).
+    beyond += ' ';
+    beyond += std::to_string(row) + ";" + std::to_string(col);
+  }
+  return beyond;
+}
+
+void ScribbleOver(Session& session) {
+  session.WriteToTerminal("\x1b[0m\x1b[2J\x1b[Hscribbled over");
+  EXPECT_TRUE(session.WaitForText(1, "scribbled over"));
 }
 
 void BoardMachine::WriteSchedule(std::string_view target, std::string_view colour,

@@ -10,18 +10,26 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "testing/host_config.h"
+#include "testing/wait_screen_layout.h"
 #include "tests/harness.h"
 
 namespace tarvelin::e2e {
 
 // The program's own texts on the wait screen (row 22) and under a failure report.
-inline constexpr std::string_view kEscapeLine = "Hit Escape to return to PCBoard";
+using test_support::kEscapeLine;
 inline constexpr std::string_view kPrompt = "Hit any key to return to system";
 
 // The hand-off file the usual PCBOARD.DAT names.
 inline constexpr std::string_view kHandOffFile = "HANDOFF.TXT";
+
+// Targets against the clock's start at 10:00:00: one the wait does not reach, one already passed.
+inline constexpr std::string_view kFarTarget = "10:30:00";
+inline constexpr std::string_view kPassedTarget = "09:59:59";
+// The date line of the wait screen on that Monday.
+inline constexpr std::string_view kDateLine = "Monday, December 21  2026";
 
 using test_support::HostConfig;
 
@@ -38,6 +46,32 @@ std::string ClockText(const Session& session);
 bool IsTimeText(std::string_view text);
 // The wait screen is complete once the Escape line and the first clock are in.
 bool WaitForWaitScreen(Session& session);
+
+// The whole text matches the regular expression.
+bool MatchesRegex(const std::string& text, const std::string& pattern);
+// A failure report's line for this message, as a regular expression.
+std::string ReportPattern(std::string_view message);
+
+// ------------------------------------------------------------------------------ frames
+
+// Every text of the wait screen with the far target; a full redraw writes each of them.
+extern const std::vector<std::string_view> kFrameTexts;
+
+using Frame = std::vector<Cell>;  // 25 x 80, row by row
+
+Frame Snapshot(const Session& session);
+// The part of the frame within rows x cols reads back as it did, the running clock apart.
+bool SameCells(const Session& session, const Frame& frame, int rows = 25, int cols = 80);
+bool ShowsWaitFrame(const Session& session, const Frame& frame, int rows = 25, int cols = 80);
+// A full redraw: an erase, then every text of the frame.
+bool RedrawnInFull(std::string_view output);
+// The cursor positions in the output that lie beyond rows x cols; "" when none.
+std::string PositionsBeyond(const std::string& output, int rows, int cols);
+// Paints over the terminal the way another program on it would, and waits until it shows, so
+// that only a redraw can bring the frame back.
+void ScribbleOver(Session& session);
+
+// ------------------------------------------------------------------------------ ends of a run
 
 // Whatever way the run ended, the operator gets the terminal back as it was found, with nothing
 // switched away from the screen they were looking at.

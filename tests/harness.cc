@@ -1,6 +1,5 @@
 #include "tests/harness.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -15,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/cp437.h"
 #include "testing/pty_child.h"
 
 #ifndef TARVELIN_BINARY
@@ -30,13 +30,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::string ErrnoText(int error) { return std::strerror(error); }
-
-// A pipe whose ends the program under test does not inherit.
-bool PipeClosedOnExec(int (&fds)[2]) {
-  if (pipe(fds) != 0) return false;
-  for (const int fd : fds) fcntl(fd, F_SETFD, FD_CLOEXEC);
-  return true;
-}
 
 bool ReadWhole(const std::string& path, std::string& bytes) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -112,88 +105,8 @@ char ProcessState(pid_t pid) {
 
 char ProcessStateOf(pid_t pid) { return ProcessState(pid); }
 
-void AppendUtf8(std::string& out, char32_t code) {
-  if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 std::string ProgramPath() { return TARVELIN_BINARY; }
 std::string FakeTimeLibrary() { return FAKETIME_LIBRARY; }
-
-// ------------------------------------------------------------------------------------ TempDir
-
-void TempDir::WriteFile(std::string_view name, std::string_view bytes, mode_t mode) const {
-  const std::string path = PathOf(name);
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) {
-    ADD_FAILURE() << "cannot create " << path << ": " << ErrnoText(errno);
-    return;
-  }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ADD_FAILURE() << "cannot write " << path << ": " << ErrnoText(errno);
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  // The mode exactly as asked, whatever the umask.
-  if (fchmod(fd, mode) != 0) ADD_FAILURE() << "chmod " << path << ": " << ErrnoText(errno);
-  close(fd);
-}
-
-void TempDir::MakeDir(std::string_view name, mode_t mode) const {
-  const std::string path = PathOf(name);
-  if (mkdir(path.c_str(), mode) != 0 || chmod(path.c_str(), mode) != 0) {
-    ADD_FAILURE() << "mkdir " << path << ": " << ErrnoText(errno);
-  }
-}
-
-std::string TempDir::ReadFile(std::string_view name) const {
-  std::string bytes;
-  if (!ReadWhole(PathOf(name), bytes)) {
-    ADD_FAILURE() << "cannot read " << PathOf(name) << ": " << ErrnoText(errno);
-    return {};
-  }
-  return bytes;
-}
-
-bool TempDir::Exists(std::string_view name) const { return Stat(name).has_value(); }
-
-std::optional<struct stat> TempDir::Stat(std::string_view name) const {
-  struct stat st {};
-  if (lstat(PathOf(name).c_str(), &st) != 0) return std::nullopt;
-  return st;
-}
-
-std::vector<std::string> TempDir::List() const {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(Path().c_str())) {
-    while (const dirent* entry = readdir(dir)) {
-      const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") names.emplace_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // ------------------------------------------------------------------------------------ Cell
 
@@ -230,10 +143,8 @@ Session::Session(Options options) {
 }
 
 Session::~Session() {
-  KillAll();
-  if (pid_ > 0 && fake_time_) pty::RemoveFaketimeFiles(pid_);
-  if (master_ >= 0) close(master_);
-  if (slave_ >= 0) close(slave_);
+  CheckHandBack();
+  process_.reset();
   vterm_free(vt_);
 }
 
@@ -292,72 +203,33 @@ void Session::Start(const Options& options) {
     own_.MakeDir("work");
     cwd_ = own_.PathOf("work");
   }
-  // libfaketime keeps its files in /dev/shm under the child's pid in either form.
-  fake_time_ = options.fake_time.has_value() || options.stepped_time.has_value();
   clock_file_ = own_.PathOf("faketime");
   if (options.stepped_time) SetClock(*options.stepped_time);
   WriteBoard(options);
   if (options.stdin_bytes) own_.WriteFile("stdin", *options.stdin_bytes);
   if (options.stdout_to_file) own_.WriteFile("stdout", "");
 
-  std::vector<std::string> argv = options.argv;
-  if (argv.empty()) argv.push_back(ProgramPath());
-  std::vector<std::string> env = Environment(options);
-  const std::string stdin_path = options.stdin_null ? "/dev/null" : own_.PathOf("stdin");
-
-  if (!pty::OpenTerminal(options.rows, options.cols, master_, slave_)) {
-    ADD_FAILURE() << "openpty: " << ErrnoText(errno);
-    return;
-  }
-  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-  tcgetattr(slave_, &modes_before_);
-
-  int report[2];
-  if (!PipeClosedOnExec(report)) {
-    ADD_FAILURE() << "pipe: " << ErrnoText(errno);
-    return;
-  }
-  int closed_pipe[2] = {-1, -1};
-  if (options.stdout_closed_pipe) {
-    if (!PipeClosedOnExec(closed_pipe)) {
-      ADD_FAILURE() << "pipe: " << ErrnoText(errno);
-      close(report[0]);
-      close(report[1]);
-      return;
-    }
-    close(closed_pipe[0]);  // no reader, from before the child's first write
-  }
-  const std::vector<char*> argv_pointers = pty::NullTerminated(argv);
-  const std::vector<char*> env_pointers = pty::NullTerminated(env);
-  const pty::ChildPlan plan{
-      .argv = argv_pointers.data(),
-      .env = env_pointers.data(),
-      .cwd = cwd_.c_str(),
-      .slave = slave_,
-      .stdin_path = options.stdin_null || options.stdin_bytes ? stdin_path.c_str() : nullptr,
-      .stdout_path = options.stdout_to_file           ? stdout_path_.c_str()
-                     : !options.stdout_device.empty() ? options.stdout_device.c_str()
-                                                      : nullptr,
-      .stdout_fd = closed_pipe[1],
+  pty::Launch launch{
+      .argv = options.argv,
+      .env = Environment(options),
+      .cwd = cwd_,
+      .rows = options.rows,
+      .cols = options.cols,
+      .stdout_closed_pipe = options.stdout_closed_pipe,
       .close_stdout = options.stdout_closed,
       .mask = options.umask,
-      .clean_faketime = fake_time_,
-      .report = report[1],
+      // libfaketime keeps its files in /dev/shm under the child's pid in either form.
+      .clean_faketime = options.fake_time.has_value() || options.stepped_time.has_value(),
   };
-  pid_ = fork();
-  if (pid_ == 0) pty::RunChild(plan);
-  close(report[1]);
-  if (closed_pipe[1] >= 0) close(closed_pipe[1]);
-  if (pid_ < 0) {
-    ADD_FAILURE() << "fork: " << ErrnoText(errno);
-    close(report[0]);
-    return;
-  }
-  const std::optional<pty::ChildReport> failed = pty::ReadReport(report[0]);
-  close(report[0]);
-  if (failed) {
-    ADD_FAILURE() << "cannot start " << argv[0] << ": " << pty::StageName(failed->stage) << ": "
-                  << ErrnoText(failed->error);
+  if (launch.argv.empty()) launch.argv.push_back(ProgramPath());
+  if (options.stdin_bytes) launch.stdin_path = own_.PathOf("stdin");
+  if (options.stdin_null) launch.stdin_path = "/dev/null";
+  if (!options.stdout_device.empty()) launch.stdout_path = options.stdout_device;
+  if (options.stdout_to_file) launch.stdout_path = stdout_path_;
+  process_.emplace(launch);
+  modes_before_ = process_->ModesAtStart();
+  if (!process_->Error().empty()) {
+    ADD_FAILURE() << process_->Error();
     Reap(true);
   }
 }
@@ -389,8 +261,8 @@ void Session::Feed(const char* bytes, size_t size) {
   raw_.append(bytes, size);
   vterm_input_write(vt_, bytes, size);
   // Answer what the emulator answers (cursor reports and the like), as a real terminal would.
-  if (!replies_.empty() && master_ >= 0) {
-    const ssize_t n = write(master_, replies_.data(), replies_.size());
+  if (!replies_.empty() && master() >= 0) {
+    const ssize_t n = write(master(), replies_.data(), replies_.size());
     (void)n;
   }
   replies_.clear();
@@ -398,15 +270,15 @@ void Session::Feed(const char* bytes, size_t size) {
 
 bool Session::Pump(std::chrono::milliseconds wait) {
   bool got = false;
-  if (master_ < 0) {
+  if (master() < 0) {
     poll(nullptr, 0, static_cast<int>(wait.count()));
   } else {
-    pollfd pfd{master_, POLLIN, 0};
+    pollfd pfd{master(), POLLIN, 0};
     if (poll(&pfd, 1, static_cast<int>(wait.count())) > 0) {
       std::array<char, 4096> buffer;
       // Bounded, so that a child that never stops writing cannot hold us here.
       for (int chunk = 0; chunk < 16; ++chunk) {
-        const ssize_t n = read(master_, buffer.data(), buffer.size());
+        const ssize_t n = read(master(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         Feed(buffer.data(), static_cast<size_t>(n));
@@ -419,15 +291,14 @@ bool Session::Pump(std::chrono::milliseconds wait) {
 }
 
 void Session::Reap(bool block) {
-  if (pid_ <= 0 || status_) return;
-  status_ = pty::ReapChild(pid_, block);
-  if (!status_) return;
-  if (termios now{}; tcgetattr(slave_, &now) == 0) modes_after_ = now;
+  if (!process_ || Exited()) return;
+  if (!process_->Reap(block)) return;
+  if (termios now{}; tcgetattr(slave(), &now) == 0) modes_after_ = now;
 }
 
 void Session::KillAll() {
-  if (pid_ <= 0 || status_) return;
-  pty::KillWithGroup(pid_);
+  if (Pid() <= 0 || Exited()) return;
+  pty::KillWithGroup(Pid());
   Reap(true);
 }
 
@@ -464,7 +335,7 @@ void Session::Settle(std::chrono::milliseconds duration) {
 }
 
 int Session::WaitExit(std::chrono::milliseconds timeout) {
-  if (pid_ <= 0) return -1;
+  if (Pid() <= 0) return -1;
   if (!WaitUntil([this] { return Exited(); }, timeout)) {
     ADD_FAILURE() << "the child did not end within " << timeout.count() << " ms; screen:\n"
                   << ScreenText();
@@ -475,17 +346,17 @@ int Session::WaitExit(std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + 1s;
   while (Pump(20ms) && Clock::now() < deadline) {
   }
-  return *status_;
+  return *process_->Status();
 }
 
 void Session::Type(std::string_view bytes) {
-  if (master_ < 0) {
+  if (master() < 0) {
     ADD_FAILURE() << "typing on a terminal that is not open";
     return;
   }
   const Clock::time_point deadline = Clock::now() + kDefaultTimeout;
   while (!bytes.empty()) {
-    const ssize_t n = write(master_, bytes.data(), bytes.size());
+    const ssize_t n = write(master(), bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<size_t>(n));
     } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
@@ -502,22 +373,21 @@ void Session::Type(std::string_view bytes) {
 
 void Session::Signal(int signal) {
   Reap(false);
-  if (pid_ <= 0 || status_) {
+  if (Pid() <= 0 || Exited()) {
     ADD_FAILURE() << "signal " << signal << " for a child that is not running";
     return;
   }
-  kill(pid_, signal);
+  kill(Pid(), signal);
 }
 
 void Session::CloseMaster() {
-  if (master_ < 0) return;
+  if (master() < 0) return;
   Pump(0ms);
-  close(master_);
-  master_ = -1;
+  process_->CloseMaster();
 }
 
 void Session::Resize(int rows, int cols) {
-  if (master_ < 0) {
+  if (master() < 0) {
     ADD_FAILURE() << "resizing a terminal that is not open";
     return;
   }
@@ -526,16 +396,16 @@ void Session::Resize(int rows, int cols) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(cols);
-  if (ioctl(master_, TIOCSWINSZ, &size) != 0) ADD_FAILURE() << "TIOCSWINSZ: " << ErrnoText(errno);
+  if (ioctl(master(), TIOCSWINSZ, &size) != 0) ADD_FAILURE() << "TIOCSWINSZ: " << ErrnoText(errno);
 }
 
 void Session::WriteToTerminal(std::string_view bytes) {
-  if (slave_ < 0) {
+  if (slave() < 0) {
     ADD_FAILURE() << "writing to a terminal that is not open";
     return;
   }
   while (!bytes.empty()) {
-    const ssize_t n = write(slave_, bytes.data(), bytes.size());
+    const ssize_t n = write(slave(), bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ADD_FAILURE() << "writing to the terminal: " << ErrnoText(errno);
@@ -546,22 +416,22 @@ void Session::WriteToTerminal(std::string_view bytes) {
 }
 
 void Session::SetModes(const termios& modes) {
-  if (slave_ < 0 || tcsetattr(slave_, TCSANOW, &modes) != 0) {
+  if (slave() < 0 || tcsetattr(slave(), TCSANOW, &modes) != 0) {
     ADD_FAILURE() << "cannot set the terminal modes: " << ErrnoText(errno);
   }
 }
 
 void Session::SuspendOutput(bool suspended) {
-  if (slave_ < 0 || tcflow(slave_, suspended ? TCOOFF : TCOON) != 0) {
+  if (slave() < 0 || tcflow(slave(), suspended ? TCOOFF : TCOON) != 0) {
     ADD_FAILURE() << "cannot suspend or resume the output: " << ErrnoText(errno);
   }
 }
 
-pid_t Session::ForegroundGroup() const { return master_ < 0 ? -1 : tcgetpgrp(master_); }
+pid_t Session::ForegroundGroup() const { return master() < 0 ? -1 : tcgetpgrp(master()); }
 
 bool Session::Stop(std::chrono::milliseconds timeout) {
   Signal(SIGSTOP);
-  return WaitUntil([this] { return !Exited() && ProcessState(pid_) == 'T'; }, timeout);
+  return WaitUntil([this] { return !Exited() && ProcessState(Pid()) == 'T'; }, timeout);
 }
 
 // ------------------------------------------------------------------------------------ reading
@@ -650,7 +520,7 @@ int Session::CursorCol() const {
 
 termios Session::ModesNow() const {
   termios now{};
-  if (slave_ < 0 || tcgetattr(slave_, &now) != 0) {
+  if (slave() < 0 || tcgetattr(slave(), &now) != 0) {
     ADD_FAILURE() << "cannot read the terminal modes: " << ErrnoText(errno);
   }
   return now;
@@ -662,6 +532,29 @@ bool Session::ModesRestored() const {
   return before.c_iflag == after.c_iflag && before.c_oflag == after.c_oflag &&
          before.c_cflag == after.c_cflag && before.c_lflag == after.c_lflag &&
          std::memcmp(before.c_cc, after.c_cc, sizeof before.c_cc) == 0;
+}
+
+void Session::ExpectHandedBack() const {
+  EXPECT_TRUE(ModesRestored());
+  EXPECT_TRUE(CursorVisible());
+  for (const char* alternate : {"\x1b[?1049h", "\x1b[?47h", "\x1b[?1047h"}) {
+    EXPECT_EQ(raw_.find(alternate), std::string::npos)
+        << "alternate screen switched on by " << testing::PrintToString(alternate);
+  }
+}
+
+// A test that failed already has said what went wrong; the check would only add to it.
+void Session::CheckHandBack() {
+  if (!check_hand_back_ || Pid() <= 0 || testing::Test::HasFailure()) return;
+  Reap(false);
+  if (!Exited()) {
+    ADD_FAILURE() << "the test ended while the child still ran: end the run, or call "
+                     "NoHandBackCheck() for a run that cannot hand the terminal back; screen:\n"
+                  << ScreenText();
+    return;
+  }
+  SCOPED_TRACE("the terminal handed back at the end of the run");
+  ExpectHandedBack();
 }
 
 // ------------------------------------------------------------------------------------ files

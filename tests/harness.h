@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/pty_process.h"
 #include "testing/temp_dir.h"
 
 namespace tarvelin::e2e {
@@ -27,34 +28,10 @@ inline constexpr std::chrono::milliseconds kDefaultTimeout = 10s;
 
 // The path of the program under test and of the clock-faking preload library.
 std::string ProgramPath();
-// Appends a code point as UTF-8; what is not a character becomes U+FFFD.
-void AppendUtf8(std::string& out, char32_t code);
 std::string FakeTimeLibrary();
 
-// A fresh directory under $TMPDIR (or /tmp), removed with everything in it at destruction,
-// with the file operations a test needs; each one fails the test when it cannot be done.
-// Names are relative to the directory and may hold "/" for files in subdirectories.
-class TempDir {
- public:
-  TempDir() : made_("tarvelin-e2e") {}
-
-  const std::string& Path() const { return made_.Path(); }
-  std::string PathOf(std::string_view name) const { return made_.PathOf(name); }
-
-  // Writes exactly these bytes (creating or truncating); fails the test when it cannot.
-  void WriteFile(std::string_view name, std::string_view bytes, mode_t mode = 0644) const;
-  void MakeDir(std::string_view name, mode_t mode = 0755) const;
-  // The file's bytes; fails the test and gives "" when it cannot be read.
-  std::string ReadFile(std::string_view name) const;
-  bool Exists(std::string_view name) const;
-  // lstat of the name; nullopt when there is nothing under it.
-  std::optional<struct stat> Stat(std::string_view name) const;
-  // The names in the directory itself (no "." or ".."), sorted.
-  std::vector<std::string> List() const;
-
- private:
-  test_support::TempDir made_;
-};
+// The scratch directory of every test.
+using test_support::TempDir;
 
 // How to start the child. Every environment entry is listed here: nothing is inherited.
 struct Options {
@@ -170,10 +147,17 @@ class Session {
   // The exit status as a shell shows it: the exit code, or 128 + the signal number. On timeout
   // the test fails, the child is killed and -1 is returned.
   int WaitExit(std::chrono::milliseconds timeout = kDefaultTimeout);
-  bool Exited() const { return status_.has_value(); }
-  pid_t Pid() const { return pid_; }
+  bool Exited() const { return process_ && process_->Status().has_value(); }
+  pid_t Pid() const { return process_ ? process_->Pid() : -1; }
   // The terminal's foreground process group, as a job-control shell set it; -1 when unknown.
   pid_t ForegroundGroup() const;
+
+  // --- the hand-back. Whatever way a run ended, the terminal comes back as it was found: the
+  // modes as before the start, the cursor shown and no alternate screen used. The destructor
+  // checks it for every session, and fails the test when the child still runs then: a test ends
+  // its run. A test whose run cannot hand the terminal back (a SIGKILL, say) says so first.
+  void ExpectHandedBack() const;
+  void NoHandBackCheck() { check_hand_back_ = false; }
 
   // --- terminal modes: those before the start against those after the exit (or now)
   bool ModesRestored() const;
@@ -197,6 +181,7 @@ class Session {
   void Feed(const char* bytes, size_t size);
   void Reap(bool block);
   void KillAll();
+  void CheckHandBack();
 
   static int OnTermProp(VTermProp prop, VTermValue* value, void* user);
   static void OnOutput(const char* bytes, size_t size, void* user);
@@ -207,11 +192,11 @@ class Session {
   std::string board_log_;
   std::string stdout_path_;
   std::string clock_file_;
-  int master_ = -1;
-  int slave_ = -1;  // kept open so that the modes outlive the child and reads never hit EIO
-  pid_t pid_ = -1;
-  bool fake_time_ = false;
-  std::optional<int> status_;
+  int master() const { return process_ ? process_->Master() : -1; }
+  int slave() const { return process_ ? process_->Slave() : -1; }
+
+  std::optional<pty::Process> process_;  // started once the session's files are written
+  bool check_hand_back_ = true;
   termios modes_before_{};
   std::optional<termios> modes_after_;
   VTerm* vt_ = nullptr;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 
 #include "tests/harness.h"
 
@@ -85,6 +86,7 @@ TEST(Harness, CursorPositionAndVisibility) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     Session session(Sh(c.script));
+    session.NoHandBackCheck();  // some scripts hide the cursor
     ASSERT_EQ(session.WaitExit(), 0);
     EXPECT_EQ(session.CursorRow(), c.row);
     EXPECT_EQ(session.CursorCol(), c.col);
@@ -95,6 +97,7 @@ TEST(Harness, CursorPositionAndVisibility) {
 TEST(Harness, RowTextAndRawLog) {
   // U+2592 is how the program shows code-page-437 byte 177.
   Session session(Sh("printf 'ab  \\033[1;10Hz\\n\\342\\226\\222\\033[?25l'"));
+  session.NoHandBackCheck();  // the script hides the cursor
   ASSERT_EQ(session.WaitExit(), 0);
   EXPECT_EQ(session.RowText(1), "ab       z");
   EXPECT_EQ(session.RowText(1, false), "ab       z" + std::string(70, ' '));
@@ -215,6 +218,7 @@ TEST(Harness, SignalReachesTheChild) {
 
 TEST(Harness, HangUpEndsTheChild) {
   Session session(Sh("printf 'ready'; sleep 100"));
+  session.NoHandBackCheck();  // hung up: there is no terminal left to hand back
   ASSERT_TRUE(session.WaitForRaw("ready"));
   session.CloseMaster();
   EXPECT_EQ(session.WaitExit(), 128 + SIGHUP);
@@ -252,9 +256,36 @@ TEST(Harness, ModesRestoredComparesBeforeAndAfter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     Session session(Sh(c.script));
+    session.NoHandBackCheck();  // some scripts leave the modes changed
     EXPECT_EQ(session.WaitExit(), 0);
     EXPECT_EQ(session.ModesRestored(), c.restored);
   }
+}
+
+// The hand-back is checked when the session ends, whether or not the test remembers it.
+TEST(Harness, EverySessionChecksTheHandBackAtItsEnd) {
+  struct Case {
+    const char* script;
+    const char* complaint;
+  };
+  const std::vector<Case> cases = {
+      {"stty -echo", "ModesRestored()"},
+      {"printf '\\033[?25l'", "CursorVisible()"},
+      {"printf '\\033[?1049h'", "alternate screen"},
+      {"sleep 100", "still ran"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_NONFATAL_FAILURE(
+        {
+          Session session(Sh(c.script));
+          if (std::string_view(c.script) != "sleep 100") session.WaitExit();
+        },
+        c.complaint);
+  }
+  Session waived(Sh("stty -echo"));
+  waived.NoHandBackCheck();
+  EXPECT_EQ(waived.WaitExit(), 0);
 }
 
 TEST(Harness, FakeTimeStartsTheClockThere) {
@@ -369,6 +400,10 @@ TEST(HarnessTempDir, ExactBytesModesAndRemoval) {
     EXPECT_EQ(dir.Stat("DATA")->st_size, 6);
     EXPECT_FALSE(dir.Exists("missing"));
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"DATA", "locked"}));
+    // What cannot be done stops the test instead of passing as an empty file.
+    EXPECT_THROW(dir.ReadFile("missing"), std::runtime_error);
+    EXPECT_THROW(dir.WriteFile("missing/DATA", "x"), std::runtime_error);
+    EXPECT_THROW(dir.MakeDir("missing/deeper"), std::runtime_error);
     chmod(dir.PathOf("locked").c_str(), 0);
   }
   EXPECT_NE(access(path.c_str(), F_OK), 0);

@@ -29,7 +29,6 @@ namespace {
 
 constexpr std::string_view kSchedule = "TARVELIN.DAT";
 constexpr std::string_view kHostFile = "PCBOARD.DAT";
-constexpr std::string_view kFarTarget = "10:30:00";
 constexpr off_t kHundredMegabytes = 100 * 1000 * 1000;
 // Nothing is drawn before the files are read: the report stands on row 2, the prompt on row 4.
 constexpr int kReportRow = 2;

@@ -18,8 +18,6 @@
 namespace tarvelin::e2e {
 namespace {
 
-constexpr std::string_view kFarTarget = "10:30:00";
-
 // A line longer than the terminal: with autowrap on, its tail starts the next row.
 const std::string kLongLine = std::string(80, 'w') + "WRAPPED";
 
@@ -225,6 +223,63 @@ TEST_F(Background, AStopWhileBoardRunsStopsTheWholeJobAndLeavesTheTerminalToBoar
   const std::string since = session.Raw().substr(mark);
   EXPECT_EQ(since.find("\x1b[?25l"), std::string::npos);
   EXPECT_EQ(since.find("\x1b[2J"), std::string::npos);
+  ExpectTerminalHandedBack(session);
+}
+
+// ---------------------------------------------------------------------- stopped and continued
+
+class StopAndContinue : public BoardMachineTest {};
+
+TEST_F(StopAndContinue, ContinuedAfterAStopTakesTheTerminalBackAndRedraws) {
+  WriteUsualFiles(kFarTarget, "Y");
+  Session session(Run());
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  const Frame frame = Snapshot(session);
+
+  // What a job-control shell does while the job is stopped: its own modes, its own output.
+  ASSERT_TRUE(session.Stop());
+  session.SetModes(session.ModesBefore());
+  ScribbleOver(session);
+  session.WriteToTerminal("\x1b[?25h\x1b[?7h$ ");
+  ASSERT_TRUE(session.WaitUntil([&] { return session.CursorVisible(); }));
+
+  const size_t mark = session.Raw().size();
+  session.Signal(SIGCONT);
+  EXPECT_TRUE(session.WaitUntil([&] {
+    return RedrawnInFull(std::string_view(session.Raw()).substr(mark)) &&
+           ShowsWaitFrame(session, frame);
+  })) << session.ScreenText();
+  const termios now = session.ModesNow();
+  EXPECT_EQ(now.c_lflag & (ECHO | ICANON | ISIG), 0u);
+  EXPECT_EQ(now.c_iflag & (ICRNL | IXON), 0u);
+  EXPECT_FALSE(session.CursorVisible());
+  EXPECT_NE(session.Raw().find("\x1b[?7l", mark), std::string::npos) << "autowrap left on";
+
+  EndWithEscapeBoardBelowClock(session);
+}
+
+// At the key prompt too a stop hands the terminal to others for a while: afterwards a single key,
+// with no Enter after it, must still answer the prompt.
+TEST_F(StopAndContinue, KeyPromptRedrawnAndInRawModeAfterResizeAndStop) {
+  WriteSchedule(kFarTarget);  // and no host file
+  Session session(Run());
+  ASSERT_TRUE(session.WaitForText(4, kPrompt)) << session.ScreenText();
+  const Frame frame = Snapshot(session);
+
+  ScribbleOver(session);
+  session.Signal(SIGWINCH);
+  EXPECT_TRUE(session.WaitUntil([&] { return SameCells(session, frame); })) << session.ScreenText();
+
+  ASSERT_TRUE(session.Stop());
+  session.SetModes(session.ModesBefore());
+  ScribbleOver(session);
+  session.Signal(SIGCONT);
+  EXPECT_TRUE(session.WaitUntil([&] { return SameCells(session, frame); })) << session.ScreenText();
+  EXPECT_EQ(session.ModesNow().c_lflag & (ECHO | ICANON), 0u);
+
+  EXPECT_EQ(AnswerPrompt(session, 4), 0);
+  EXPECT_EQ(session.CursorRow(), 5);
+  EXPECT_FALSE(session.BoardRan());
   ExpectTerminalHandedBack(session);
 }
 

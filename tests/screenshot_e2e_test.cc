@@ -15,14 +15,16 @@
 #include <string_view>
 #include <vector>
 
+#include "host/cp437.h"
+#include "testing/wait_screen_layout.h"
 #include "tests/e2e_support.h"
 #include "tests/harness.h"
 
 namespace tarvelin::e2e {
 namespace {
 
-constexpr int kRows = 25;
-constexpr int kCols = 80;
+using test_support::kCols;
+using test_support::kRows;
 constexpr int kCellWidth = 10;
 constexpr int kCellHeight = 20;
 constexpr int kFontSize = 16;

@@ -8,19 +8,20 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "tests/e2e_support.h"
 #include "tests/harness.h"
 
 namespace tarvelin::e2e {
 namespace {
-
-constexpr std::string_view kFarTarget = "10:30:00";
-constexpr std::string_view kPassedTarget = "09:59:59";
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
@@ -131,6 +132,7 @@ TEST_F(Crash, WhileBoardRunsLeavesBoardsTerminalModesAlone) {
   Options options = Run();
   options.board_script = "stty -echo; echo ready; read line";
   Session session(options);
+  session.NoHandBackCheck();  // the modes BOARD set stay, as they must
   ASSERT_TRUE(session.WaitForScreenText("ready")) << session.ScreenText();
   session.Signal(SIGABRT);
   EXPECT_EQ(session.WaitExit(), 128 + SIGABRT);
@@ -231,6 +233,95 @@ INSTANTIATE_TEST_SUITE_P(Board, SignalWhileBoardRuns,
                          [](const testing::TestParamInfo<WhileBoard>& info) {
                            return std::string(info.param.signal.name);
                          });
+
+// --------------------------------------------- terminating signals at the wait and the prompt
+
+class Signals : public BoardMachineTest {};
+
+// kPromptBlockedWrite: at the key wait, with the program held in the write of a redraw, where a
+// signal cannot cut a wait short but must still end the wait that follows.
+enum class Phase { kWait, kPromptPause, kPromptKeyWait, kPromptBlockedWrite };
+
+constexpr const char* kPhaseNames[] = {"Wait", "PromptPause", "PromptKeyWait",
+                                       "PromptBlockedWrite"};
+
+void PrintTo(Phase phase, std::ostream* os) { *os << kPhaseNames[static_cast<int>(phase)]; }
+
+// Whether the process is in a write() system call now, blocked there or about to be.
+bool InWrite(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  return static_cast<bool>(in >> number) && number == SYS_write;
+}
+
+// Output suspended, then a change of size: the redraw it asks for blocks in write until the
+// output is resumed.
+void HoldInARedraw(Session& session) {
+  session.SuspendOutput(true);
+  session.Resize(30, 100);
+  EXPECT_TRUE(session.WaitUntil([&] { return InWrite(session.Pid()); })) << "not held in a write";
+}
+
+class TerminatingSignal : public BoardMachineTest,
+                          public testing::WithParamInterface<std::tuple<int, Phase>> {};
+
+TEST_P(TerminatingSignal, GivesTheTerminalBackAndEndsWithoutBoard) {
+  const auto [signal, phase] = GetParam();
+  WriteSchedule(kFarTarget);
+  // Without the host file the run stops with the key prompt on row 4.
+  if (phase == Phase::kWait) WriteHostConfig();
+  Session session(Run());
+  if (phase == Phase::kWait) {
+    ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  } else {
+    ASSERT_TRUE(session.WaitForText(4, kPrompt)) << session.ScreenText();
+    // The pause before the key wait is 0.3 s.
+    if (phase >= Phase::kPromptKeyWait) session.Settle(500ms);
+    if (phase == Phase::kPromptBlockedWrite) HoldInARedraw(session);
+  }
+  ASSERT_FALSE(session.Exited());
+  session.Signal(signal);
+  if (phase == Phase::kPromptBlockedWrite) session.SuspendOutput(false);
+  EXPECT_EQ(session.WaitExit(), 128 + signal);
+  EXPECT_FALSE(session.BoardRan());
+  ExpectTerminalHandedBack(session);
+  // Nothing is cleared on the way out.
+  const int row = phase == Phase::kWait ? 22 : 4;
+  const std::string_view kept = phase == Phase::kWait ? kEscapeLine : kPrompt;
+  EXPECT_NE(session.RowText(row).find(kept), std::string::npos) << session.ScreenText();
+}
+
+std::string SignalCaseName(const testing::TestParamInfo<std::tuple<int, Phase>>& info) {
+  return std::string(sigabbrev_np(std::get<0>(info.param))) +
+         kPhaseNames[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(FromOutside, TerminatingSignal,
+                         testing::Combine(testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
+                                          testing::Values(Phase::kWait, Phase::kPromptPause,
+                                                          Phase::kPromptKeyWait,
+                                                          Phase::kPromptBlockedWrite)),
+                         SignalCaseName);
+
+// Ctrl-C and Ctrl-\ on the terminal are BOARD's business while it runs: the program, waiting
+// for it, must not end over them.
+TEST_F(Signals, InterruptsWhileBoardRunsLeaveTheProgramWaiting) {
+  WriteUsualFiles(kPassedTarget);
+  for (const int signal : {SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(sigabbrev_np(signal));
+    Options options = Run();
+    options.board_script = "echo ready; read line; echo \"BOARD got $line\"";
+    Session session(options);
+    ASSERT_TRUE(session.WaitForScreenText("ready")) << session.ScreenText();
+    session.Signal(signal);
+    session.Settle(100ms);
+    EXPECT_FALSE(session.Exited());
+    session.Type("go\r");
+    EXPECT_EQ(session.WaitExit(), 0);
+    EXPECT_TRUE(session.ScreenContains("BOARD got go")) << session.ScreenText();
+    ExpectTerminalHandedBack(session);
+  }
+}
 
 }  // namespace
 }  // namespace tarvelin::e2e

@@ -286,45 +286,54 @@ void EndWithEscape(const TmuxPane& pane, const TempDir& dir, bool board_shows) {
   }
 }
 
-TEST_F(SecondTerminal, TmuxShowsEveryCellOfTheWaitScreenInItsColours) {
-  if (!Installed("tmux")) GTEST_SKIP() << "tmux is not installed";
-  for (const char* flag : {"N", "Y"}) {
-    SCOPED_TRACE(flag);
-    WriteUsualFiles("10:30:00", flag);
-    unlink(dir().PathOf("status").c_str());
-    unlink(dir().PathOf("board.ran").c_str());
-    TmuxPane pane(ProgramCommand());
-    ASSERT_TRUE(pane.WaitUntil([&] { return ShowsWaitScreen(pane); }));
-    EXPECT_EQ(Mismatches(pane.Cells(), flag[0] == 'Y'), "");
-    EXPECT_EQ(pane.Format("#{cursor_flag}"), "0") << "the cursor shows during the wait";
-    EndWithEscape(pane, dir(), true);
-  }
-}
+// What the tmux pane runs: the program straight, or the program inside GNU screen.
+struct PaneCase {
+  const char* name;
+  bool through_screen;
+};
+void PrintTo(const PaneCase& c, std::ostream* os) { *os << c.name; }
 
-// GNU screen as installed (its "defbce" off) keeps an erased cell in the terminal's own
-// background; only cells that are written take the current one. Every cell must be blue (flag Y)
-// or black (flag N) all the same. screen runs inside tmux, which shows what screen draws. (tmux
-// itself fills an erase with the background, but capture-pane reports a cell that was only
-// erased without colour, so the test above catches an erased frame too.)
-TEST_F(SecondTerminal, ATerminalWithoutColourEraseShowsEveryCellInItsColours) {
-  if (!Installed("tmux") || !Installed("screen"))
-    GTEST_SKIP() << "tmux or GNU screen is not installed";
+// Straight in tmux, every cell of the wait screen in its colours. Through GNU screen too: screen
+// as installed (its "defbce" off) keeps an erased cell in the terminal's own background; only
+// cells that are written take the current one. Every cell must be blue (flag Y) or black (flag N)
+// all the same. screen runs inside tmux, which shows what screen draws. (tmux itself fills an
+// erase with the background, but capture-pane reports a cell that was only erased without
+// colour, so the straight case catches an erased frame too.)
+class TmuxPaneShows : public SecondTerminal, public testing::WithParamInterface<PaneCase> {
+ protected:
+  std::string PaneCommand(const TempDir& screen_dir) {
+    if (!GetParam().through_screen) return ProgramCommand();
+    return "env -i PATH=/usr/bin:/bin LANG=C.UTF-8 TERM=screen SCREENDIR=" +
+           ShellQuote(screen_dir.Path()) + " screen -c " +
+           ShellQuote(screen_dir.PathOf("screenrc")) + " sh -c " + ShellQuote(ProgramCommand());
+  }
+};
+
+TEST_P(TmuxPaneShows, EveryCellOfTheWaitScreenInItsColours) {
+  if (!Installed("tmux")) GTEST_SKIP() << "tmux is not installed";
+  if (GetParam().through_screen && !Installed("screen")) {
+    GTEST_SKIP() << "GNU screen is not installed";
+  }
   for (const char* flag : {"N", "Y"}) {
     SCOPED_TRACE(flag);
     WriteUsualFiles("10:30:00", flag);
     unlink(dir().PathOf("status").c_str());
     unlink(dir().PathOf("board.ran").c_str());
     const ScreenDir screen_dir;
-    TmuxPane pane("env -i PATH=/usr/bin:/bin LANG=C.UTF-8 TERM=screen SCREENDIR=" +
-                  ShellQuote(screen_dir.Path()) + " screen -c " +
-                  ShellQuote(screen_dir.PathOf("screenrc")) + " sh -c " +
-                  ShellQuote(ProgramCommand()));
+    TmuxPane pane(PaneCommand(screen_dir));
     ASSERT_TRUE(pane.WaitUntil([&] { return ShowsWaitScreen(pane); }));
     EXPECT_EQ(Mismatches(pane.Cells(), flag[0] == 'Y'), "");
     EXPECT_EQ(pane.Format("#{cursor_flag}"), "0") << "the cursor shows during the wait";
-    EndWithEscape(pane, dir(), false);
+    EndWithEscape(pane, dir(), !GetParam().through_screen);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(SecondTerminal, TmuxPaneShows,
+                         testing::Values(PaneCase{"Tmux", false},
+                                         PaneCase{"ScreenWithoutColourErase", true}),
+                         [](const testing::TestParamInfo<PaneCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The same through the emulator the other end-to-end tests read: GNU screen draws on it what an
 // operator sees in an xterm, and a cell that screen leaves in its own default background shows
@@ -338,6 +347,9 @@ TEST_F(SecondTerminal, WithoutColourEraseTheBlueFillsEveryCell) {
   options.argv = {"/usr/bin/screen", "-c", screen_dir.PathOf("screenrc"), ProgramPath()};
   options.extra_env = {"SCREENDIR=" + screen_dir.Path()};
   Session session(options);
+  // The program under the session is GNU screen, which shows its window on the alternate screen
+  // of this terminal: what this terminal gets back at the end is screen's doing, not ours.
+  session.NoHandBackCheck();
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
   std::string mismatches;
   for (int row = 1; row <= 25; ++row) {

@@ -208,5 +208,138 @@ TEST_F(WaitScreenE2e, ControlBytesInTheTargetShowAsGlyphsAndDriveNothing) {
   }
 }
 
+// ------------------------------------------------------------------- the size of the terminal
+
+TEST_F(WaitScreenE2e, SizeChangeRedrawsTheWholeFrame) {
+  struct Case {
+    const char* name;
+    int rows;
+    int cols;  // 25 x 80: SIGWINCH alone, with no change of size
+  };
+  const std::vector<Case> cases = {{"larger", 30, 100}, {"smaller", 20, 60}, {"same", 25, 80}};
+  WriteUsualFiles(kFarTarget, "Y");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session session(Run());
+    ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+    const Frame frame = Snapshot(session);
+    const bool resize = c.rows != 25 || c.cols != 80;
+
+    size_t mark = session.Raw().size();
+    ScribbleOver(session);
+    if (resize) {
+      session.Resize(c.rows, c.cols);
+    } else {
+      session.Signal(SIGWINCH);
+    }
+    EXPECT_TRUE(session.WaitUntil([&] { return ShowsWaitFrame(session, frame, c.rows, c.cols); }))
+        << session.ScreenText();
+    EXPECT_EQ(PositionsBeyond(session.Raw().substr(mark), c.rows, c.cols), "");
+    // Beyond the grid the terminal shows the colour of the last clear.
+    if (c.rows > 25) {
+      EXPECT_EQ(session.CellAt(c.rows, c.cols).bg, 1);
+      EXPECT_EQ(session.CellAt(1, 81).bg, 1);
+    }
+    EXPECT_FALSE(session.CursorVisible());
+
+    if (resize) {
+      mark = session.Raw().size();
+      ScribbleOver(session);
+      session.Resize(25, 80);
+    }
+    EXPECT_TRUE(session.WaitUntil([&] {
+      return RedrawnInFull(std::string_view(session.Raw()).substr(mark)) &&
+             ShowsWaitFrame(session, frame);
+    })) << session.ScreenText();
+    EXPECT_FALSE(session.CursorVisible());
+
+    EndWithEscape(session);
+  }
+}
+
+TEST_F(WaitScreenE2e, SmallTerminalShowsThePartThatFits) {
+  WriteUsualFiles(kFarTarget);
+  Options options = Run();
+  options.rows = 20;
+  options.cols = 60;
+  Session session(options);
+  ASSERT_TRUE(session.WaitUntil([&] {
+    return IsTimeText(ClockText(session)) && session.RowText(16).ends_with("will re");
+  })) << session.ScreenText();
+  std::map<int, std::string> rows = {
+      {3, std::string(29, ' ') + "T A R V  E L I N"},
+      {5, std::string(22, ' ') + "PCBoard is down until reloaded"},
+      {9, std::string(24, ' ') + "Monday, December 21  2026"},
+      {14, std::string(17, ' ') + ClockText(session) + std::string(22, ' ') + "10:30:00"},
+      // Cut at the terminal's edge, not wrapped onto row 17.
+      {16, std::string(15, ' ') + "System Time" + std::string(14, ' ') + "Time PCBoard will re"},
+  };
+  for (int row = 1; row <= 20; ++row) {
+    EXPECT_EQ(session.RowText(row), rows[row]) << "row " << row << ":\n" << session.ScreenText();
+  }
+  EXPECT_EQ(PositionsBeyond(session.Raw(), 20, 60), "");
+  EXPECT_EQ(session.Raw().find("will reload"), std::string::npos);
+  EXPECT_EQ(session.Raw().find(kEscapeLine), std::string::npos);
+
+  EndWithEscapeBoardBelowClock(session);
+}
+
+// ------------------------------------------------------------------------------------- Ctrl-L
+
+// Ctrl-L, the usual key to have a screen drawn again after another program wrote over it: the
+// real program on a pseudo-terminal, a message written over its screen, read back through the
+// emulator.
+
+class CtrlL : public BoardMachineTest {};
+
+// What wall(1) does to a terminal: its message where the cursor happens to be.
+void WallMessage(Session& session) {
+  session.WriteToTerminal("\x1b[0m\x1b[10;1HBroadcast message from root: going down");
+  EXPECT_TRUE(session.WaitForText(10, "Broadcast message"));
+}
+
+TEST_F(CtrlL, DrawsTheWaitScreenAgainAndTheWaitGoesOn) {
+  WriteUsualFiles("10:30:00", "Y");
+  Session session(Run());
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  std::vector<std::string> rows;
+  for (int row = 1; row <= 25; ++row) rows.push_back(session.RowText(row));
+
+  WallMessage(session);
+  // The clock goes on over it, but only Ctrl-L brings the rest back. Ctrl-Z is an ordinary key.
+  session.Type("\x1a");
+  session.Settle(1200ms);
+  EXPECT_TRUE(session.ScreenContains("Broadcast message"));
+  session.Type("\x0c");
+  EXPECT_TRUE(session.WaitUntil([&] {
+    for (int row = 1; row <= 25; ++row) {
+      if (row != 14 && session.RowText(row) != rows[static_cast<size_t>(row - 1)]) return false;
+    }
+    return true;
+  })) << session.ScreenText();
+  EXPECT_EQ(session.CellAt(10, 1).bg, 1);
+  session.Settle(300ms);
+  EXPECT_FALSE(session.Exited());
+  EXPECT_FALSE(session.BoardRan());
+  EXPECT_FALSE(session.CursorVisible());
+  EndWithEscape(session);
+}
+
+// At the key prompt Ctrl-L is a key like any other and answers it; the report that the operator
+// is left with is drawn whole, without the message over it.
+TEST_F(CtrlL, AnswersTheKeyPromptAndLeavesTheReportDrawnWhole) {
+  WriteSchedule("10:30:00");  // and no host file: the report on row 2, the prompt on row 4
+  Session session(Run());
+  ASSERT_TRUE(session.WaitForText(4, kPrompt)) << session.ScreenText();
+  const std::string report = session.RowText(2);
+  session.WriteToTerminal("\x1b[0m\x1b[2;1HBroadcast message from root\x1b[4;1H\x1b[2K");
+  ASSERT_TRUE(session.WaitForText(2, "Broadcast"));
+  EXPECT_EQ(PressUntilExit(session, "\x0c"), 0);
+  EXPECT_EQ(session.RowText(2), report);
+  EXPECT_NE(session.RowText(4).find(kPrompt), std::string::npos) << session.ScreenText();
+  EXPECT_FALSE(session.BoardRan());
+  ExpectTerminalHandedBack(session);
+}
+
 }  // namespace
 }  // namespace tarvelin::e2e

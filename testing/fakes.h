@@ -7,15 +7,12 @@
 #include <algorithm>
 #include <ctime>
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/host.h"
-#include "testing/temp_dir.h"
 
 namespace tarvelin::fakes {
 
@@ -180,6 +177,16 @@ class Out final : public TextOut {
   std::string written;
 };
 
+// A priority as syslog names it, so that tests can write the lines they expect as text.
+inline std::string PriorityName(LogPriority priority) {
+  switch (priority) {
+    case LogPriority::Error: return "err";
+    case LogPriority::Warning: return "warning";
+    case LogPriority::Info: return "info";
+  }
+  return "?";
+}
+
 // The system log's lines and the statuses sent, in order.
 class Log final : public SystemLog {
  public:
@@ -234,27 +241,5 @@ inline std::string RowText(const Screen& screen, int row) {
     text += static_cast<char>(screen.CellAt(row, column).ch);
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
-
-// A fresh directory made the current one for the life of the object.
-class ScratchDirectory {
- public:
-  ScratchDirectory()
-      : previous_(std::filesystem::current_path()), made_("tarvelin-unit"), path_(made_.Path()) {
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchDirectory() { std::filesystem::current_path(previous_); }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
-  }
-
- private:
-  std::filesystem::path previous_;
-  test_support::TempDir made_;
-  std::filesystem::path path_;
-};
 
 }  // namespace tarvelin::fakes

@@ -5,7 +5,7 @@
 
 #include "host/failure.h"
 
-namespace tarvelin::testing_support {
+namespace tarvelin::test_support {
 
 // The failure number `run` raises, or 0 when it returns.
 template <typename Run>
@@ -29,4 +29,4 @@ std::string FailureLocationOf(Run&& run) {
   return "no failure";
 }
 
-}  // namespace tarvelin::testing_support
+}  // namespace tarvelin::test_support
