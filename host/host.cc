@@ -106,6 +106,8 @@ void Host::NoteKey(const KeyText& key) {
 }
 
 KeyText Host::PollKey() {
+  // The pipe is read only when the last wait found a signal there, or when no
+  // wait came before; one that came since wakes the next wait at once.
   if (std::exchange(seen_.signal, true)) TakeSignals();
   KeyPoll poll = NextKey();
   if (poll.end_of_input) EndProgram();
@@ -121,7 +123,7 @@ std::optional<Nanos> Host::KeyDue() const {
 
 KeyPoll Host::NextKey() {
   const Millis now = MonotonicMillis();
-  // A key that came after the wait ended wakes the next wait at once.
+  // As with the signals: a key that came after the wait ended wakes the next wait at once.
   if (std::exchange(seen_.key, true)) return parts_.keys.Poll(now);
   return parts_.keys.PollHeld(now);
 }
