@@ -1,8 +1,11 @@
 #include "host/host.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "testing/fakes.h"
 #include "testing/temp_dir.h"
@@ -285,13 +288,109 @@ TEST_F(HostTest, ASignalToEndWhileTheCommandRunsIsPassedOnAndEndsTheProgramAfter
   }
 }
 
+// The wait screen's loop, pass by pass: a key, then a sleep until the clock's next text.
+class WaitLoopTest : public HostTest {
+ protected:
+  WaitLoopTest() { machine.clock.Set(2026, 12, 23, 10, 0, 0, 100); }
+  KeyText Pass() {
+    const KeyText key = host.PollKey();
+    host.AwaitChange(host.ClockTime());
+    return key;
+  }
+  Host host{machine.Parts()};
+};
+
+// An ordinary tick, woken by the timer alone, asks nothing of the keys or the signals: the wait
+// has just said that there is nothing. The first pass, with no wait before it, asks both.
+TEST_F(WaitLoopTest, AnOrdinaryTickAsksTheKeysAndTheSignalsNothing) {
+  Pass();
+  EXPECT_EQ(machine.keys.looks, 1);
+  EXPECT_EQ(machine.signals.takes, 1);
+  for (int tick = 0; tick < 3; ++tick) EXPECT_EQ(Pass(), "");
+  EXPECT_EQ(machine.keys.looks, 1);
+  EXPECT_EQ(machine.signals.takes, 1);
+  EXPECT_EQ(machine.waiter.sleeps.size(), 4u);
+}
+
+// What ends a sleep is acted on as the sleep ends: a key is the next pass's key, a signal is
+// taken before it (and not taken twice), a signal to end ends the program in the sleep.
+TEST_F(WaitLoopTest, AKeyOrASignalThatEndsASleepIsTakenAtOnce) {
+  struct Case {
+    const char* what;
+    const char* key;  // typed during the sleep, or none
+    int signal;       // arriving during the sleep, or 0
+    int status;       // -1: the program goes on
+    int redraws;
+  };
+  for (const Case& c :
+       {Case{"a key", "a", 0, -1, 0}, Case{"Escape", "\x1b", 0, -1, 0},
+        Case{"a change of size", nullptr, SIGWINCH, -1, 1},
+        Case{"a key and a change of size", "a", SIGWINCH, -1, 1},
+        Case{"SIGTERM", nullptr, SIGTERM, 143, 0}, Case{"SIGHUP", "a", SIGHUP, 129, 0}}) {
+    SCOPED_TRACE(c.what);
+    fakes::Machine m;
+    m.clock.Set(2026, 12, 23, 10, 0, 0, 100);
+    Host host(m.Parts());
+    EXPECT_EQ(host.PollKey(), "");
+    if (c.key) m.keys.queue.push_back({m.clock.now + kSecond / 5, c.key});
+    bool signalled = false;
+    m.waiter.on_wait = [&] {
+      if (c.signal != 0 && !std::exchange(signalled, true)) m.signals.pending = {c.signal};
+    };
+    const int takes = m.signals.takes;
+    int status = -1;
+    try {
+      host.AwaitChange(host.ClockTime());
+      EXPECT_EQ(m.display.redraws, c.redraws) << "before the next key is asked for";
+      EXPECT_EQ(host.PollKey(), c.key ? c.key : "");
+    } catch (const fakes::Exited& exited) {
+      status = exited.status;
+    }
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(m.signals.takes - takes, c.signal != 0 ? 1 : 0);
+    EXPECT_EQ(m.waiter.sleeps.size(), 1u);
+  }
+}
+
 TEST(PollWaiter, WakesNoEarlierThanTheInstantOfTheSystemClock) {
   PollWaiter waiter(-1, -1, -1);
   const SystemClock clock;
   for (const Nanos ahead : {Nanos{-kSecond}, Nanos{0}, Nanos{1'500'000}, Nanos{30'000'000}}) {
     const Nanos until = clock.Now() + ahead;
-    EXPECT_TRUE(waiter.Wait(until));
+    EXPECT_FALSE(waiter.Wait(until).hung_up);
     EXPECT_GE(clock.Now(), until) << ahead;
+  }
+}
+
+// The wait says what ended it, so that the host reads only what is there. Without a time limit
+// a wait that missed its descriptor would not end.
+TEST(PollWaiter, SaysWhichDescriptorEndedTheWait) {
+  enum class Event { kKeyByte, kSignalByte, kConsoleGone, kTime };
+  struct Case {
+    Event event;
+    bool hung_up, key, signal;
+  };
+  for (const Case& c :
+       {Case{Event::kKeyByte, false, true, false}, Case{Event::kSignalByte, false, false, true},
+        Case{Event::kConsoleGone, true, false, false}, Case{Event::kTime, false, false, false}}) {
+    int keys[2], signals[2], console[2];
+    ASSERT_EQ(::pipe(keys), 0);
+    ASSERT_EQ(::pipe(signals), 0);
+    ASSERT_EQ(::pipe(console), 0);
+    const auto send = [](int fd) { ASSERT_EQ(::write(fd, "x", 1), 1); };
+    if (c.event == Event::kKeyByte) send(keys[1]);
+    if (c.event == Event::kSignalByte) send(signals[1]);
+    if (c.event == Event::kConsoleGone) ::close(std::exchange(console[1], -1));
+    PollWaiter waiter(keys[0], signals[0], console[0]);
+    const std::optional<Nanos> until =
+        c.event == Event::kTime ? std::optional(SystemClock().Now() + 1'000'000) : std::nullopt;
+    const Wake wake = waiter.Wait(until);
+    EXPECT_EQ(wake.hung_up, c.hung_up) << static_cast<int>(c.event);
+    EXPECT_EQ(wake.key, c.key) << static_cast<int>(c.event);
+    EXPECT_EQ(wake.signal, c.signal) << static_cast<int>(c.event);
+    for (const int fd : {keys[0], keys[1], signals[0], signals[1], console[0], console[1]}) {
+      if (fd >= 0) ::close(fd);
+    }
   }
 }
 
