@@ -56,7 +56,7 @@ void RunKeys(const Config& config) {
   const SequenceCheck check =
       CheckSequence(seen, seen.empty() ? 0 : ClockSeconds(seen.back().text));
   std::cout << "\n### Keys typed at the clock change, " << config.key_count
-            << " keys, real time\n\n- new second on screen, ms after it began, median / max: "
+            << " keys, real time\n\n- new second on screen, ms after it is due, median / max: "
             << MedianMax(delays) << "\n- drawn more than 5 ms late: " << late
             << "\n- seconds never drawn: " << check.missing << "\n";
   for (const std::string& fault : check.faults) std::cout << "  - " << fault << "\n";

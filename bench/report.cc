@@ -60,8 +60,10 @@ void PrintTable(const std::vector<Figures>& all, const TarvelinExtras& extras, i
   PrintRow("preemptions per second (involuntary switches)", all, &Figures::preemptions, "%.2f");
   PrintRow("bytes to the terminal per second", all, &Figures::bytes, "%.1f");
   PrintRow("bytes to the terminal per new second shown", all, &Figures::bytes_per_tick, "%.1f");
+  PrintRow("system calls per new second shown (strace, apart)", all, &Figures::syscalls_per_tick,
+           "%.2f");
   PrintRow("peak resident memory (VmHWM), MiB", all, &Figures::peak_mib, "%.2f");
-  std::cout << "| new second on screen, ms after it began, median / max | "
+  std::cout << "| new second on screen, ms after it is due, median / max | "
             << MedianMax(extras.clock_delays) << " | " << MedianMax(extras.tty_clock_delays)
             << " | " << MedianMax(extras.busy_poll_delays) << " | "
             << Ratio(Median(extras.clock_delays), Median(extras.tty_clock_delays)) << " | "
@@ -74,7 +76,10 @@ void PrintTable(const std::vector<Figures>& all, const TarvelinExtras& extras, i
             << extras.seconds_in_window << " s. The stand-in BOARD takes "
             << Format("%.2f", extras.stand_in)
             << " ms (median) from its own start to its time stamp; that is part of the Escape "
-               "figure.\n";
+               "figure. The system calls were counted by strace in "
+            << extras.traced_seconds
+            << " s of their own after the timed window, since strace slows every call it sees; "
+               "the busy poll is not traced.\n";
 }
 
 struct Verdict {
@@ -86,13 +91,18 @@ void PrintGoals(const std::vector<Figures>& all, const TarvelinExtras& extras) {
   const Figures& ours = all[0];
   const double cpu = ours.cpu_run_percent;
   const double busy_times = cpu > 0 ? all[2].cpu_run_percent / cpu : INFINITY;
+  const double of_tty_clock = all[1].valid ? cpu / all[1].cpu_run_percent : NAN;
   const std::vector<Verdict> verdicts = {
       {cpu < 0.1, "under 0.1% of one core while waiting: " + Format("%.5f%%", cpu)},
       {busy_times > 1000, "over 1000× below the busy poll: " + Format("%.0f×", busy_times)},
       {all[1].valid && cpu < all[1].cpu_run_percent, "below tty-clock: " + Format("%.5f%%", cpu) +
                                                          " against " +
                                                          Format("%.5f%%", all[1].cpu_run_percent)},
+      {of_tty_clock <= 0.35, "processor time at most 0.35 of tty-clock's, in the same run: " +
+                                 Format("%.2f", of_tty_clock)},
       {ours.wakeups <= 2.2, "at most ~2 wake-ups/s: " + Format("%.2f/s", ours.wakeups)},
+      {ours.syscalls_per_tick <= 3.005,
+       "at most 3 system calls a new second: " + Format("%.2f", ours.syscalls_per_tick)},
       {ours.bytes <= 100, "a few dozen bytes/s: " + Format("%.1f bytes/s", ours.bytes)},
       {ours.bytes_per_tick <= extras.least_bytes_per_tick + 0.005,
        "the least bytes a tick (a cursor move and the changed digits): " +

@@ -18,7 +18,8 @@ struct Figures {
   double preemptions = NAN;        // involuntary ones per second
   double bytes = NAN;              // per second
   double peak_mib = NAN;
-  double bytes_per_tick = NAN;  // per new second shown
+  double bytes_per_tick = NAN;     // per new second shown
+  double syscalls_per_tick = NAN;  // per new second shown, counted apart by strace
 };
 
 Figures Compare(const ProcSample& before, const ProcSample& after);
@@ -33,6 +34,7 @@ struct TarvelinExtras {
   // first changed digit, then the changed digits.
   double least_bytes_per_tick = NAN;
   int seconds_in_window = 0;
+  int traced_seconds = 0;  // the window of strace's, after the timed one
   std::vector<double> escapes;
   std::vector<double> ready;
   double stand_in = NAN;

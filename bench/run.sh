@@ -5,7 +5,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 build="${BUILD:-build-bench}"
-./deps.sh tty-clock
+./deps.sh tty-clock strace
 cmake -S . -B "$build" -DTARVELIN_BENCH=ON
 cmake --build "$build" -j"$(nproc)" --target tarvelin_bench
 "$build/bench/tarvelin_bench" "$@"

@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "bench/bench_support.h"
 #include "bench/benchmarks.h"
 #include "bench/report.h"
+#include "bench/syscall_count.h"
 
 #ifndef BUSY_POLL_BINARY
 #error "BUSY_POLL_BINARY must name the busy-poll baseline"
@@ -22,6 +24,7 @@ namespace tarvelin::bench {
 namespace {
 
 constexpr auto kWarmUp = 1s;
+constexpr int kLongestTrace = 10;  // seconds
 constexpr const char* kTtyClock = "tty-clock";
 
 // The delay from the Escape byte to the start of BOARD, in ms; NAN when BOARD did not start.
@@ -85,6 +88,24 @@ LaunchPlan PeerPlan(const TempDir& space, std::vector<std::string> argv) {
   return LaunchPlan{std::move(argv), BaseEnvironment(space), space.Path(), kRows, kCols};
 }
 
+// The system calls of tarvelin and tty-clock per new second, in a window of their own after the
+// one that is timed: strace slows every call it sees.
+void CountCallsPerTick(const PtyProcess& tarvelin, const PtyProcess& peer, const ClockWatch& watch,
+                       const UpdateWatch& peer_updates, std::vector<Figures>& figures,
+                       TarvelinExtras& extras, int seconds) {
+  extras.traced_seconds = std::min(seconds, kLongestTrace);
+  // On the whole second, as the timed window, and a second away for strace to attach.
+  const Nanos from = (RealNow() / kNanosPerSecond + 2) * kNanosPerSecond;
+  const Nanos to = from + extras.traced_seconds * kNanosPerSecond;
+  const std::vector<long> calls = CountSyscalls({tarvelin.Pid(), peer.Pid()}, from, to);
+  const size_t ticks[] = {ClockDelays(watch.Changes(), from, to).size(),
+                          WholeSecondDelays(peer_updates.Updates(), from, to).size()};
+  for (size_t at = 0; at < calls.size(); ++at) {
+    if (calls[at] < 0 || ticks[at] == 0) continue;
+    figures[at].syscalls_per_tick = static_cast<double>(calls[at]) / static_cast<double>(ticks[at]);
+  }
+}
+
 void Stop(PtyProcess& process, std::string_view key) {
   if (!process.Running()) return;
   process.Type(key);
@@ -125,6 +146,7 @@ void RunSideBySide(const Config& config) {
   const std::vector<ProcSample> after = {Sample(tarvelin), Sample(peer), Sample(busy)};
   std::vector<Figures> figures;
   for (size_t at = 0; at < before.size(); ++at) figures.push_back(Compare(before[at], after[at]));
+  CountCallsPerTick(tarvelin, peer, watch, peer_updates, figures, extras, config.seconds);
 
   extras.escapes.push_back(PressEscape(tarvelin, ours));
   Stop(peer, "q");

@@ -194,6 +194,15 @@ double CLocaleStrtod(const std::string& text, At at) {
 // text just above the largest double that still rounds to it is not an overflow.
 double Magnitude(std::string digits, std::int64_t power, At at) {
   if (digits.empty()) return 0;
+  // An integer of up to 15 digits is a double exactly, and every step on the way to it too: there
+  // is nothing to round, and strtod's work (which the clock's comparison asks for every second)
+  // can be spared.
+  if (power >= 0 && static_cast<std::int64_t>(digits.size()) + power <= 15) {
+    double value = 0;
+    for (const char digit : digits) value = value * 10 + (digit - '0');
+    for (std::int64_t step = 0; step < power; ++step) value *= 10;
+    return value;
+  }
   const std::int64_t leading_power = power + static_cast<std::int64_t>(digits.size()) - 1;
   if (leading_power > 400) throw Failure(FailureNumber::Overflow, at);
   if (leading_power < -400) return 0;

@@ -12,11 +12,20 @@ Nanos FloorTo(Nanos value, Nanos step) {
   return (value % step < 0 ? q - 1 : q) * step;
 }
 
-std::string Two(int value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d", value);
-  return text;
+// "%0*d", written by hand: the clock is formatted several times a second,
+// and printf's machinery costs more than the rest of a tick together.
+std::string Digits(int value, int width) {
+  if (value < 0) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*d", width, value);
+    return text;
+  }
+  std::string text;
+  for (; value > 0 || width > 0; value /= 10, --width) text += static_cast<char>('0' + value % 10);
+  return {text.rbegin(), text.rend()};
 }
+
+std::string Two(int value) { return Digits(value, 2); }
 
 }  // namespace
 
@@ -28,22 +37,26 @@ Nanos SystemClock::Now() const {
 
 LocalTime SystemClock::Local(Nanos instant) const {
   const Nanos whole = FloorTo(instant, kSecond);
+  const int centisecond = static_cast<int>((instant - whole) / 10'000'000);
+  for (const Known& known : known_) {
+    if (known.valid && known.whole == whole) {
+      LocalTime time = known.time;
+      time.centisecond = centisecond;
+      return time;
+    }
+  }
   const time_t seconds = static_cast<time_t>(whole / kSecond);
   tm local{};
   localtime_r(&seconds, &local);
-  return LocalTime{local.tm_year + 1900,
-                   local.tm_mon + 1,
-                   local.tm_mday,
-                   local.tm_hour,
-                   local.tm_min,
-                   local.tm_sec,
-                   static_cast<int>((instant - whole) / 10'000'000)};
+  const LocalTime time{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                       local.tm_min,         local.tm_sec,     centisecond};
+  known_[oldest_] = Known{true, whole, time};
+  oldest_ = 1 - oldest_;
+  return time;
 }
 
 std::string DateText(const LocalTime& time) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", time.month, time.day, time.year);
-  return text;
+  return Two(time.month) + "-" + Two(time.day) + "-" + Digits(time.year, 4);
 }
 
 std::string TimeText(const LocalTime& time) {

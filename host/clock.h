@@ -34,6 +34,18 @@ class SystemClock final : public Clock {
  public:
   Nanos Now() const override;
   LocalTime Local(Nanos instant) const override;
+
+ private:
+  // The local times of the last two whole seconds asked for: a tick asks for
+  // the same two over and over, and the time zone's rules cost more than the
+  // rest of it. The program never changes its zone once it runs.
+  struct Known {
+    bool valid = false;
+    Nanos whole = 0;
+    LocalTime time;
+  };
+  mutable Known known_[2];
+  mutable int oldest_ = 0;
 };
 
 // mm-dd-yyyy.

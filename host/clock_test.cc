@@ -68,6 +68,26 @@ class ZoneForTest {
   std::optional<std::string> saved_;
 };
 
+// The local times the clock keeps are those of the seconds asked for, to the centisecond, in
+// any order of asking: checked against a clock that has kept nothing, across a daylight-saving
+// step where the same hour comes twice.
+TEST(SystemClockTest, KeptLocalTimesAreThoseOfTheSecondAskedFor) {
+  const ZoneForTest zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  const SystemClock clock;
+  // 2026-10-25 00:59:59 UTC is 02:59:59 summer time; a second later it is 02:00:00 winter time.
+  const Nanos step = 1792889999LL * kSecond;
+  for (const Nanos instant :
+       {step, step + 990'000'000, step + kSecond, step, step + 2 * kSecond, step + kSecond + 1,
+        step + 2 * kSecond + 450'000'000, step - kSecond, step - 1}) {
+    const LocalTime kept = clock.Local(instant);
+    const LocalTime fresh = SystemClock().Local(instant);
+    EXPECT_EQ(DateText(kept) + " " + TimeText(kept), DateText(fresh) + " " + TimeText(fresh))
+        << instant;
+    EXPECT_EQ(kept.second, fresh.second) << instant;
+    EXPECT_EQ(kept.centisecond, fresh.centisecond) << instant;
+  }
+}
+
 TEST(SystemClockTest, LocalTimeFollowsTheZoneAndItsDaylightSavingStep) {
   const ZoneForTest zone("CET-1CEST,M3.5.0,M10.5.0/3");
   const SystemClock clock;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 namespace tarvelin {
 
@@ -72,8 +73,10 @@ void Host::NoteKey(const KeyText& key) {
 }
 
 KeyText Host::PollKey() {
-  TakeSignals();
-  KeyPoll poll = parts_.keys.Poll(MonotonicMillis());
+  // The pipe is read only when the last wait found a signal there, or when no
+  // wait came before; one that came since wakes the next wait at once.
+  if (std::exchange(seen_.signal, true)) TakeSignals();
+  KeyPoll poll = NextKey();
   if (poll.end_of_input) EndBy(events::EndOfInput{}, 0);
   NoteKey(poll.key);
   return std::move(poll.key);
@@ -85,10 +88,24 @@ std::optional<Nanos> Host::KeyDue() const {
   return parts_.clock.Now() + std::max<Millis>(0, *due - MonotonicMillis()) * 1'000'000;
 }
 
+KeyPoll Host::NextKey() {
+  const Millis now = MonotonicMillis();
+  // As with the signals: a key that came after the wait ended wakes the next wait at once.
+  if (std::exchange(seen_.key, true)) return parts_.keys.Poll(now);
+  return parts_.keys.PollHeld(now);
+}
+
 void Host::Block(std::optional<Nanos> until) {
   parts_.display.Show(screen_);
-  if (!parts_.waiter.Wait(until)) EndBy(events::HungUp{board_started_}, 128 + SIGHUP);
-  TakeSignals();
+  const Wake wake = parts_.waiter.Wait(until);
+  if (wake.hung_up) EndBy(events::HungUp{board_started_}, 128 + SIGHUP);
+  seen_ = wake;
+  if (wake.signal) {
+    TakeSignals();
+    seen_.signal = false;
+    // A stop may have lasted long enough for keys to come in.
+    seen_.key = true;
+  }
 }
 
 void Host::AwaitChange(std::string_view shown_time) {
@@ -115,7 +132,7 @@ void Host::Sleep(int millis) {
 
 KeyText Host::AwaitKey() {
   for (;;) {
-    KeyPoll poll = parts_.keys.Poll(MonotonicMillis());
+    KeyPoll poll = NextKey();
     if (poll.end_of_input) End(0);
     if (!poll.key.empty()) {
       // Any key answers the prompt; after Ctrl-L the screen handed back is drawn whole.

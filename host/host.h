@@ -82,6 +82,9 @@ class Host {
   void Block(std::optional<Nanos> until);
   // When the key decoder wants to be asked again, on the clock's scale.
   std::optional<Nanos> KeyDue() const;
+  // The next key; the descriptor is asked only when the last wait did not
+  // just find it empty.
+  KeyPoll NextKey();
   void Sleep(int millis);
   KeyText AwaitKey();
   [[noreturn]] void End(int status);
@@ -104,6 +107,10 @@ class Host {
   bool released_ = false;
   bool board_started_ = false;
   std::string status_;  // the last status sent
+  // What the last wait saw, good for the first look after it: an ordinary
+  // tick, woken by the timer alone, asks nothing of the keys or the signals.
+  // Each look puts its part back to "may be there".
+  Wake seen_;
 };
 
 }  // namespace tarvelin

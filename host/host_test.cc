@@ -1,8 +1,11 @@
 #include "host/host.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "testing/fakes.h"
 #include "testing/temp_dir.h"
@@ -282,6 +285,70 @@ TEST_F(HostTest, ASignalToEndWhileTheCommandRunsIsPassedOnAndEndsTheProgramAfter
     EXPECT_EQ(status, c.status) << c.during.back();
     EXPECT_EQ(m.display.releases, 1) << "handed over once, for the command";
     EXPECT_EQ(m.display.reclaims, 0);
+  }
+}
+
+// The wait screen's loop, pass by pass: a key, then a sleep until the clock's next text.
+class WaitLoopTest : public HostTest {
+ protected:
+  WaitLoopTest() { machine.clock.Set(2026, 12, 23, 10, 0, 0, 100); }
+  KeyText Pass() {
+    const KeyText key = host.PollKey();
+    host.AwaitChange(host.ClockTime());
+    return key;
+  }
+  Host host{machine.Parts()};
+};
+
+// An ordinary tick, woken by the timer alone, asks nothing of the keys or the signals: the wait
+// has just said that there is nothing. The first pass, with no wait before it, asks both.
+TEST_F(WaitLoopTest, AnOrdinaryTickAsksTheKeysAndTheSignalsNothing) {
+  Pass();
+  EXPECT_EQ(machine.keys.looks, 1);
+  EXPECT_EQ(machine.signals.takes, 1);
+  for (int tick = 0; tick < 3; ++tick) EXPECT_EQ(Pass(), "");
+  EXPECT_EQ(machine.keys.looks, 1);
+  EXPECT_EQ(machine.signals.takes, 1);
+  EXPECT_EQ(machine.waiter.sleeps.size(), 4u);
+}
+
+// What ends a sleep is acted on as the sleep ends: a key is the next pass's key, a signal is
+// taken before it (and not taken twice), a signal to end ends the program in the sleep.
+TEST_F(WaitLoopTest, AKeyOrASignalThatEndsASleepIsTakenAtOnce) {
+  struct Case {
+    const char* what;
+    const char* key;  // typed during the sleep, or none
+    int signal;       // arriving during the sleep, or 0
+    int status;       // -1: the program goes on
+    int redraws;
+  };
+  for (const Case& c :
+       {Case{"a key", "a", 0, -1, 0}, Case{"Escape", "\x1b", 0, -1, 0},
+        Case{"a change of size", nullptr, SIGWINCH, -1, 1},
+        Case{"a key and a change of size", "a", SIGWINCH, -1, 1},
+        Case{"SIGTERM", nullptr, SIGTERM, 143, 0}, Case{"SIGHUP", "a", SIGHUP, 129, 0}}) {
+    SCOPED_TRACE(c.what);
+    fakes::Machine m;
+    m.clock.Set(2026, 12, 23, 10, 0, 0, 100);
+    Host host(m.Parts());
+    EXPECT_EQ(host.PollKey(), "");
+    if (c.key) m.keys.queue.push_back({m.clock.now + kSecond / 5, c.key});
+    bool signalled = false;
+    m.waiter.on_wait = [&] {
+      if (c.signal != 0 && !std::exchange(signalled, true)) m.signals.pending = {c.signal};
+    };
+    const int takes = m.signals.takes;
+    int status = -1;
+    try {
+      host.AwaitChange(host.ClockTime());
+      EXPECT_EQ(m.display.redraws, c.redraws) << "before the next key is asked for";
+      EXPECT_EQ(host.PollKey(), c.key ? c.key : "");
+    } catch (const fakes::Exited& exited) {
+      status = exited.status;
+    }
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(m.signals.takes - takes, c.signal != 0 ? 1 : 0);
+    EXPECT_EQ(m.waiter.sleeps.size(), 1u);
   }
 }
 

@@ -22,6 +22,10 @@ KeyPoll TerminalKeys::Poll(Millis now) {
     const ssize_t n = ::read(fd_, bytes, sizeof bytes);
     if (n > 0) decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(n)), now);
   }
+  return PollHeld(now);
+}
+
+KeyPoll TerminalKeys::PollHeld(Millis now) {
   auto key = decoder_.Take(now);
   return KeyPoll{key ? std::move(*key) : KeyText{}, false};
 }

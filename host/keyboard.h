@@ -18,6 +18,9 @@ class KeySource {
   virtual ~KeySource() = default;
   // Never waits.
   virtual KeyPoll Poll(Millis now) = 0;
+  // As Poll, from what the source already holds, without asking the system:
+  // for when a wait has just found nothing to read.
+  virtual KeyPoll PollHeld(Millis now) = 0;
   // The descriptor to wait on for the next key, or -1.
   virtual int fd() const = 0;
   // When a key that is already half in will be decided without more bytes.
@@ -31,6 +34,9 @@ class TerminalKeys final : public KeySource {
  public:
   explicit TerminalKeys(int fd) : fd_(fd) {}
   KeyPoll Poll(Millis now) override;
+  // The decoder may hold more keys from one read, or a lone ESC that its
+  // deadline decides.
+  KeyPoll PollHeld(Millis now) override;
   int fd() const override { return fd_; }
   std::optional<Millis> Deadline() const override { return decoder_.Deadline(); }
   void Discard() override;
@@ -46,6 +52,7 @@ class StreamKeys final : public KeySource {
  public:
   explicit StreamKeys(int fd) : fd_(fd) {}
   KeyPoll Poll(Millis now) override;
+  KeyPoll PollHeld(Millis) override { return {}; }  // nothing is read ahead
   int fd() const override { return fd_; }
   std::optional<Millis> Deadline() const override { return std::nullopt; }
   void Discard() override {}

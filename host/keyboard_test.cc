@@ -116,5 +116,25 @@ TEST(TerminalKeys, DiscardDropsTheDecodersBytesAndTheTerminals) {
   EXPECT_EQ(keys.Poll(4000).key, "y");
 }
 
+// After a wait that found the terminal silent, the keys are taken from what the decoder already
+// holds, and the terminal is not read: the second key of one read, and a lone ESC once its wait
+// is over, come out; bytes that came since stay for the next look.
+TEST(TerminalKeys, PollHeldGivesWhatTheDecoderHoldsWithoutReading) {
+  RawTerminal terminal;
+  ASSERT_GE(terminal.slave(), 0);
+  TerminalKeys keys(terminal.slave());
+
+  Send(terminal.master(), "a\x1b");
+  ASSERT_TRUE(BecomesReadable(terminal.slave()));
+  EXPECT_EQ(keys.PollHeld(1000).key, "") << "nothing read yet";
+  EXPECT_EQ(keys.Poll(1000).key, "a");
+  Send(terminal.master(), "z");
+  ASSERT_TRUE(BecomesReadable(terminal.slave()));
+  EXPECT_EQ(keys.PollHeld(1000 + kEscapeWait / 2).key, "") << "the ESC may yet begin a key";
+  EXPECT_EQ(keys.PollHeld(1000 + kEscapeWait).key, "\x1b");
+  EXPECT_EQ(keys.PollHeld(2000).key, "");
+  EXPECT_EQ(keys.Poll(2000).key, "z");
+}
+
 }  // namespace
 }  // namespace tarvelin

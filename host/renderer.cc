@@ -86,6 +86,10 @@ std::string Renderer::Update(const Screen& screen, TermSize size) {
     valid_ = true;
   }
   for (int row = 1; row <= rows; ++row) {
+    // A tick writes one row: the other 24 need not be compared cell by cell.
+    unsigned& shown_writes = rows_shown_[static_cast<std::size_t>(row - 1)];
+    if (screen.row_writes(row) == shown_writes) continue;
+    shown_writes = screen.row_writes(row);
     for (int column = 1; column <= columns; ++column) {
       const Cell& cell = screen.CellAt(row, column);
       Cell& shown = shown_[CellIndex(row, column)];

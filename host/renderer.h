@@ -45,6 +45,8 @@ class Renderer {
   bool valid_ = false;
   unsigned clears_ = 0;
   std::array<Cell, kCells> shown_{};
+  // The screen's count of writes into each row when it was last shown.
+  std::array<unsigned, kRows> rows_shown_{};
   // What the terminal's cursor and pen are known to be; 0 means unknown.
   int cursor_row_ = 0;
   int cursor_column_ = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -220,6 +221,37 @@ TEST(Renderer, InvalidateRedrawsTheWholeFrame) {
   EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
   // Where the terminal's cursor stands is not known either: it is placed before the first cell.
   EXPECT_NE(out.find("\x1b[1;1Hkept"), std::string::npos) << out;
+}
+
+// Updates look only at the rows written since the last one, yet every change reaches the
+// terminal: text, a scroll that moves every row but the last, bytes streamed over the last row.
+TEST(Renderer, EveryChangeOfTheModelReachesTheTerminal) {
+  Screen screen;
+  screen.ClearScreen();
+  for (int row = 1; row <= kRows; ++row) {
+    screen.SetCursor(row, row);
+    screen.WriteText("row " + std::to_string(row), false);
+  }
+  Renderer renderer(false);
+  NoColourEraseTerminal terminal;
+  terminal.Feed(renderer.Update(screen, {}));
+  const std::function<void()> changes[] = {
+      [&] { screen.SetCursor(14, 18), screen.WriteText("10:00:01", false); },
+      [&] { screen.SetCursor(24, 1), screen.NewLine(); },
+      [&] { screen.SetCursor(25, 3), screen.WriteStream("streamed\r\n"); },
+      [&] { screen.SetCursor(14, 18), screen.WriteText("10:00:02", false); },
+  };
+  for (size_t at = 0; at < std::size(changes); ++at) {
+    changes[at]();
+    terminal.Feed(renderer.Update(screen, {}));
+    for (int row = 1; row <= kRows; ++row) {
+      for (int column = 1; column <= kColumns; ++column) {
+        ASSERT_EQ(terminal.At(row, column).ch, static_cast<char32_t>(screen.CellAt(row, column).ch))
+            << "change " << at << ", " << row << "," << column;
+      }
+    }
+  }
+  EXPECT_EQ(renderer.Update(screen, {}), "") << "nothing written since";
 }
 
 }  // namespace

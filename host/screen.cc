@@ -17,6 +17,7 @@ Cell Screen::Blank() const {
 void Screen::ClearScreen() {
   cleared_ = Blank();
   cells_.fill(cleared_);
+  Wrote(1, kRows);
   row_ = 1;
   column_ = 1;
   ++clears_;
@@ -42,6 +43,13 @@ void Screen::ScrollUp() {
   const auto row_start = [this](int row) { return cells_.begin() + CellIndex(row, 1); };
   std::copy(row_start(2), row_start(kScrollRows + 1), row_start(1));
   std::fill_n(row_start(kScrollRows), kColumns, Blank());
+  Wrote(1, kScrollRows);
+}
+
+void Screen::Wrote(int first_row, int last_row) {
+  for (int row = first_row; row <= last_row; ++row) {
+    ++row_writes_[static_cast<std::size_t>(row - 1)];
+  }
 }
 
 void Screen::LineFeed() {
@@ -64,6 +72,7 @@ void Screen::Put(unsigned char ch, const Cell& attributes) {
   Cell cell = attributes;
   cell.ch = ch;
   cells_[CellIndex(row_, column_)] = cell;
+  Wrote(row_, row_);
   ++column_;
 }
 

@@ -58,14 +58,19 @@ class Screen {
   unsigned clears() const { return clears_; }
   // The blank that the last clear filled the screen with.
   Cell cleared_cell() const { return cleared_; }
+  // Counts the writes into a row (1..25), so that the renderer looks only
+  // at the rows that may have changed since it last did.
+  unsigned row_writes(int row) const { return row_writes_[static_cast<std::size_t>(row - 1)]; }
 
  private:
   Cell Blank() const;
   void Put(unsigned char ch, const Cell& attributes);
   void ScrollUp();
   void LineFeed();
+  void Wrote(int first_row, int last_row);
 
   std::array<Cell, kCells> cells_{};
+  std::array<unsigned, kRows> row_writes_{};
   int row_ = 1;
   int column_ = 1;
   int foreground_ = 7;

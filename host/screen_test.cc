@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -173,6 +174,46 @@ TEST(ScreenStream, LineFeedOnTheLastRowsScrolls) {
   EXPECT_EQ(screen.row(), 24);
   EXPECT_EQ(screen.CellAt(24, 1).ch, 'x');
   EXPECT_NE(RowText(screen, 1).substr(0, 3), "top");
+}
+
+std::vector<int> Rows(int first, int last) {
+  std::vector<int> rows;
+  for (int row = first; row <= last; ++row) rows.push_back(row);
+  return rows;
+}
+
+// The renderer compares only the rows whose count of writes moved: every change of a row's cells
+// counts there, and only there.
+TEST(ScreenRowWrites, EveryChangeCountsInTheRowsItTouches) {
+  struct Case {
+    const char* what;
+    std::function<void(Screen&)> change;
+    std::vector<int> rows;  // whose count moves
+  };
+  const std::vector<Case> cases = {
+      {"text", [](Screen& s) { s.SetCursor(14, 18), s.WriteText("10:00:00", false); }, {14}},
+      {"text that does not fit",
+       [](Screen& s) { s.SetCursor(3, 79), s.WriteText("abc", false); },
+       {4}},
+      {"text longer than a row",
+       [](Screen& s) { s.SetCursor(3, 1), s.WriteText(std::string(82, 'x'), false); },
+       {3, 4}},
+      {"a stream byte", [](Screen& s) { s.SetCursor(25, 5), s.WriteStream("y"); }, {25}},
+      {"a scroll", [](Screen& s) { s.SetCursor(24, 1), s.NewLine(); }, Rows(1, kScrollRows)},
+      {"a clear", [](Screen& s) { s.ClearScreen(); }, Rows(1, kRows)},
+      {"the cursor and the colours", [](Screen& s) { s.SetCursor(9, 9), s.SetColours(14, 1); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen screen;
+    std::vector<unsigned> before;
+    for (int row = 1; row <= kRows; ++row) before.push_back(screen.row_writes(row));
+    c.change(screen);
+    for (int row = 1; row <= kRows; ++row) {
+      const bool listed = std::find(c.rows.begin(), c.rows.end(), row) != c.rows.end();
+      EXPECT_EQ(screen.row_writes(row) != before[static_cast<std::size_t>(row - 1)], listed) << row;
+    }
+  }
 }
 
 }  // namespace

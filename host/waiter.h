@@ -5,8 +5,17 @@
 #include <optional>
 
 #include "host/clock.h"
+#include "host/wake_timer.h"
 
 namespace tarvelin {
+
+// What a wait saw as it ended. What a waiter cannot tell, it reports as
+// there, so that the host looks.
+struct Wake {
+  bool hung_up = false;  // the console has hung up
+  bool key = true;       // the key descriptor can be read without blocking
+  bool signal = true;    // a signal has come
+};
 
 // Blocks until a descriptor of interest may be readable, a signal has come,
 // or the system clock reaches an instant.
@@ -14,25 +23,22 @@ class Waiter {
  public:
   virtual ~Waiter() = default;
   // `until` is an instant of the system clock, as SystemClock::Now gives it;
-  // without one the wait has no time limit. Returns false when the console
-  // has hung up.
-  virtual bool Wait(std::optional<Nanos> until) = 0;
+  // without one the wait has no time limit.
+  virtual Wake Wait(std::optional<Nanos> until) = 0;
 };
 
 class PollWaiter final : public Waiter {
  public:
   // key_fd and signal_fd may be -1; console_fd is watched for a hang-up.
-  PollWaiter(int key_fd, int signal_fd, int console_fd);
-  ~PollWaiter() override;
-  PollWaiter(const PollWaiter&) = delete;
-  PollWaiter& operator=(const PollWaiter&) = delete;
-  bool Wait(std::optional<Nanos> until) override;
+  PollWaiter(int key_fd, int signal_fd, int console_fd)
+      : key_fd_(key_fd), signal_fd_(signal_fd), console_fd_(console_fd) {}
+  Wake Wait(std::optional<Nanos> until) override;
 
  private:
   int key_fd_, signal_fd_, console_fd_;
-  // A timer on the system clock, where the system has one: it wakes at the
-  // instant to the nanosecond, and at once when the clock is set.
-  int timer_fd_ = -1;
+  // Where the system has one: it wakes at the instant to the nanosecond,
+  // and at once when the clock is set.
+  WakeTimer timer_;
 };
 
 }  // namespace tarvelin

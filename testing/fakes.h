@@ -51,6 +51,7 @@ class Keys final : public KeySource {
  public:
   explicit Keys(const Clock& clock) : clock_(clock) {}
   KeyPoll Poll(Millis) override {
+    ++looks;
     if (!queue.empty() && queue.front().at <= clock_.now) {
       KeyText key = queue.front().key;
       queue.pop_front();
@@ -58,6 +59,10 @@ class Keys final : public KeySource {
     }
     return {{}, queue.empty() && end_of_input};
   }
+  // The queue stands for the descriptor: nothing is held on this side of it.
+  KeyPoll PollHeld(Millis) override { return {}; }
+  // Whether Poll has something to give: a key whose time has come, or the end.
+  bool Readable() const { return queue.empty() ? end_of_input : queue.front().at <= clock_.now; }
   int fd() const override { return -1; }
   // A key already due is due at once, as with the real decoder.
   std::optional<Millis> Deadline() const override {
@@ -75,6 +80,7 @@ class Keys final : public KeySource {
   std::deque<Timed> queue;
   bool end_of_input = false;
   int discards = 0;
+  int looks = 0;  // calls of Poll, which the real keys answer by asking the system
 
  private:
   const Clock& clock_;
@@ -127,6 +133,7 @@ class Signals final : public SignalSource {
   }
   int fd() const override { return read_end_.get(); }
   std::vector<int> Take() override {
+    ++takes;
     char bytes[16];
     while (::read(read_end_.get(), bytes, sizeof bytes) > 0) {
     }
@@ -144,6 +151,7 @@ class Signals final : public SignalSource {
   }
   std::vector<int> pending, while_stopped, stops;
   bool handed_over = false;
+  int takes = 0;  // each a read of the signal pipe for the real signals
 
  private:
   UniqueFd read_end_, write_end_;
@@ -151,16 +159,18 @@ class Signals final : public SignalSource {
 
 // Sleeping moves the fake clock on to the instant waited for, or by a second
 // when there is none; on_wait may then step it further, as a clock set while
-// the program sleeps.
+// the program sleeps. The wake reports the keys and the signals as poll()
+// would their descriptors at that moment.
 class Waiter final : public tarvelin::Waiter {
  public:
-  explicit Waiter(Clock& clock) : clock_(clock) {}
-  bool Wait(std::optional<Nanos> until) override {
+  Waiter(Clock& clock, const Keys& keys, const Signals& signals)
+      : clock_(clock), keys_(keys), signals_(signals) {}
+  Wake Wait(std::optional<Nanos> until) override {
     sleeps.push_back(until ? *until - clock_.now : -1);
     if (sleeps.size() > 100000) throw std::runtime_error("the wait never ends");
     clock_.now = until ? std::max(clock_.now, *until) : clock_.now + kSecond;
     if (on_wait) on_wait();
-    return !hung_up;
+    return Wake{hung_up, keys_.Readable(), !signals_.pending.empty()};
   }
   bool hung_up = false;  // the console hangs up at the next sleep
   // How long each sleep was meant to last, in nanoseconds; -1 without a limit.
@@ -169,6 +179,8 @@ class Waiter final : public tarvelin::Waiter {
 
  private:
   Clock& clock_;
+  const Keys& keys_;
+  const Signals& signals_;
 };
 
 class Out final : public TextOut {
@@ -222,7 +234,7 @@ struct Machine {
   Display display;
   Launcher launcher;
   Signals signals;
-  Waiter waiter{clock};
+  Waiter waiter{clock, keys, signals};
   Out out;
   Ending ending;
   Log log;
