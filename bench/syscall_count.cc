@@ -72,7 +72,7 @@ bool Detached(int status) {
 std::vector<long> CountSyscalls(const std::vector<pid_t>& pids, Nanos from, Nanos to) {
   const std::string strace = FindInPath("strace");
   if (strace.empty()) std::cerr << "strace is not installed; no system calls are counted\n";
-  const Workspace space;
+  const TempDir space;
   std::vector<pid_t> tracers;
   for (size_t at = 0; at < pids.size(); ++at) {
     const std::string out = space.PathOf("trace" + std::to_string(at));
