@@ -34,10 +34,6 @@ UniqueFd OpenExistingForReading(std::string_view name, At at = At::current());
 // allows; a missing file is created empty first. Never truncates.
 UniqueFd OpenOrCreateForRecords(std::string_view name, At at = At::current());
 
-// A device of the old system: KYBD, SCRN, CONS, COM1 to COM9, LPT1 to LPT3 or
-// PIPE, in any letter case, followed by a colon and anything.
-bool NamesDevice(std::string_view name);
-
 // Where OpenOrCreateForRecords would lead, found without opening or creating
 // anything: the same name rules, case matching included, and the same
 // failures, thrown the same way. A device name is reported, not refused.
