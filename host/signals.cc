@@ -123,7 +123,9 @@ bool IsTerminating(int signal) {
          (signal >= SIGRTMIN && signal <= SIGRTMAX);
 }
 
-bool IsStopping(int signal) { return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU; }
+bool IsStopping(int signal) {
+  return std::find(std::begin(kStopping), std::end(kStopping), signal) != std::end(kStopping);
+}
 
 Signals::Signals() {
   int fds[2];
