@@ -22,7 +22,8 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::size_t kLongestHandOffText = 124;
+// The record holds the hand-off text and two line ends, CR LF each.
+constexpr std::size_t kLongestHandOffText = kRecordLength - 4;
 // How much of a file is looked at for its line ends: far more than either
 // file holds.
 constexpr std::size_t kLookedAtBytes = 1 << 20;
