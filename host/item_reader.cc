@@ -106,7 +106,24 @@ std::optional<unsigned char> ItemReader::Take(At at) {
   if (taken_ == kLongestItemInput) throw Failure(FailureNumber::OutOfMemory, at);
   ++position_;
   ++taken_;
+  Follow(byte);
   return byte;
+}
+
+void ItemReader::Follow(unsigned char byte) {
+  before_last_ = line_;
+  const std::size_t index = line_.line - 1;
+  const bool marked = index < LinesRead::kMarkedLines;
+  if (marked && byte == ',') lines_.commas.set(index);
+  if (marked && byte == '"' && line_.only_spaces) lines_.quote_first.set(index);
+  if (byte == '\r') {
+    line_ = {line_.line + 1, true, true};
+  } else if (byte == '\n' && line_.after_cr) {
+    line_.after_cr = false;
+  } else {
+    line_.only_spaces = line_.only_spaces && byte == ' ';
+    line_.after_cr = false;
+  }
 }
 
 bool ItemReader::AtEnd(At at) {
@@ -121,6 +138,7 @@ std::string ItemReader::ReadItem(At at) {
   taken_ = 0;
   try {
     const unsigned char first = FirstByte(at);
+    lines_.item_line = before_last_.line;
     return first == '"' ? QuotedItem(at) : UnquotedItem(first, at);
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryAt(at);

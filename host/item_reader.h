@@ -3,6 +3,7 @@
 // host's configuration file are both counted in items.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -65,6 +66,22 @@ class FileSource final : public ByteSource {
   SignalWatch watch_;
 };
 
+// Where the items read so far lie among the file's lines. A line ends where
+// an item does, at a CR with or without an LF after it (an LF alone ends
+// none); lines are counted from 1. Only the first kMarkedLines lines are
+// marked, so that a file of any length costs the same.
+struct LinesRead {
+  static constexpr std::size_t kMarkedLines = 56;
+  // The line of the last item's first byte that is not a space.
+  std::size_t item_line = 0;
+  // Bit n - 1 for line n: a comma in it, quoted or not, among the bytes
+  // taken so far.
+  std::bitset<kMarkedLines> commas;
+  // Bit n - 1 for line n: its first byte that is not a space is a double
+  // quote.
+  std::bitset<kMarkedLines> quote_first;
+};
+
 class ItemReader {
  public:
   static constexpr std::size_t kBlockSize = 4096;
@@ -82,14 +99,22 @@ class ItemReader {
   std::string ReadItem(At at = At::current());
   // True when no byte is left; takes nothing.
   bool AtEnd(At at = At::current());
+  // What the bytes taken so far showed of the lines.
+  const LinesRead& Lines() const { return lines_; }
 
  private:
   // The next byte, or nothing at the end of the data: the end of the bytes
   // or a Ctrl-Z, after which nothing more is ever taken. Fails with 7 when
   // the item has already taken kLongestItemInput bytes.
   std::optional<unsigned char> Take(At at);
-  // Only ever right after a Take that gave a byte.
-  void PutBack() { --position_; }
+  // Only ever right after a Take that gave a byte. The byte's marks stay:
+  // it is in its line, and taking it again marks the same.
+  void PutBack() {
+    --position_;
+    line_ = before_last_;
+  }
+  // Counts the line ends and marks the lines, byte by byte as they are taken.
+  void Follow(unsigned char byte);
 
   unsigned char FirstByte(At at);
   std::string QuotedItem(At at);
@@ -104,6 +129,16 @@ class ItemReader {
   // The bytes the item being read has taken so far.
   std::size_t taken_ = 0;
   bool more_data_ = true;
+
+  // Where the next byte stands, and where the last one taken stood.
+  struct LinePlace {
+    std::size_t line = 1;
+    bool only_spaces = true;  // so far on this line
+    bool after_cr = false;    // the last byte ended the line at a CR
+  };
+  LinePlace line_;
+  LinePlace before_last_;
+  LinesRead lines_;
 };
 
 // At most `limit` bytes from the start of an open file, read as FileSource

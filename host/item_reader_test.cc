@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <bitset>
 #include <chrono>
 #include <future>
 #include <string>
@@ -115,6 +116,74 @@ TEST(ItemReaderTest, AtEndTakesNothing) {
   EXPECT_FALSE(reader.AtEnd());
   EXPECT_EQ(reader.ReadItem(), "y");
   EXPECT_TRUE(reader.AtEnd());
+}
+
+// ------------------------------------------------------------------ the lines of the items
+
+std::vector<std::size_t> MarkedLines(const std::bitset<LinesRead::kMarkedLines>& marks) {
+  std::vector<std::size_t> lines;
+  for (std::size_t line = 1; line <= marks.size(); ++line) {
+    if (marks.test(line - 1)) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The line each item begins on, and the lines found with a comma or a leading double quote, at
+// block sizes that put block edges on the bytes that are put back.
+TEST(ItemReaderTest, TellsTheLineOfEachItemAndTheLinesWithCommasOrLeadingQuotes) {
+  struct Case {
+    std::string what;
+    std::string bytes;
+    std::vector<std::size_t> item_lines;
+    std::vector<std::size_t> commas;
+    std::vector<std::size_t> quoted;
+  };
+  const std::vector<Case> cases{
+      {"one item a line", "a\r\nb\r\nc\r\n", {1, 2, 3}, {}, {}},
+      {"commas", "a,b\r\nc, d,e\r\n", {1, 1, 2, 2, 2}, {1, 2}, {}},
+      {"empty lines", "\r\n\r\nx\r\n", {1, 2, 3}, {}, {}},
+      {"lone CR", "a\rb\r\n", {1, 2}, {}, {}},
+      {"CR CR LF", "a\r\r\nb\r\n", {1, 2, 3}, {}, {}},
+      {"an LF alone ends no line", "a\nb\r\nc\r\n", {1, 2}, {}, {}},
+      {"blanks before the first byte", "x\r\n   y\r\n", {1, 2}, {}, {}},
+      {"quote after blanks", "x\r\n  \"q\" r\r\n", {1, 2, 2}, {}, {2}},
+      {"quote after a tab", "\t\"q\r\n", {1}, {}, {}},
+      {"quote after an LF", "\n\"q\r\n", {1}, {}, {}},
+      {"quote inside a line", "a\"b\",c\r\n", {1, 1}, {1}, {}},
+      {"comma in quotes across lines", "\"a,\r\nb\"\r\nc,d\r\n", {1, 3, 3}, {1, 3}, {1}},
+      {"the closing quote begins a line", "\"a\r\n\"x\r\n", {1, 2}, {}, {1, 2}},
+      // The CR after the quoted item's CR is put back; the item it starts is on line 2.
+      {"byte put back after a quote", "\"q\"\r\rb\r\n", {1, 2, 3}, {}, {1}},
+      {"byte put back after a lone CR", "a\r,b\r\n", {1, 2, 2}, {2}, {}},
+      {"quote put back after a lone CR", "a\r\"b\"\r\n", {1, 2}, {}, {2}},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t block : {1, 2, 3, 4096}) {
+      SCOPED_TRACE(c.what + ", block " + std::to_string(block));
+      ItemReader reader = ReaderOverBytes(c.bytes, block);
+      std::vector<std::size_t> item_lines;
+      while (!reader.AtEnd()) {
+        reader.ReadItem();
+        item_lines.push_back(reader.Lines().item_line);
+      }
+      EXPECT_EQ(item_lines, c.item_lines);
+      EXPECT_EQ(MarkedLines(reader.Lines().commas), c.commas);
+      EXPECT_EQ(MarkedLines(reader.Lines().quote_first), c.quoted);
+    }
+  }
+}
+
+// Lines are counted as far as the file goes; only the first ones are marked.
+TEST(ItemReaderTest, MarksOnlyTheFirstLinesAndCountsThemAll) {
+  std::string bytes;
+  for (int line = 1; line <= 70; ++line) {
+    bytes += line == 56 || line == 57 ? "x,y\r\n" : line == 58 ? "\"q\"\r\n" : "z\r\n";
+  }
+  ItemReader reader = ReaderOverBytes(bytes);
+  while (!reader.AtEnd()) reader.ReadItem();
+  EXPECT_EQ(reader.Lines().item_line, 70u);
+  EXPECT_EQ(MarkedLines(reader.Lines().commas), std::vector<std::size_t>{56});
+  EXPECT_TRUE(reader.Lines().quote_first.none());
 }
 
 // ------------------------------------------------------------------ the bound on an item

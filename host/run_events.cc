@@ -33,6 +33,29 @@ Telling Tell(const events::InactiveToday& e) {
           "Inactive today: starting BOARD"};
 }
 
+// "line 3", "lines 2 and 3", "lines 2, 3 and 9".
+std::string LinesText(const std::vector<std::size_t>& lines) {
+  std::string text = lines.size() == 1 ? "line " : "lines ";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += i + 1 == lines.size() ? " and " : ", ";
+    text += std::to_string(lines[i]);
+  }
+  return text;
+}
+
+// A run goes on with the items it finds; the operator learns where they came from.
+Telling Tell(const events::HostLinesShifted& e) {
+  std::string found;
+  if (!e.comma_lines.empty()) found = "a comma on " + LinesText(e.comma_lines);
+  if (!e.comma_lines.empty() && !e.quote_lines.empty()) found += " and ";
+  if (!e.quote_lines.empty()) found += "a double quote at the start of " + LinesText(e.quote_lines);
+  return {LogPriority::Warning,
+          "PCBOARD.DAT has " + found + ": item 52 comes from line " +
+              std::to_string(e.item52_line) + ", item 55 from line " +
+              std::to_string(e.item55_line),
+          {}};
+}
+
 Telling Tell(const events::TargetShown& e) {
   return {LogPriority::Info, "The clock shows the target " + Shown(e.target), {}};
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "host/failure.h"
 #include "host/system_log.h"
@@ -26,6 +27,17 @@ struct DoneForToday {
 struct InactiveToday {
   std::string target;
   std::string weekday;
+};
+
+// PCBoard keeps one setting a line and reads its file a line at a time; here
+// it is read in items, and a comma or a leading double quote among the lines
+// of single settings moves the two items the run uses to other lines. The
+// lines go by number only: line 3 is the sysop's password.
+struct HostLinesShifted {
+  std::vector<std::size_t> comma_lines;
+  std::vector<std::size_t> quote_lines;
+  std::size_t item52_line = 0;
+  std::size_t item55_line = 0;
 };
 
 // How the wait ended. `seen` is the clock's text at that moment.
@@ -83,7 +95,8 @@ struct Continued {};
 namespace tarvelin {
 
 using RunEvent =
-    std::variant<events::Waiting, events::DoneForToday, events::InactiveToday, events::TargetShown,
+    std::variant<events::Waiting, events::DoneForToday, events::InactiveToday,
+                 events::HostLinesShifted, events::TargetShown,
                  events::TargetPassed, events::DateChanged, events::EscapePressed,
                  events::EndOfInput, events::Signalled, events::HungUp, events::BoardStarted,
                  events::BoardReturned, events::Failed, events::Stopped, events::Continued>;

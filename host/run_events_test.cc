@@ -12,8 +12,8 @@ namespace {
 using fakes::PriorityName;
 
 // The operator filters the log by priority: only what kept the board from coming up as planned
-// stands above info.
-TEST(RunEvents, OnlyAMissedTargetABoardThatCouldNotRunAndAFailureStandAboveInfo) {
+// stands above info, and items taken from other lines than the board's own may well do that.
+TEST(RunEvents, OnlyAMissedTargetShiftedItemsABoardThatCouldNotRunAndAFailureStandAboveInfo) {
   struct Case {
     RunEvent event;
     LogPriority priority;
@@ -22,6 +22,8 @@ TEST(RunEvents, OnlyAMissedTargetABoardThatCouldNotRunAndAFailureStandAboveInfo)
       {events::Waiting{"06:00:00", "HANDOFF.TXT"}, LogPriority::Info},
       {events::DoneForToday{"06:00:00"}, LogPriority::Info},
       {events::InactiveToday{"06:00:00", "Monday"}, LogPriority::Info},
+      {events::HostLinesShifted{{3}, {}, 51, 54}, LogPriority::Warning},
+      {events::HostLinesShifted{{}, {2}, 52, 55}, LogPriority::Warning},
       {events::TargetShown{"06:00:00"}, LogPriority::Info},
       {events::TargetPassed{"06:00:00", "06:00:07", 7}, LogPriority::Warning},
       {events::DateChanged{"23:59:59", "12-22-2026", "00:00:03"}, LogPriority::Info},
@@ -65,6 +67,29 @@ TEST(RunEvents, BoardsExitStatusAndHowLongItRanAreInTheLine) {
   for (const Case& c : cases) {
     EXPECT_EQ(Describe(events::BoardReturned{"/bin/bash", c.status, c.seconds}).line, c.line);
   }
+}
+
+// Line numbers only, every one of them: the operator finds the lines to mend, and where the items
+// that the run took came from.
+TEST(RunEvents, ShiftedItemsNameTheLinesAndWhereItems52And55CameFrom) {
+  struct Case {
+    events::HostLinesShifted event;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{{3}, {}, 51, 54},
+       "PCBOARD.DAT has a comma on line 3: item 52 comes from line 51, item 55 from line 54"},
+      {{{2, 3}, {2}, 50, 53},
+       "PCBOARD.DAT has a comma on lines 2 and 3 and a double quote at the start of line 2: item "
+       "52 comes from line 50, item 55 from line 53"},
+      {{{2, 3, 40}, {}, 49, 52},
+       "PCBOARD.DAT has a comma on lines 2, 3 and 40: item 52 comes from line 49, item 55 from "
+       "line 52"},
+      {{{}, {2, 3}, 52, 55},
+       "PCBOARD.DAT has a double quote at the start of lines 2 and 3: item 52 comes from line 52, "
+       "item 55 from line 55"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Describe(c.event).line, c.line);
 }
 
 TEST(RunEvents, DurationsLeaveOutOnlyTheLargerUnitsThatAreZero) {
@@ -112,6 +137,7 @@ TEST(RunEvents, StatusesSayWhatTheRunIsDoingNow) {
       {events::Waiting{"06:00:00", "HANDOFF.TXT"}, "Waiting until 06:00:00 to start BOARD"},
       {events::DoneForToday{"06:00:00"}, "Done for today: starting BOARD"},
       {events::InactiveToday{"06:00:00", "Monday"}, "Inactive today: starting BOARD"},
+      {events::HostLinesShifted{{3}, {}, 51, 54}, ""},
       {events::TargetShown{"06:00:00"}, ""},
       {events::TargetPassed{"06:00:00", "06:00:07", 7}, ""},
       {events::EscapePressed{"06:00:00", "05:00:00"}, ""},

@@ -72,6 +72,8 @@ std::string Channels::ReadItem(int channel, At at) { return Reader(channel, at).
 
 bool Channels::AtEnd(int channel, At at) { return Reader(channel, at).AtEnd(at); }
 
+const LinesRead& Channels::LinesOf(int channel, At at) { return Reader(channel, at).Lines(); }
+
 void Channels::PrintLine(int channel, std::string_view text, At at) {
   auto* record = std::get_if<RecordChannel>(&Find(channel, at));
   if (record == nullptr) throw Failure(FailureNumber::BadFileMode, at);

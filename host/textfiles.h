@@ -58,6 +58,9 @@ class Channels {
   // 54 on a record-mode channel.
   std::string ReadItem(int channel, At at = At::current());
   bool AtEnd(int channel, At at = At::current());
+  // Where the items read so far lie among the file's lines; fails as
+  // ReadItem does on a channel that is not open for reading.
+  const LinesRead& LinesOf(int channel, At at = At::current());
 
   // Creates the file empty when it is missing; never truncates or writes. A
   // device name (NamesDevice) opens nothing at all: the channel has its record

@@ -1,21 +1,58 @@
 #include "run/handoff.h"
 
+#include "run/schedule.h"
+
 namespace tarvelin {
 
 namespace {
+
+// What PCBoard writes at the start of line 1, in every version.
+constexpr std::string_view kBoardTitle = "*** PCBOARD VERSION";
+// Lines 1 to 54 hold one setting each, in every version's layout: nothing
+// the board writes there has a comma, and only the sysop's name and password
+// (lines 2 and 3) are free text. Line 55 is the modem's init string.
+constexpr std::size_t kSingleSettingLines = 54;
+static_assert(kSingleSettingLines <= LinesRead::kMarkedLines);
 
 // The open and a check's look-up are one step: a failure of either names
 // this place.
 constexpr At kOpenHandOff = At::current();
 
+struct Pass {
+  std::string item;  // the last item read
+  std::size_t line = 0;
+  bool board_title = false;  // item 1 is PCBoard's title
+};
+
 // The item that a pass over the file reaches at `count`; items are counted
 // as they are read, so a comma in an early line moves every later item.
-std::string ReadUpTo(Channels& files, float count, At at = At::current()) {
-  std::string item;
+Pass ReadUpTo(Channels& files, float count, At at = At::current()) {
+  Pass pass;
   for (float counter = 1.0f; counter <= count; counter += 1.0f) {
-    item = files.ReadItem(kHostChannel, at);
+    pass.item = files.ReadItem(kHostChannel, at);
+    if (counter == 1.0f) pass.board_title = UpperCase(pass.item).starts_with(kBoardTitle);
   }
-  return item;
+  pass.line = files.LinesOf(kHostChannel, at).item_line;
+  return pass;
+}
+
+std::vector<std::size_t> Marked(const std::bitset<LinesRead::kMarkedLines>& marks) {
+  std::vector<std::size_t> lines;
+  for (std::size_t line = 1; line <= kSingleSettingLines; ++line) {
+    if (marks.test(line - 1)) lines.push_back(line);
+  }
+  return lines;
+}
+
+// Only a title line that is PCBoard's own says which lines are single settings; a quoted title
+// is an item that merely reads like one.
+std::optional<events::HostLinesShifted> ShiftedLines(const Pass& to52, const Pass& to55,
+                                                     const LinesRead& lines) {
+  if (!to55.board_title || lines.quote_first.test(0)) return std::nullopt;
+  events::HostLinesShifted shifted{Marked(lines.commas), Marked(lines.quote_first), to52.line,
+                                   to55.line};
+  if (shifted.comma_lines.empty() && shifted.quote_lines.empty()) return std::nullopt;
+  return shifted;
 }
 
 }  // namespace
@@ -23,10 +60,14 @@ std::string ReadUpTo(Channels& files, float count, At at = At::current()) {
 HostItems ReadHostItems(Channels& files) {
   HostItems items;
   files.OpenForReading(kHostFile, kHostChannel);
-  items.item52 = ReadUpTo(files, 52.0f);
+  const Pass to52 = ReadUpTo(files, 52.0f);
+  items.item52 = to52.item;
   files.CloseChannel(kHostChannel);
   files.OpenForReading(kHostFile, kHostChannel);
-  items.item55 = ReadUpTo(files, 55.0f);
+  // The second pass takes every byte the first took, and more.
+  const Pass to55 = ReadUpTo(files, 55.0f);
+  items.item55 = to55.item;
+  items.shifted = ShiftedLines(to52, to55, files.LinesOf(kHostChannel));
   return items;
 }
 

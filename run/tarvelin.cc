@@ -39,6 +39,8 @@ void RunTarvelin(Host& host) {
       const bool colour = ColourFlagSet(schedule.colour_flag);
       if (colour) screen.SetColours(kColourForeground, kColourBackground);
       const HostItems items = ReadHostItems(files);
+      // Before the open: a shifted item 52 is the likeliest reason it fails.
+      if (items.shifted) host.Tell(*items.shifted);
       OpenHandOffFile(files, items.item52);
       // The two lines placed in the record buffer stand between the drawing steps,
       // so that an overflow in either leaves its own amount of the wait screen behind.

@@ -108,4 +108,11 @@ std::string RealBoardConfig(std::string_view port, std::string_view init) {
   return text;
 }
 
+std::string WithLine(std::string config, int line, std::string_view text) {
+  std::size_t start = 0;
+  for (int passed = 1; passed < line; ++passed) start = config.find("\r\n", start) + 2;
+  config.replace(start, config.find("\r\n", start) - start, text);
+  return config;
+}
+
 }  // namespace tarvelin::test_support

@@ -24,4 +24,7 @@ inline constexpr int kRealBoardLines = 300;
 // holds several.
 std::string RealBoardConfig(std::string_view port = "COM1:", std::string_view init = "ATM0H0");
 
+// `config`, CR LF lines, with line `line` (counted from 1) holding `text` in place of its own.
+std::string WithLine(std::string config, int line, std::string_view text);
+
 }  // namespace tarvelin::test_support
