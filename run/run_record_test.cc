@@ -18,6 +18,8 @@ namespace tarvelin {
 namespace {
 
 using test_support::HostConfig;
+using test_support::RealBoardConfig;
+using test_support::WithLine;
 
 constexpr const char* kWaiting =
     "info: Waiting until 10:00:05 to start BOARD; hand-off file HANDOFF.TXT";
@@ -235,6 +237,89 @@ TEST_F(RunRecord, NothingOfTheHostFileButItem52ReachesTheLogOrTheStatus) {
     }
   }
   EXPECT_EQ(m->log.lines.size(), 1u) << "the last case fails before the wait";
+}
+
+// PCBoard reads its file a line at a time, the run in items: a comma or a leading quote in the
+// sysop's name (line 2) or password (line 3) moves items 52 and 55. A file that PCBoard wrote says
+// so on line 1; the warning names lines, never what they hold.
+TEST_F(RunRecord, ABoardsFileWithCommasOrQuotesInItsSingleSettingsGetsOneWarning) {
+  struct Board {
+    const char* name;
+    std::string file;
+  };
+  const std::vector<Board> boards = {
+      {"14.0", WithLine(RealBoardConfig(), 1, "*** PCBoard Version 14.0 data file ***")},
+      {"15.x", RealBoardConfig()},
+      {"a title in other letter case",
+       WithLine(RealBoardConfig(), 1, "*** pcboard VERSION 15.2 data file ***")},
+  };
+  struct Case {
+    const char* name;
+    int line;
+    std::string text;
+    std::string warning;  // empty: none
+  };
+  const std::vector<Case> cases = {
+      {"one comma in the password", 3, "Sw0,Zq9",
+       "a comma on line 3: item 52 comes from line 51, item 55 from line 54"},
+      {"two commas in the password", 3, "Sw0,Kx,Zq9",
+       "a comma on line 3: item 52 comes from line 50, item 55 from line 53"},
+      {"a quoted sysop name", 2, "\"JANE\" OPERATOR",
+       "a double quote at the start of line 2: item 52 comes from line 51, item 55 from line 54"},
+      // The quotes keep the comma in the item: nothing moves, and the warning says so.
+      {"a sysop name in quotes with a comma", 2, "\"OPERATOR, JANE\"",
+       "a comma on line 2 and a double quote at the start of line 2: item 52 comes from line 52, "
+       "item 55 from line 55"},
+      {"a comma in the last single setting", 54, "-1,0",
+       "a comma on line 54: item 52 comes from line 52, item 55 from line 54"},
+      {"a comma in the init string", 55, "ATM0,H0", ""},
+  };
+  for (const Board& board : boards) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(board.name) + ", " + c.name);
+      Restart();
+      directory.WriteFile("PCBOARD.DAT", WithLine(board.file, c.line, c.text));
+      Run();
+      std::vector<std::string> warnings;
+      for (const std::string& line : Lines()) {
+        if (line.find("PCBOARD.DAT") != std::string::npos) warnings.push_back(line);
+        for (const char* secret : {"Sw0", "Kx", "Zq9"}) {
+          EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        }
+      }
+      if (c.warning.empty()) {
+        EXPECT_EQ(warnings, std::vector<std::string>{});
+        continue;
+      }
+      const std::string warning = "warning: PCBOARD.DAT has " + c.warning;
+      EXPECT_EQ(warnings, std::vector<std::string>{warning});
+      // Told before the hand-off open, which a shifted item 52 may well fail.
+      ASSERT_FALSE(Lines().empty());
+      EXPECT_EQ(Lines().front(), warning);
+    }
+  }
+}
+
+TEST_F(RunRecord, AFileThatPCBoardDidNotWriteGetsNoWarningForItsCommas) {
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  const std::vector<Case> cases = {
+      {"no title", WithLine(HostConfig(), 3, "Sw0,Zq9")},
+      {"the title in quotes",
+       WithLine(WithLine(RealBoardConfig(), 1, "\"*** PCBoard Version 15.0\""), 3, "Sw0,Zq9")},
+      {"the title further on the line",
+       WithLine(WithLine(RealBoardConfig(), 1, "Copy of *** PCBoard Version 15.0"), 3, "Sw0,Zq9")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    directory.WriteFile("PCBOARD.DAT", c.file);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(BoardRan());
+    for (const std::string& line : Lines()) EXPECT_FALSE(line.starts_with("warning")) << line;
+  }
 }
 
 }  // namespace

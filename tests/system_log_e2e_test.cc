@@ -15,12 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "testing/host_config.h"
 #include "tests/datagrams.h"
 #include "tests/e2e_support.h"
 #include "tests/harness.h"
 
 namespace tarvelin::e2e {
 namespace {
+
+using test_support::RealBoardConfig;
+using test_support::WithLine;
 
 // Run by /bin/sh inside `unshare -m`, as: SCRATCH SOCKET PROGRAM. The host's /dev is left alone:
 // here /dev becomes an overlay of itself, with its own mounts (pts, shm) bound back in, and
@@ -242,6 +246,65 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
       for (const char* secret : {"Sw0rdfish", "Item55Text", "setting"}) {
         EXPECT_EQ(line.find(secret), std::string::npos) << line;
       }
+    }
+  }
+}
+
+// A board's PCBOARD.DAT with a comma or a leading quote where PCBoard keeps one setting a line:
+// the items the run takes come from other lines, and the log says which, by number alone, once.
+// Whether the moved item 52 then opens or fails is the board's layout's business: a key ends
+// either the wait or the failure's prompt.
+TEST_F(SystemLogE2e, ABoardsFileWithMovedItemsLeavesOneWarningByLineNumbers) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string warning;  // empty: none
+  };
+  const std::string board14 =
+      WithLine(RealBoardConfig(), 1, "*** PCBoard Version 14.0 data file ***");
+  const std::string board15 = RealBoardConfig();
+  const std::vector<Case> cases = {
+      {"14.0, one comma in the password", WithLine(board14, 3, "Sw0,Zq9"),
+       "warning: PCBOARD.DAT has a comma on line 3: item 52 comes from line 51, item 55 from "
+       "line 54"},
+      {"15.x, one comma in the password", WithLine(board15, 3, "Sw0,Zq9"),
+       "warning: PCBOARD.DAT has a comma on line 3: item 52 comes from line 51, item 55 from "
+       "line 54"},
+      {"14.0, two commas in the password", WithLine(board14, 3, "Sw0,Kx,Zq9"),
+       "warning: PCBOARD.DAT has a comma on line 3: item 52 comes from line 50, item 55 from "
+       "line 53"},
+      {"15.x, two commas in the password", WithLine(board15, 3, "Sw0,Kx,Zq9"),
+       "warning: PCBOARD.DAT has a comma on line 3: item 52 comes from line 50, item 55 from "
+       "line 53"},
+      {"14.0, a quoted sysop name", WithLine(board14, 2, R"("JANE" OPERATOR)"),
+       "warning: PCBOARD.DAT has a double quote at the start of line 2: item 52 comes from line "
+       "51, item 55 from line 54"},
+      {"15.x, a quoted sysop name", WithLine(board15, 2, R"("JANE" OPERATOR)"),
+       "warning: PCBOARD.DAT has a double quote at the start of line 2: item 52 comes from line "
+       "51, item 55 from line 54"},
+      {"no board's file, a comma on line 3", WithLine(HostConfig(), 3, "Sw0,Zq9"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoardMachine machine;
+    machine.WriteSchedule("23:00:00");
+    machine.dir().WriteFile("PCBOARD.DAT", c.file);
+    Session session(WithTheTestsLog(machine.Run()));
+    EXPECT_EQ(PressUntilExit(session, "\x1b"), 0) << session.ScreenText();
+    ExpectTerminalHandedBack(session);
+    const std::vector<std::string> lines = Lines(session);
+    std::vector<std::string> warnings;
+    for (const std::string& line : lines) {
+      if (line.find("PCBOARD.DAT") != std::string::npos) warnings.push_back(line);
+      for (const char* secret : {"Sw0", "Kx", "Zq9"}) {
+        EXPECT_EQ(line.find(secret), std::string::npos) << line;
+      }
+    }
+    EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{}
+                                          : std::vector<std::string>{c.warning});
+    if (!c.warning.empty()) {
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.front(), c.warning) << "told before the hand-off file is opened";
     }
   }
 }
