@@ -241,17 +241,23 @@ TEST_F(RunRecord, NothingOfTheHostFileButItem52ReachesTheLogOrTheStatus) {
 
 // PCBoard reads its file a line at a time, the run in items: a comma or a leading quote in the
 // sysop's name (line 2) or password (line 3) moves items 52 and 55. A file that PCBoard wrote says
-// so on line 1; the warning names lines, never what they hold.
+// so on line 1; the warning names lines, never what they hold. Other files get no warning.
 TEST_F(RunRecord, ABoardsFileWithCommasOrQuotesInItsSingleSettingsGetsOneWarning) {
   struct Board {
     const char* name;
     std::string file;
+    bool pcboards = true;
   };
   const std::vector<Board> boards = {
       {"14.0", WithLine(RealBoardConfig(), 1, "*** PCBoard Version 14.0 data file ***")},
       {"15.x", RealBoardConfig()},
       {"a title in other letter case",
        WithLine(RealBoardConfig(), 1, "*** pcboard VERSION 15.2 data file ***")},
+      {"no title", HostConfig(), false},
+      {"the title in quotes", WithLine(RealBoardConfig(), 1, "\"*** PCBoard Version 15.0\""),
+       false},
+      {"the title further on the line",
+       WithLine(RealBoardConfig(), 1, "Copy of *** PCBoard Version 15.0"), false},
   };
   struct Case {
     const char* name;
@@ -287,38 +293,16 @@ TEST_F(RunRecord, ABoardsFileWithCommasOrQuotesInItsSingleSettingsGetsOneWarning
           EXPECT_EQ(line.find(secret), std::string::npos) << line;
         }
       }
-      if (c.warning.empty()) {
+      if (c.warning.empty() || !board.pcboards) {
         EXPECT_EQ(warnings, std::vector<std::string>{});
         continue;
       }
       const std::string warning = "warning: PCBOARD.DAT has " + c.warning;
       EXPECT_EQ(warnings, std::vector<std::string>{warning});
-      // Told before the hand-off open, which a shifted item 52 may well fail.
+      // Told before the hand-off open, which a moved item 52 may well fail.
       ASSERT_FALSE(Lines().empty());
       EXPECT_EQ(Lines().front(), warning);
     }
-  }
-}
-
-TEST_F(RunRecord, AFileThatPCBoardDidNotWriteGetsNoWarningForItsCommas) {
-  struct Case {
-    const char* name;
-    std::string file;
-  };
-  const std::vector<Case> cases = {
-      {"no title", WithLine(HostConfig(), 3, "Sw0,Zq9")},
-      {"the title in quotes",
-       WithLine(WithLine(RealBoardConfig(), 1, "\"*** PCBoard Version 15.0\""), 3, "Sw0,Zq9")},
-      {"the title further on the line",
-       WithLine(WithLine(RealBoardConfig(), 1, "Copy of *** PCBoard Version 15.0"), 3, "Sw0,Zq9")},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Restart();
-    directory.WriteFile("PCBOARD.DAT", c.file);
-    EXPECT_EQ(Run(), 0);
-    EXPECT_TRUE(BoardRan());
-    for (const std::string& line : Lines()) EXPECT_FALSE(line.starts_with("warning")) << line;
   }
 }
 

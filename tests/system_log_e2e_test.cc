@@ -255,54 +255,55 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
 // Whether the moved item 52 then opens or fails is the board's layout's business: a key ends
 // either the wait or the failure's prompt.
 TEST_F(SystemLogE2e, ABoardsFileWithMovedItemsLeavesOneWarningByLineNumbers) {
-  struct Case {
+  struct Board {
     const char* name;
     std::string file;
-    std::string warning;  // empty: none
+    bool pcboards = true;
   };
-  const std::string board14 =
-      WithLine(RealBoardConfig(), 1, "*** PCBoard Version 14.0 data file ***");
-  const std::string board15 = RealBoardConfig();
+  const std::vector<Board> boards = {
+      {"14.0", WithLine(RealBoardConfig(), 1, "*** PCBoard Version 14.0 data file ***")},
+      {"15.x", RealBoardConfig()},
+      {"no board's file", HostConfig(), false},
+  };
+  struct Case {
+    const char* name;
+    int line;
+    std::string text;
+    std::string warning;
+  };
   const std::vector<Case> cases = {
-      {"14.0, one comma in the password", WithLine(board14, 3, "Sw0,Zq9"),
+      {"one comma in the password", 3, "Sw0,Zq9",
        "warning: PCBOARD.DAT has a comma on line 3: item 52 comes from line 51, item 55 from "
        "line 54"},
-      {"15.x, one comma in the password", WithLine(board15, 3, "Sw0,Zq9"),
-       "warning: PCBOARD.DAT has a comma on line 3: item 52 comes from line 51, item 55 from "
-       "line 54"},
-      {"14.0, two commas in the password", WithLine(board14, 3, "Sw0,Kx,Zq9"),
+      {"two commas in the password", 3, "Sw0,Kx,Zq9",
        "warning: PCBOARD.DAT has a comma on line 3: item 52 comes from line 50, item 55 from "
        "line 53"},
-      {"15.x, two commas in the password", WithLine(board15, 3, "Sw0,Kx,Zq9"),
-       "warning: PCBOARD.DAT has a comma on line 3: item 52 comes from line 50, item 55 from "
-       "line 53"},
-      {"14.0, a quoted sysop name", WithLine(board14, 2, R"("JANE" OPERATOR)"),
+      {"a quoted sysop name", 2, R"("JANE" OPERATOR)",
        "warning: PCBOARD.DAT has a double quote at the start of line 2: item 52 comes from line "
        "51, item 55 from line 54"},
-      {"15.x, a quoted sysop name", WithLine(board15, 2, R"("JANE" OPERATOR)"),
-       "warning: PCBOARD.DAT has a double quote at the start of line 2: item 52 comes from line "
-       "51, item 55 from line 54"},
-      {"no board's file, a comma on line 3", WithLine(HostConfig(), 3, "Sw0,Zq9"), ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    BoardMachine machine;
-    machine.WriteSchedule("23:00:00");
-    machine.dir().WriteFile("PCBOARD.DAT", c.file);
-    Session session(WithTheTestsLog(machine.Run()));
-    EXPECT_EQ(PressUntilExit(session, "\x1b"), 0) << session.ScreenText();
-    ExpectTerminalHandedBack(session);
-    const std::vector<std::string> lines = Lines(session);
-    std::vector<std::string> warnings;
-    for (const std::string& line : lines) {
-      if (line.find("PCBOARD.DAT") != std::string::npos) warnings.push_back(line);
-      for (const char* secret : {"Sw0", "Kx", "Zq9"}) {
-        EXPECT_EQ(line.find(secret), std::string::npos) << line;
+  for (const Board& board : boards) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(board.name) + ", " + c.name);
+      BoardMachine machine;
+      machine.WriteSchedule("23:00:00");
+      machine.dir().WriteFile("PCBOARD.DAT", WithLine(board.file, c.line, c.text));
+      Session session(WithTheTestsLog(machine.Run()));
+      EXPECT_EQ(PressUntilExit(session, "\x1b"), 0) << session.ScreenText();
+      ExpectTerminalHandedBack(session);
+      const std::vector<std::string> lines = Lines(session);
+      std::vector<std::string> warnings;
+      for (const std::string& line : lines) {
+        if (line.find("PCBOARD.DAT") != std::string::npos) warnings.push_back(line);
+        for (const char* secret : {"Sw0", "Kx", "Zq9"}) {
+          EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        }
       }
-    }
-    EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{}
-                                          : std::vector<std::string>{c.warning});
-    if (!c.warning.empty()) {
+      if (!board.pcboards) {
+        EXPECT_EQ(warnings, std::vector<std::string>{});
+        continue;
+      }
+      EXPECT_EQ(warnings, std::vector<std::string>{c.warning});
       ASSERT_FALSE(lines.empty());
       EXPECT_EQ(lines.front(), c.warning) << "told before the hand-off file is opened";
     }
