@@ -19,8 +19,8 @@ static_assert(kSingleSettingLines <= LinesRead::kMarkedLines);
 constexpr At kOpenHandOff = At::current();
 
 struct Pass {
-  std::string item;      // the last item read
-  std::size_t line = 0;  // the line it began on
+  std::string item;          // the last item read
+  std::size_t line = 0;      // the line it began on
   bool board_title = false;  // item 1 is PCBoard's title
 };
 
