@@ -338,7 +338,9 @@ INSTANTIATE_TEST_SUITE_P(Ports, RealBoard,
                                          PortCase{"Lpt1", "LPT1:", "", nullptr},
                                          PortCase{"NoModem", "NONE", "", "NONE"},
                                          PortCase{"Multiport", "PORT3", "", "PORT3"},
-                                         PortCase{"Com1WithoutColon", "COM1", "", "COM1"}),
+                                         PortCase{"Com1WithoutColon", "COM1", "", nullptr},
+                                         PortCase{"Nul", "NUL", "", nullptr},
+                                         PortCase{"MultiportFossil", "PORT1F", "", "PORT1F"}),
                          [](const testing::TestParamInfo<PortCase>& info) {
                            return std::string(info.param.name);
                          });
