@@ -279,11 +279,9 @@ RecordFileLook LookAtRecordFile(std::string_view name, At at) {
   return LookAtExisting(path, at);
 }
 
-}  // namespace
-
 // COM3: to COM9: are the higher ports as a board's setup program writes them, and DOS opened
 // them as devices too.
-bool NamesDevice(std::string_view name) {
+bool NamesColonDevice(std::string_view name) {
   static constexpr std::array<std::string_view, 16> kDevices{
       "KYBD", "SCRN", "CONS", "COM1", "COM2", "COM3", "COM4", "COM5",
       "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3", "PIPE"};
@@ -291,6 +289,32 @@ bool NamesDevice(std::string_view name) {
   const std::string_view prefix = name.substr(0, 4);
   return std::any_of(kDevices.begin(), kDevices.end(),
                      [&](std::string_view device) { return SameApartFromCase(device, prefix); });
+}
+
+bool NamesNumberedPort(std::string_view stem) {
+  if (stem.size() != 4 || stem[3] < '1' || stem[3] > '9') return false;
+  const std::string_view word = stem.substr(0, 3);
+  return SameApartFromCase(word, "COM") || SameApartFromCase(word, "LPT");
+}
+
+// DOS looked at the last part alone, wherever its folder, and at its name before any extension
+// and colon: a board's modem program writes the port as "COM1", without the colon.
+bool NamesDosDevice(std::string_view name) {
+  static constexpr std::array<std::string_view, 4> kWords{"CON", "PRN", "AUX", "NUL"};
+  const std::size_t slash = name.find_last_of("\\/");
+  std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  if (last.ends_with(':')) last.remove_suffix(1);
+  const std::string_view stem = last.substr(0, last.find('.'));
+  return NamesNumberedPort(stem) ||
+         std::any_of(kWords.begin(), kWords.end(),
+                     [&](std::string_view word) { return SameApartFromCase(word, stem); });
+}
+
+}  // namespace
+
+bool NamesDevice(std::string_view name) {
+  if (NamesDrive(name)) return false;
+  return NamesColonDevice(name) || NamesDosDevice(name);
 }
 
 RecordFileLook LookUpForRecords(std::string_view name, At at) {

@@ -12,10 +12,12 @@
 
 namespace tarvelin {
 
-// A DOS device: KYBD, SCRN, CONS, COM1 to COM9, LPT1 to LPT3 or PIPE in any
-// letter case, then a colon and anything after it ("COM1:", "lpt3:X"). Such a
-// name stands for no file here; "COM1" without the colon, "COM10:" or "NONE"
-// are ordinary file names.
+// A DOS device, in any letter case, in either of two forms. KYBD, SCRN, CONS, COM1 to COM9,
+// LPT1 to LPT3 or PIPE, then a colon and anything after it ("COM1:", "lpt3:X"). Or a last part
+// (after the last "\" or "/") whose name, before any extension, is CON, PRN, AUX, NUL, COM1 to
+// COM9 or LPT1 to LPT9, with or without a colon after it ("COM1", "nul:", "PRN.LOG",
+// "LOGS\com2.txt"). Such a name stands for no file here. A name with a drive ("C:NUL") is no
+// device: the drive fails first. "COM10", "NONE", "PORT1" or "NULL" are ordinary file names.
 bool NamesDevice(std::string_view name);
 
 // Both opens take a name as the program's files write it: "/" or "\" between

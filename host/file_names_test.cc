@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/failure_of.h"
 #include "testing/fakes.h"
 #include "testing/temp_dir.h"
 
@@ -34,9 +35,63 @@ TEST(NamesDevice, TheDevicesOfTheOldSystemFollowedByAColon) {
     EXPECT_TRUE(NamesDevice(name)) << name;
   }
   for (const char* name :
-       {"COM1", "COM0:", "COM10:", "LPT4:", "COM:", "C:", "PRN:", "XCOM1:", "COM1.TXT", ""}) {
+       {"KYBD", "PIPE", "SCRN.TXT", "CONS.LOG", "COM0:", "COM10:", "COM:", "C:", "XCOM1:", ""}) {
     EXPECT_FALSE(NamesDevice(name)) << name;
   }
+}
+
+// DOS took its own device names in the last part of any path, in any case, with a colon or an
+// extension after them; names that merely start or end like one are files.
+TEST(NamesDevice, TheDevicesOfDosAsTheLastPartOfAName) {
+  struct Case {
+    const char* name;
+    bool device;
+  };
+  const std::vector<Case> cases = {
+      {"CON", true},
+      {"PRN", true},
+      {"AUX", true},
+      {"NUL", true},
+      {"COM1", true},
+      {"COM9", true},
+      {"LPT1", true},
+      {"LPT9", true},
+      {"nul", true},
+      {"Aux", true},
+      {"lPt4", true},
+      {"PRN:", true},
+      {"LPT9:", true},
+      {"PRN.LOG", true},
+      {"com2.txt", true},
+      {"NUL.", true},
+      {"CON.TXT:", true},
+      {"C:\\PCB\\NUL", false},
+      {"PCB\\NUL", true},
+      {"\\PCB\\COM1", true},
+      {"/var/bbs/aux.dat", true},
+      {"work/LOGS\\lpt2:", true},
+      {"C:NUL", false},
+      {"COM0", false},
+      {"COM10", false},
+      {"LPT0", false},
+      {"LPT10.TXT", false},
+      {"NULL", false},
+      {"CONS", false},
+      {"XNUL", false},
+      {"NUL1", false},
+      {"COM", false},
+      {"COMA", false},
+      {"NONE", false},
+      {"PORT1", false},
+      {"PORT1F", false},
+      {"NUL\\HANDOFF.TXT", false},
+      {"COM1/X", false},
+      {".NUL", false},
+      {"NUL:X", false},
+      {"PRN :", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NamesDevice(c.name), c.device) << c.name;
 }
 
 void WriteFile(const char* path, const std::string& bytes) {
@@ -140,12 +195,18 @@ TEST(LookUpForRecords, FindsWhatTheOpenWouldFind) {
   }
 }
 
+// A device is reported as written, even in a folder that does not exist, and nothing is made;
+// a drive in front of one still fails.
 TEST(LookUpForRecords, ADeviceIsReportedNotRefused) {
   const test_support::TempDir scratch;
   const test_support::CurrentDirectory in_scratch{scratch.Path()};
-  const RecordFileLook look = LookUpForRecords("com3:");
-  EXPECT_EQ(look.kind, RecordFileLook::Kind::kDevice);
-  EXPECT_EQ(look.path, "com3:");
+  for (const std::string name : {"com3:", "COM1", "nul", "NODIR\\PRN.LOG"}) {
+    SCOPED_TRACE(name);
+    const RecordFileLook look = LookUpForRecords(name);
+    EXPECT_EQ(look.kind, RecordFileLook::Kind::kDevice);
+    EXPECT_EQ(look.path, name);
+  }
+  EXPECT_EQ(test_support::FailureNumberOf([] { LookUpForRecords("C:\\PCB\\NUL"); }), 68);
   EXPECT_TRUE(Names().empty());
 }
 

@@ -158,7 +158,9 @@ TEST_F(TextFilesTest, OpenFailures) {
       {"FILE.DAT", 9, 55, 55},
       {"*", 9, 55, 55},
       {"MISSING.DAT", 1, 53, 0},
-      {"COM1", 1, 53, 0},
+      {"COM1", 1, 68, 0},
+      {"NODIR\\nul.txt", 1, 68, 0},
+      {"C:NUL", 1, 68, 68},
       {"NODIR\\X.DAT", 1, 76, 76},
       {"NODIR/deeper/X.DAT", 1, 76, 76},
       {"FILE.DAT/X", 1, 76, 76},
@@ -195,15 +197,17 @@ TEST_F(TextFilesTest, DeviceNamesOpenNothingAndOtherNamesAFile) {
     bool device;
   };
   const std::vector<Case> cases{
-      {"COM1:", true},    {"COM2:", true},    {"COM3:", true},     {"COM4:", true},
-      {"COM5:", true},    {"COM6:", true},    {"COM7:", true},     {"COM8:", true},
-      {"COM9:", true},    {"com2:xyz", true}, {"cOm7:", true},     {"KYBD:", true},
-      {"scrn:", true},    {"Cons:", true},    {"LPT1:", true},     {"lpt2:", true},
-      {"LPT3:\\X", true}, {"PIPE:", true},    {"COM1:.DAT", true}, {"COM10:", false},
-      {"COMX:", false},   {"COM0:", false},   {"COM:", false},     {"COM1", false},
-      {"com2", false},    {"LPT4:", false},   {"LPT0:", false},    {"CON:", false},
-      {"AUX:", false},    {"PRN:", false},    {"NONE", false},     {"PORT3", false},
-      {"PORT1F", false},  {"XCOM1:", false},  {"COM1.DAT", false}, {"COM1;", false},
+      {"COM1:", true},    {"COM2:", true},      {"COM3:", true},     {"COM4:", true},
+      {"COM5:", true},    {"COM6:", true},      {"COM7:", true},     {"COM8:", true},
+      {"COM9:", true},    {"com2:xyz", true},   {"cOm7:", true},     {"KYBD:", true},
+      {"scrn:", true},    {"Cons:", true},      {"LPT1:", true},     {"lpt2:", true},
+      {"LPT3:\\X", true}, {"PIPE:", true},      {"COM1:.DAT", true}, {"COM1", true},
+      {"com2", true},     {"LPT4:", true},      {"lpt9", true},      {"CON:", true},
+      {"AUX:", true},     {"PRN:", true},       {"NUL", true},       {"COM1.DAT", true},
+      {"PRN.LOG", true},  {"NODIR\\nul", true}, {"COM10:", false},   {"COMX:", false},
+      {"COM0:", false},   {"COM:", false},      {"LPT0:", false},    {"COM10", false},
+      {"NULL", false},    {"NONE", false},      {"PORT3", false},    {"PORT1F", false},
+      {"XCOM1:", false},  {"COM1;", false},
   };
   const std::size_t descriptors = OpenDescriptors();
   for (const Case& c : cases) {
@@ -236,7 +240,7 @@ TEST_F(TextFilesTest, DeviceChannelFillsOneRecordOf128Bytes) {
     int failure;  // of the last print; 0 for none
   };
   const std::vector<Case> cases{{{126}, 0}, {{127}, 50}, {{124, 0}, 0}, {{125, 0}, 50}};
-  for (const std::string_view name : {"COM1:", "lpt1:"}) {
+  for (const std::string_view name : {"COM1:", "lpt1:", "COM1", "NUL", "PRN.LOG"}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(name) + " " + testing::PrintToString(c.lengths));
       channels_.OpenRecordFile(name, 1);

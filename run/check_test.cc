@@ -314,6 +314,12 @@ TEST_F(CheckTest, TheHandOffFileIsLookedUpNotOpened) {
       {"COM1:", "hand-off file: \"COM1:\", a device (PCBOARD.DAT item 52 \"COM1:\")"},
       {"com7:", "hand-off file: \"com7:\", a device (PCBOARD.DAT item 52 \"com7:\")"},
       {"LPT3:X", "hand-off file: \"LPT3:X\", a device (PCBOARD.DAT item 52 \"LPT3:X\")"},
+      {"COM1", "hand-off file: \"COM1\", a device (PCBOARD.DAT item 52 \"COM1\")"},
+      {"nul", "hand-off file: \"nul\", a device (PCBOARD.DAT item 52 \"nul\")"},
+      {"LOGS\\prn.log",
+       "hand-off file: \"LOGS\\prn.log\", a device (PCBOARD.DAT item 52 \"LOGS\\prn.log\")"},
+      {"PORT1F",
+       "hand-off file: \"PORT1F\", will be created empty (PCBOARD.DAT item 52 \"PORT1F\")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item52);

@@ -57,6 +57,8 @@ TEST(RealBoardTest, TheModemsPortOpensNothingAndTheTextKeepsItsLimits) {
       {"LPT1:", 127, 50, own},  // at the first
       {"NONE", 6, 0, {"NONE", "PCBOARD.DAT", "TARVELIN.DAT"}},
       {"PORT1F", 127, 50, {"PCBOARD.DAT", "PORT1F", "TARVELIN.DAT"}},
+      {"COM1", 6, 0, own},  // as the modem program writes it
+      {"NUL", 125, 50, own},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.port + " with a text of " + std::to_string(c.init_length));

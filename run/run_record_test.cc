@@ -249,7 +249,7 @@ TEST_F(RunRecord, ABoardsFileWithCommasOrQuotesInItsSingleSettingsGetsOneWarning
     bool pcboards = true;
   };
   const std::vector<Board> boards = {
-      {"14.0", WithLine(RealBoardConfig(), 1, "*** PCBoard Version 14.0 data file ***")},
+      {"14.0", RealBoardConfig("COM1:", "ATM0H0", test_support::BoardVersion::k14_0)},
       {"15.x", RealBoardConfig()},
       {"a title in other letter case",
        WithLine(RealBoardConfig(), 1, "*** pcboard VERSION 15.2 data file ***")},

@@ -3,6 +3,7 @@
 // The board host's configuration file, PCBOARD.DAT, as the program reads it: CR LF lines, item
 // 52 the hand-off file's name and item 55 the hand-off text.
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -13,16 +14,26 @@ namespace tarvelin::test_support {
 std::string HostConfig(std::string_view line52 = "HANDOFF.TXT",
                        std::string_view line55 = "Reloaded", int lines = 55);
 
-// The number of lines of RealBoardConfig.
-inline constexpr int kRealBoardLines = 300;
+// The releases of PCBoard whose setup writes a PCBOARD.DAT of its own length: each adds lines at
+// the end, and none changes a line before them.
+enum class BoardVersion { k14_0, k14_5, k15_0, k15_1, k15_2, k15_21, k15_3 };
+inline constexpr std::array<BoardVersion, 7> kBoardVersions{
+    BoardVersion::k14_0, BoardVersion::k14_5,  BoardVersion::k15_0, BoardVersion::k15_1,
+    BoardVersion::k15_2, BoardVersion::k15_21, BoardVersion::k15_3};
 
-// A PCBOARD.DAT as a PCBoard 14.5 or 15.x board keeps it: its title line, one setting a line
-// with CR LF, paths on drive C:, -1 and 0 for yes and no, an empty line 48, the seconds to wait
-// for carrier on line 51, the modem's serial port on 52 (`port`, "COM1:" as the setup program
-// writes it), its speed and the speed lock on 53 and 54, its initialisation string on 55
-// (`init`) and its off-hook string on 56. No comma comes before line 55; one line far below
-// holds several.
-std::string RealBoardConfig(std::string_view port = "COM1:", std::string_view init = "ATM0H0");
+// "14.0", "15.21" and so on.
+std::string_view VersionName(BoardVersion version);
+
+// A PCBOARD.DAT as the setup of that version writes it, one field a line with CR LF, in the
+// published order: the version line, the sysop's name and password, two flags (-1 and 0 for yes
+// and no), the access and sysop function levels on 6 to 23, directories on drive C: ending in
+// "\" on 24 to 28 and files on 29 to 50, the seconds to wait for carrier on 51, the modem's port
+// on 52 (`port`, "COM1:" as the setup program writes it), its opening speed and the speed lock
+// on 53 and 54, its initialisation string on 55 (`init`) and its off-hook string on 56. Later
+// lines hold flags, numbers, times, directories and files up to the version's length; one of
+// them, a list of levels, holds commas. No line before 55 holds a comma or starts with a quote.
+std::string RealBoardConfig(std::string_view port = "COM1:", std::string_view init = "ATM0H0",
+                            BoardVersion version = BoardVersion::k15_3);
 
 // `config`, CR LF lines, with line `line` (counted from 1) holding `text` in place of its own.
 std::string WithLine(std::string config, int line, std::string_view text);

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/board_file_kinds.h"
 #include "tests/e2e_support.h"
 #include "tests/harness.h"
 
@@ -51,6 +54,22 @@ TEST_F(ExampleE2e, ShowsTheWaitAtAnyHour) {
     EXPECT_EQ(session.WaitExit(kExampleTimeout), 0);
     EXPECT_EQ(session.Raw().find("DONE FOR TODAY"), std::string::npos) << session.ScreenText();
   }
+}
+
+// The example's PCBOARD.DAT is a PCBoard 15.3 board's, line by line of the kinds its setup
+// writes, with the modem's port on line 52 and its init string on 55.
+TEST(ExampleFiles, PcboardDatIsLaidOutAsABoardKeepsIt) {
+  std::string example = TARVELIN_EXAMPLE_RUN;
+  example.replace(example.rfind("/run"), 4, "/PCBOARD.DAT");
+  std::ifstream in(example, std::ios::binary);
+  const std::string file{std::istreambuf_iterator<char>(in), {}};
+  const std::vector<std::string> lines = BoardLines(file);
+  ASSERT_EQ(lines.size(), 349u);
+  EXPECT_TRUE(file.ends_with("\r\n"));
+  EXPECT_EQ(lines[0], "*** PCBoard Version 14.5 & 15.0 data file ***");
+  EXPECT_EQ(lines[51], "COM1:");
+  EXPECT_EQ(lines[54], "ATM0H0");
+  EXPECT_EQ(LinesOfTheWrongKind(lines), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/board_file_kinds.h"
 #include "tests/e2e_support.h"
 #include "tests/harness.h"
 
@@ -330,6 +331,47 @@ TEST_F(RealBoard, DriveLetterStopsTheRun) {
   EXPECT_EQ(dir().List(), (std::vector<std::string>{"PCBOARD.DAT", "TARVELIN.DAT"}));
 }
 
+// The file of each release of PCBoard, laid out as its setup writes it: the program waits on it,
+// Escape starts BOARD, and the file comes through byte for byte.
+TEST_F(RealBoard, EachVersionsFileIsReadAndLeftAsItWas) {
+  using test_support::BoardVersion;
+  struct Case {
+    BoardVersion version;
+    const char* name;
+    std::size_t lines;
+    const char* first_line;
+  };
+  const char* const k14 = "*** PCBoard Version 14.0 data file ***";
+  const char* const k15 = "*** PCBoard Version 14.5 & 15.0 data file ***";
+  const std::vector<Case> cases = {
+      {BoardVersion::k14_0, "14.0", 150, k14}, {BoardVersion::k14_5, "14.5", 198, k15},
+      {BoardVersion::k15_0, "15.0", 266, k15}, {BoardVersion::k15_1, "15.1", 272, k15},
+      {BoardVersion::k15_2, "15.2", 318, k15}, {BoardVersion::k15_21, "15.21", 323, k15},
+      {BoardVersion::k15_3, "15.3", 349, k15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(test_support::VersionName(c.version), c.name);
+    const BoardMachine machine;
+    machine.WriteSchedule(kFarTarget);
+    const std::string file = RealBoardConfig("COM1:", "ATZ", c.version);
+    const std::vector<std::string> lines = BoardLines(file);
+    ASSERT_EQ(lines.size(), c.lines);
+    EXPECT_TRUE(file.ends_with("\r\n"));
+    EXPECT_EQ(lines[0], c.first_line);
+    EXPECT_EQ(lines[51], "COM1:");
+    EXPECT_EQ(lines[54], "ATZ");
+    EXPECT_EQ(LinesOfTheWrongKind(lines), std::vector<std::string>{});
+    machine.dir().WriteFile("PCBOARD.DAT", file);
+
+    Session session(machine.Run());
+    ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+    EndWithEscapeBoardBelowClock(session);
+    EXPECT_EQ(machine.dir().ReadFile("PCBOARD.DAT"), file);
+    EXPECT_EQ(machine.dir().List(), (std::vector<std::string>{"PCBOARD.DAT", "TARVELIN.DAT"}));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Ports, RealBoard,
                          testing::Values(PortCase{"Com1", "COM1:", "", nullptr},
                                          PortCase{"Com2WithCtrlZ", "COM2:", "\x1a", nullptr},
@@ -338,7 +380,9 @@ INSTANTIATE_TEST_SUITE_P(Ports, RealBoard,
                                          PortCase{"Lpt1", "LPT1:", "", nullptr},
                                          PortCase{"NoModem", "NONE", "", "NONE"},
                                          PortCase{"Multiport", "PORT3", "", "PORT3"},
-                                         PortCase{"Com1WithoutColon", "COM1", "", "COM1"}),
+                                         PortCase{"Com1WithoutColon", "COM1", "", nullptr},
+                                         PortCase{"Nul", "NUL", "", nullptr},
+                                         PortCase{"MultiportFossil", "PORT1F", "", "PORT1F"}),
                          [](const testing::TestParamInfo<PortCase>& info) {
                            return std::string(info.param.name);
                          });

@@ -261,7 +261,7 @@ TEST_F(SystemLogE2e, ABoardsFileWithMovedItemsLeavesOneWarningByLineNumbers) {
     bool pcboards = true;
   };
   const std::vector<Board> boards = {
-      {"14.0", WithLine(RealBoardConfig(), 1, "*** PCBoard Version 14.0 data file ***")},
+      {"14.0", RealBoardConfig("COM1:", "ATM0H0", test_support::BoardVersion::k14_0)},
       {"15.x", RealBoardConfig()},
       {"no board's file", HostConfig(), false},
   };
