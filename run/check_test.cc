@@ -382,8 +382,8 @@ TEST_F(CheckTest, AnInterpreterThatCannotStartFailsWhereTheRunLaunches) {
   environment = {"SHELL=/nowhere/sh", "PATH=" + board_path};
   const CheckReport report = Check(10, 0, 0);
   EXPECT_TRUE(HasLine(LinesOf(report.text),
-                      "failure: starting BOARD with \"/nowhere/sh\": 5 " +
-                          ReportLine(Failure(FailureNumber::IllegalFunctionCall, kLaunchStep))))
+                      "failure: starting BOARD with \"/nowhere/sh\": 5 Illegal function call in "
+                      "module TARVELIN at address ..."))
       << report.text;
 }
 

@@ -4,8 +4,8 @@ namespace tarvelin {
 
 namespace {
 
-// The open and a check's look-up are one step: a failure of either names
-// this place.
+// The open's failures name this place, which the documents show: it stays
+// on this line.
 constexpr At kOpenHandOff = At::current();
 
 // The item that a pass over the file reaches at `count`; items are counted
@@ -33,12 +33,6 @@ HostItems ReadHostItems(Channels& files) {
 void OpenHandOffFile(Channels& files, std::string_view item52) {
   files.OpenRecordFile(item52, kHandOffChannel, kOpenHandOff);
 }
-
-RecordFileLook LookUpHandOffFile(const Channels& files, std::string_view item52) {
-  return files.LookUpRecordFile(item52, kHandOffChannel, kOpenHandOff);
-}
-
-void OpenHandOffBuffer(Channels& files) { files.OpenRecordBuffer(kHandOffChannel); }
 
 void PlaceHandOffText(Channels& files, std::string_view item55) {
   files.PrintLine(kHandOffChannel, item55);
