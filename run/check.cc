@@ -586,7 +586,8 @@ std::vector<std::string> InspectCommand(Findings& findings, const DryLauncher& l
   } else if (answer.status != 0 || found.empty()) {
     findings.Warning("BOARD: not found " + searched +
                      ": the interpreter cannot find it and the board does not start");
-  } else if (found.find('/') == std::string::npos) {
+  } else if (struct stat there {}; found.find('/') == std::string::npos &&
+                                     ::stat(found.c_str(), &there) != 0) {
     facts.push_back("BOARD: " + Quoted(found) + " (known to the interpreter itself)");
   } else {
     struct stat status {};
@@ -625,9 +626,12 @@ void InspectText(Findings& findings, const DryRun& read) {
     std::optional<std::string> text;
     if (*item == 1) text = read.target;
     if (*item == 2) text = read.flag;
+    for (const auto& [day, quoted] : read.days.unnamed) {
+      if (day == *item) text = quoted;
+    }
     findings.Warning("TARVELIN.DAT item " + std::to_string(*item) + std::string(kLoneLineFeed) +
                      (text ? "a run reads the lines up to the next CR as one item, " +
-                                 Quoted(*text)
+                                 (*item >= 3 ? *text : Quoted(*text))
                            : "a run reads the lines up to the next CR as one item"));
   }
   // Lines run together in item 1 explain what they do to the target themselves.
