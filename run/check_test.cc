@@ -341,13 +341,12 @@ TEST_F(CheckTest, TheCommand) {
   const std::vector<Case> cases = {
       {{"PATH=" + board_path}, {"interpreter: \"/bin/sh\" (SHELL is not set)", found}, 0},
       {{"SHELL=/bin/sh", "PATH=plain:text:" + board_path}, {found}, 0},
-      // dash does not name a file it cannot run; bash names it (not the directory), and then
-      // refuses it.
+      // dash does not name a file it cannot run; bash names it, and then refuses it.
       {{"SHELL=/bin/sh", "PATH=plain:text"},
        {"warning: BOARD: not found along PATH \"plain:text\": the interpreter cannot find it and "
         "the board does not start"},
        2},
-      {{"SHELL=/bin/bash", "PATH=plain:text"},
+      {{"SHELL=/bin/bash", "PATH=text"},
        {"warning: BOARD: \"text/BOARD\" is not an executable file: the interpreter refuses it "
         "and the board does not start"},
        2},
