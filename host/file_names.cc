@@ -199,8 +199,7 @@ int CreateError(const std::string& path) {
 // Whether the name exists now: it was created, or something came first. A
 // dry open stops where the real one would create.
 bool CreateEmpty(const std::string& path, At at, bool dry) {
-  const int error =
-      dry ? CreateError(path) : Open(path, O_WRONLY | O_CREAT | O_EXCL, 0666).error;
+  const int error = dry ? CreateError(path) : Open(path, O_WRONLY | O_CREAT | O_EXCL, 0666).error;
   if (error == 0) return !dry;
   if (error == EEXIST) return true;
   throw Failure(FailureFor(error, Purpose::kCreating), at);

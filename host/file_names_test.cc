@@ -147,7 +147,6 @@ TEST(DryRecordOpen, FindsWhatTheOpenWouldFind) {
   }
 }
 
-
 // Permission bits do not stop the superuser, so as root the cases run in a child that has given
 // up root, as a board's programs run.
 TEST(DryRecordOpen, FindsTheSameRefusalsAsTheOpen) {

@@ -16,10 +16,10 @@
 #include <cerrno>
 #include <charconv>
 #include <set>
+#include <string_view>
 
 #include "host/descriptors.h"
 #include "host/keyboard.h"
-#include <string_view>
 
 extern char** environ;
 
@@ -160,8 +160,7 @@ InterpreterAnswer AskInterpreter(const std::string& interpreter, const std::stri
   std::string name = interpreter, flag = "-c", text = question;
   char* argv[] = {name.data(), flag.data(), text.data(), nullptr};
   pid_t child = 0;
-  answer.error =
-      posix_spawn(&child, interpreter.c_str(), &actions, nullptr, argv, environment);
+  answer.error = posix_spawn(&child, interpreter.c_str(), &actions, nullptr, argv, environment);
   posix_spawn_file_actions_destroy(&actions);
   if (answer.error != 0) return answer;
   // Our copy goes, so that the end of the interpreter's output is seen.

@@ -39,8 +39,7 @@ void Channels::OpenForReading(std::string_view name, int channel, At at) {
   Tell(FileStep::Kind::kOpenForReading, channel);
   CheckFree(name, channel, at);
   try {
-    auto source = std::make_unique<FileSource>(OpenExistingForReading(name, at), watch_,
-                                                 silence_);
+    auto source = std::make_unique<FileSource>(OpenExistingForReading(name, at), watch_, silence_);
     table_.emplace(channel, ReadingChannel{ItemReader(std::move(source))});
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryAt(at);
@@ -58,8 +57,8 @@ void Channels::OpenRecordFile(std::string_view name, int channel, At at) {
   CheckFree(name, channel, at);
   RecordFileLook look{RecordFileLook::Kind::kDevice, std::string(name)};
   try {
-    UniqueFd file = NamesDevice(name) ? UniqueFd()
-                                      : OpenOrCreateForRecords(name, at, dry_ ? &look : nullptr);
+    UniqueFd file =
+        NamesDevice(name) ? UniqueFd() : OpenOrCreateForRecords(name, at, dry_ ? &look : nullptr);
     table_.emplace(channel, RecordChannel{std::move(file)});
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryAt(at);

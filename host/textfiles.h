@@ -6,8 +6,8 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -42,10 +42,10 @@ struct FileStep {
   enum class Kind { kOpenForReading, kReadItem, kOpenRecords, kPrintLine };
   Kind kind = Kind::kOpenForReading;
   int channel = 0;
-  std::string_view name;    // the file's name as the open was given it
-  std::size_t number = 0;   // the item read or the line printed on the channel, from 1
-  std::string_view text;    // once done: the item read, the line printed
-  RecordFileLook look;      // once done: what the record-mode open found
+  std::string_view name;   // the file's name as the open was given it
+  std::size_t number = 0;  // the item read or the line printed on the channel, from 1
+  std::string_view text;   // once done: the item read, the line printed
+  RecordFileLook look;     // once done: what the record-mode open found
   bool done = false;
 };
 

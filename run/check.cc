@@ -245,7 +245,6 @@ void InspectColourFlag(Findings& findings, std::string_view flag) {
                    " is not exactly Y or y: the screen is light grey on black");
 }
 
-
 // ---- The dry parts of the host -------------------------------------------
 
 // The present instant at first; a wait moves it on to the instant waited for.
@@ -323,8 +322,8 @@ class DryLauncher final : public Launcher {
   int Run(const std::string& interpreter, const std::string& command,
           const std::function<int()>& /*interrupted*/) override {
     started = true;
-    if (!answer) answer = AskInterpreter(interpreter, "command -v " + command, environment_,
-                                         kAnswerMillis);
+    if (!answer)
+      answer = AskInterpreter(interpreter, "command -v " + command, environment_, kAnswerMillis);
     return answer->error;
   }
   int ExitStatus() const override { return 0; }
@@ -438,23 +437,23 @@ DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& l
     run.events.push_back(event);
     run.ended_wait_at = clock.Now();
   });
-  host.files().MakeDry(DryFiles{
-      [&](const FileStep& step) {
-        last = step;
-        last_name = std::string(step.name);
-        if (!step.done) return;
-        if (step.kind == FileStep::Kind::kOpenRecords) {
-          run.look = step.look;
-          run.item52 = std::string(step.name);
-        } else if (step.kind == FileStep::Kind::kPrintLine && step.number == 1) {
-          run.item55_size = step.text.size();
-        } else if (step.kind == FileStep::Kind::kReadItem && step.name == kScheduleFile) {
-          if (step.number == 1) run.target = std::string(step.text);
-          if (step.number == 2) run.flag = std::string(step.text);
-          if (step.number >= 3) NoteDay(run.days, step.number, step.text);
-        }
-      },
-      kSilenceMillis, [&] { stuck(last_name); }});
+  host.files().MakeDry(
+      DryFiles{[&](const FileStep& step) {
+                 last = step;
+                 last_name = std::string(step.name);
+                 if (!step.done) return;
+                 if (step.kind == FileStep::Kind::kOpenRecords) {
+                   run.look = step.look;
+                   run.item52 = std::string(step.name);
+                 } else if (step.kind == FileStep::Kind::kPrintLine && step.number == 1) {
+                   run.item55_size = step.text.size();
+                 } else if (step.kind == FileStep::Kind::kReadItem && step.name == kScheduleFile) {
+                   if (step.number == 1) run.target = std::string(step.text);
+                   if (step.number == 2) run.flag = std::string(step.text);
+                   if (step.number >= 3) NoteDay(run.days, step.number, step.text);
+                 }
+               },
+               kSilenceMillis, [&] { stuck(last_name); }});
   try {
     RunTarvelin(host);
   } catch (const Failure& failure) {
@@ -464,9 +463,8 @@ DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& l
   }
   run.launched = launcher.started;
   if (run.failure) {
-    run.step = launcher.started
-                   ? "starting BOARD with " + Quoted(InterpreterPath(environment))
-                   : StepOf(last);
+    run.step = launcher.started ? "starting BOARD with " + Quoted(InterpreterPath(environment))
+                                : StepOf(last);
   }
   run.warnings = std::move(log.warnings);
   return run;
@@ -485,8 +483,8 @@ Nanos DayStart(const Clock& clock, Nanos instant, int days) {
   Nanos then = instant + Nanos{days} * kSecondsPerDay * kSecond;
   for (int round = 0; round < 3; ++round) {
     const LocalTime local = clock.Local(then);
-    const Nanos into = (local.hour * 3600LL + local.minute * 60LL + local.second) * kSecond +
-                       then % kSecond;
+    const Nanos into =
+        (local.hour * 3600LL + local.minute * 60LL + local.second) * kSecond + then % kSecond;
     if (into == 0) break;
     then -= into;
   }
@@ -586,8 +584,8 @@ std::vector<std::string> InspectCommand(Findings& findings, const DryLauncher& l
   } else if (answer.status != 0 || found.empty()) {
     findings.Warning("BOARD: not found " + searched +
                      ": the interpreter cannot find it and the board does not start");
-  } else if (struct stat there {}; found.find('/') == std::string::npos &&
-                                     ::stat(found.c_str(), &there) != 0) {
+  } else if (struct stat there{};
+             found.find('/') == std::string::npos && ::stat(found.c_str(), &there) != 0) {
     facts.push_back("BOARD: " + Quoted(found) + " (known to the interpreter itself)");
   } else {
     struct stat status {};
@@ -642,8 +640,7 @@ void InspectText(Findings& findings, const DryRun& read) {
   if (read.flag) InspectColourFlag(findings, *read.flag);
   InspectDays(findings, read.days);
   if (const std::optional<std::size_t> host_item = ItemWithLoneLineFeed(StartOf(kHostFile), 55)) {
-    findings.Warning("PCBOARD.DAT item " + std::to_string(*host_item) +
-                     std::string(kLoneLineFeed) +
+    findings.Warning("PCBOARD.DAT item " + std::to_string(*host_item) + std::string(kLoneLineFeed) +
                      "a run reads the lines up to the next CR as one item, so every later item "
                      "moves and items 52 and 55 are not lines 52 and 55");
   }
@@ -702,8 +699,8 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
   if (run.failure) {
     findings.Failed(run.step + ": " + FailureText(*run.failure));
   } else if (waiting && waiting->failure) {
-    findings.Warning(waiting->step + ": a run that waits stops here: " +
-                     FailureText(*waiting->failure));
+    findings.Warning(waiting->step +
+                     ": a run that waits stops here: " + FailureText(*waiting->failure));
   }
   for (const std::string& warning : run.warnings) findings.Warning(warning);
   if (waiting) {
@@ -712,11 +709,10 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
     }
   }
   // The facts of the files come from the run that read the most of them.
-  const DryRun& read =
-      waiting && waiting->days.count + (waiting->flag ? 1 : 0) >=
-                     run.days.count + (run.flag ? 1 : 0)
-          ? *waiting
-          : run;
+  const DryRun& read = waiting && waiting->days.count + (waiting->flag ? 1 : 0) >=
+                                      run.days.count + (run.flag ? 1 : 0)
+                           ? *waiting
+                           : run;
   Findings text;
   InspectText(text, read);
   std::vector<std::string> facts = ScheduleFacts(read);
