@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -180,10 +181,28 @@ Attempt OpenAtSomeLevel(const std::string& path) {
   return Attempt{UniqueFd(), denial};
 }
 
-void CreateEmpty(const std::string& path, At at) {
-  Attempt created = Open(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
-  if (created.fd.valid() || created.error == EEXIST) return;
-  throw Failure(FailureFor(created.error, Purpose::kCreating), at);
+// What the exclusive create of an empty file would meet, found without
+// creating it: 0 when it would succeed.
+int CreateError(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0) return EEXIST;
+  const std::string parent = ParentOf(path);
+  if (::faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
+  struct statvfs room {};
+  if (::statvfs(parent.c_str(), &room) != 0) return errno;
+  if ((room.f_flag & ST_RDONLY) != 0) return EROFS;
+  // An empty file takes an inode and no block of its own.
+  if (room.f_files != 0 && (::geteuid() == 0 ? room.f_ffree : room.f_favail) == 0) return ENOSPC;
+  return 0;
+}
+
+// Whether the name exists now: it was created, or something came first. A
+// dry open stops where the real one would create.
+bool CreateEmpty(const std::string& path, At at, bool dry) {
+  const int error = dry ? CreateError(path) : Open(path, O_WRONLY | O_CREAT | O_EXCL, 0666).error;
+  if (error == 0) return !dry;
+  if (error == EEXIST) return true;
+  throw Failure(FailureFor(error, Purpose::kCreating), at);
 }
 
 UniqueFd Settled(UniqueFd fd, At at) {
@@ -209,75 +228,22 @@ UniqueFd OpenReadOnly(std::string_view name, At at) {
   return Settled(std::move(attempt.fd), at);
 }
 
-UniqueFd OpenForRecords(std::string_view name, At at) {
+UniqueFd OpenForRecords(std::string_view name, At at, RecordFileLook* dry) {
   std::string path;
   Attempt attempt = OpenMatching(HostPath(name, at), path, OpenAtSomeLevel);
   for (int round = 0; attempt.error == ENOENT && round < kCreateRounds; ++round) {
     if (!ParentIsDirectory(path)) throw Failure(FailureNumber::PathNotFound, at);
-    CreateEmpty(path, at);
+    if (!CreateEmpty(path, at, dry != nullptr)) {
+      *dry = RecordFileLook{RecordFileLook::Kind::kWillBeCreated, path};
+      return UniqueFd();
+    }
     attempt = OpenAtSomeLevel(path);
   }
   if (!attempt.fd.valid()) throw Failure(FailureFor(attempt.error, Purpose::kRecords), at);
+  if (dry != nullptr) *dry = RecordFileLook{RecordFileLook::Kind::kExists, path};
   return Settled(std::move(attempt.fd), at);
 }
 
-// The look-up's side of OpenForRecords, step by step: stat and access in
-// place of the opens they stand for.
-
-int StatError(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 ? 0 : errno;
-}
-
-// What OpenAtSomeLevel would meet: 0 when one of its three levels is allowed.
-int AccessAtSomeLevel(const std::string& path) {
-  int denial = 0;
-  for (const int mode : {R_OK | W_OK, W_OK, R_OK}) {
-    if (::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0) return 0;
-    const int error = errno;
-    if (!IsDenial(error)) return error;
-    if (denial == 0 || IsLockOrWriteProtection(error)) denial = error;
-  }
-  return denial;
-}
-
-RecordFileLook LookAtExisting(const std::string& path, At at) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) throw Failure(FailureFor(errno, Purpose::kRecords), at);
-  // A directory opens read-only and is then refused; a socket cannot be opened at all.
-  if (S_ISDIR(status.st_mode)) throw Failure(FailureNumber::PathFileAccessError, at);
-  if (S_ISSOCK(status.st_mode)) throw Failure(FailureNumber::DeviceUnavailable, at);
-  if (const int error = AccessAtSomeLevel(path); error != 0) {
-    throw Failure(FailureFor(error, Purpose::kRecords), at);
-  }
-  return RecordFileLook{RecordFileLook::Kind::kExists, path};
-}
-
-RecordFileLook LookAtMissing(const std::string& path, At at) {
-  if (!ParentIsDirectory(path)) throw Failure(FailureNumber::PathNotFound, at);
-  // A symbolic link to nowhere: the exclusive create refuses it and every
-  // open after it finds nothing.
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) == 0) throw Failure(FailureNumber::PathFileAccessError, at);
-  if (::faccessat(AT_FDCWD, ParentOf(path).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    throw Failure(FailureFor(errno, Purpose::kCreating), at);
-  }
-  return RecordFileLook{RecordFileLook::Kind::kWillBeCreated, path};
-}
-
-RecordFileLook LookAtRecordFile(std::string_view name, At at) {
-  if (NamesDevice(name)) return RecordFileLook{RecordFileLook::Kind::kDevice, std::string(name)};
-  const std::string exact = HostPath(name, at);
-  std::string path = exact;
-  int error = StatError(path);
-  if (error == ENOENT) {
-    path = MatchCase(exact);
-    if (path != exact) error = StatError(path);
-  }
-  if (error == ENOENT) return LookAtMissing(path, at);
-  if (error != 0) throw Failure(FailureFor(error, Purpose::kRecords), at);
-  return LookAtExisting(path, at);
-}
 
 // COM3: to COM9: are the higher ports as a board's setup program writes them, and DOS opened
 // them as devices too.
@@ -317,14 +283,6 @@ bool NamesDevice(std::string_view name) {
   return NamesColonDevice(name) || NamesDosDevice(name);
 }
 
-RecordFileLook LookUpForRecords(std::string_view name, At at) {
-  try {
-    return LookAtRecordFile(name, at);
-  } catch (const std::bad_alloc&) {
-    throw OutOfMemoryAt(at);
-  }
-}
-
 UniqueFd OpenExistingForReading(std::string_view name, At at) {
   try {
     return OpenReadOnly(name, at);
@@ -333,9 +291,9 @@ UniqueFd OpenExistingForReading(std::string_view name, At at) {
   }
 }
 
-UniqueFd OpenOrCreateForRecords(std::string_view name, At at) {
+UniqueFd OpenOrCreateForRecords(std::string_view name, At at, RecordFileLook* dry) {
   try {
-    return OpenForRecords(name, at);
+    return OpenForRecords(name, at, dry);
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryAt(at);
   }

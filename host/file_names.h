@@ -32,19 +32,21 @@ bool NamesDevice(std::string_view name);
 // directory on the path with 76, a directory under the name with 75.
 UniqueFd OpenExistingForReading(std::string_view name, At at = At::current());
 
-// Opens a file read-write, else write-only, else read-only, as access
-// allows; a missing file is created empty first. Never truncates.
-UniqueFd OpenOrCreateForRecords(std::string_view name, At at = At::current());
-
-// Where OpenOrCreateForRecords would lead, found without opening or creating
-// anything: the same name rules, case matching included, and the same
-// failures, thrown the same way. A device name is reported, not refused.
+// What a record-mode open found, told by a dry one.
 struct RecordFileLook {
   enum class Kind { kExists, kWillBeCreated, kDevice };
   Kind kind = Kind::kExists;
-  // The host path the open would use; for a device, the name as written.
+  // The host path the open used; for a device, the name as written.
   std::string path;
 };
-RecordFileLook LookUpForRecords(std::string_view name, At at = At::current());
+
+// Opens a file read-write, else write-only, else read-only, as access
+// allows; a missing file is created empty first. Never truncates. With
+// `dry`, the open goes as far as the creation and no further: what the
+// create would meet (a dangling link, no write access, a read-only file
+// system, no free inode) fails as the create would, and where a file would
+// be created none is, and no file is open; `dry` tells what was found.
+UniqueFd OpenOrCreateForRecords(std::string_view name, At at = At::current(),
+                                RecordFileLook* dry = nullptr);
 
 }  // namespace tarvelin

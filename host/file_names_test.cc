@@ -108,19 +108,26 @@ std::vector<std::string> Names() {
   return names;
 }
 
-// What the look-up said, and then what the open did, as one text each: the failure number, or
+// What the dry open said, and then what the open did, as one text each: the failure number, or
 // how the file was found and the inode of what it leads to.
 struct Outcome {
   std::string look, open;
   bool untouched = false;  // the look-up left the directory as it was
 };
 
+// The open taken dry: as far as the creation, and what it found.
+RecordFileLook DryOpen(const std::string& name) {
+  RecordFileLook look;
+  OpenOrCreateForRecords(name, At::current(), &look);
+  return look;
+}
+
 Outcome LookThenOpen(const std::string& name) {
   Outcome outcome;
   const std::vector<std::string> before = Names();
   std::string looked_path;
   try {
-    const RecordFileLook look = LookUpForRecords(name);
+    const RecordFileLook look = DryOpen(name);
     outcome.look = look.kind == RecordFileLook::Kind::kExists ? "exists" : "will be created";
     looked_path = look.path;
   } catch (const Failure& failure) {
@@ -151,9 +158,9 @@ void MakeSocket(const char* name) {
   ::close(fd);
 }
 
-// The look-up foretells the open: the same failure, or the same file, existing or to be created;
-// and it creates nothing itself.
-TEST(LookUpForRecords, FindsWhatTheOpenWouldFind) {
+// The dry open foretells the open: the same failure, or the same file, existing or to be
+// created; and it creates nothing itself.
+TEST(DryRecordOpen, FindsWhatTheOpenWouldFind) {
   struct Case {
     const char* what;
     std::function<void()> setup;
@@ -195,24 +202,9 @@ TEST(LookUpForRecords, FindsWhatTheOpenWouldFind) {
   }
 }
 
-// A device is reported as written, even in a folder that does not exist, and nothing is made;
-// a drive in front of one still fails.
-TEST(LookUpForRecords, ADeviceIsReportedNotRefused) {
-  const test_support::TempDir scratch;
-  const test_support::CurrentDirectory in_scratch{scratch.Path()};
-  for (const std::string name : {"com3:", "COM1", "nul", "NODIR\\PRN.LOG"}) {
-    SCOPED_TRACE(name);
-    const RecordFileLook look = LookUpForRecords(name);
-    EXPECT_EQ(look.kind, RecordFileLook::Kind::kDevice);
-    EXPECT_EQ(look.path, name);
-  }
-  EXPECT_EQ(test_support::FailureNumberOf([] { LookUpForRecords("C:\\PCB\\NUL"); }), 68);
-  EXPECT_TRUE(Names().empty());
-}
-
 // Permission bits do not stop the superuser, so as root the cases run in a child that has given
 // up root, as a board's programs run.
-TEST(LookUpForRecords, FindsTheSameRefusalsAsTheOpen) {
+TEST(DryRecordOpen, FindsTheSameRefusalsAsTheOpen) {
   const test_support::TempDir scratch;
   const test_support::CurrentDirectory in_scratch{scratch.Path()};
   WriteFile("LOCKED.TXT", "x\r\n");
@@ -252,7 +244,7 @@ TEST(LookUpForRecords, FindsTheSameRefusalsAsTheOpen) {
 
 // On a read-only file system a missing file cannot be created (70), and an existing one opens
 // read-only. Needs the right to mount (root in CI); skipped without it.
-TEST(LookUpForRecords, OnAReadOnlyFileSystem) {
+TEST(DryRecordOpen, OnAReadOnlyFileSystem) {
   const test_support::TempDir scratch;
   const test_support::CurrentDirectory in_scratch{scratch.Path()};
   fs::create_directory("RO");
@@ -269,6 +261,27 @@ TEST(LookUpForRecords, OnAReadOnlyFileSystem) {
   ::umount2("RO", MNT_DETACH);
   EXPECT_EQ(missing.look, "70");
   EXPECT_EQ(missing.open, "70");
+  EXPECT_EQ(there.look, "exists");
+  EXPECT_EQ(there.open, "exists");
+}
+
+// With no inode left, a missing file cannot be created (67) and an existing one still opens.
+TEST(DryRecordOpen, OnAFileSystemWithNoFreeInode) {
+  const test_support::TempDir scratch;
+  const test_support::CurrentDirectory in_scratch{scratch.Path()};
+  fs::create_directory("FULL");
+  if (::unshare(CLONE_NEWNS) != 0 ||
+      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("tarvelin-test", "FULL", "tmpfs", 0, "size=64k,nr_inodes=2") != 0) {
+    GTEST_SKIP() << "no mount: " << std::strerror(errno);
+  }
+  WriteFile("FULL/THERE.TXT", "x\r\n");
+  const Outcome missing = LookThenOpen("FULL/NEW.TXT");
+  const Outcome there = LookThenOpen("FULL/THERE.TXT");
+  ::umount2("FULL", MNT_DETACH);
+  EXPECT_EQ(missing.look, "67");
+  EXPECT_EQ(missing.open, "67");
+  EXPECT_TRUE(missing.untouched);
   EXPECT_EQ(there.look, "exists");
   EXPECT_EQ(there.open, "exists");
 }

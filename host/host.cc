@@ -201,6 +201,7 @@ void Host::EndBySignal(int signal) {
 void Host::EndProgram() { End(0); }
 
 void Host::Tell(const RunEvent& event) {
+  if (told_) told_(event);
   const Telling telling = Describe(event);
   parts_.log.Write(telling.priority, telling.line);
   if (telling.status.empty()) return;

@@ -4,6 +4,7 @@
 // a fake in its place.
 #pragma once
 
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -68,6 +69,8 @@ class Host {
   // Writes the event to the system log and, where it brings a new status,
   // sends that to the service manager.
   void Tell(const RunEvent& event);
+  // Besides the log and the status, each event goes here: a dry run's record.
+  void TellAlso(std::function<void(const RunEvent&)> told) { told_ = std::move(told); }
 
   void RunCommand(std::string_view command, At at = At::current());
   [[noreturn]] void EndProgram();
@@ -107,6 +110,7 @@ class Host {
   bool released_ = false;
   bool board_started_ = false;
   std::string status_;  // the last status sent
+  std::function<void(const RunEvent&)> told_;
   // What the last wait saw, good for the first look after it: an ordinary
   // tick, woken by the timer alone, asks nothing of the keys or the signals.
   // Each look puts its part back to "may be there".

@@ -44,8 +44,8 @@ std::size_t MemorySource::Fetch(std::span<unsigned char> into, At) {
   return count;
 }
 
-FileSource::FileSource(UniqueFd file, SignalWatch watch)
-    : file_(std::move(file)), watch_(std::move(watch)) {
+FileSource::FileSource(UniqueFd file, SignalWatch watch, SilenceWatch silence)
+    : file_(std::move(file)), watch_(std::move(watch)), silence_(std::move(silence)) {
   if (!watch_.arrived) watch_.fd = -1;
   // A read that would wait comes back at once instead; the waiting is done
   // in Ready, where the signals are watched too.
@@ -56,10 +56,16 @@ FileSource::FileSource(UniqueFd file, SignalWatch watch)
 bool FileSource::Ready(bool wait, At at) {
   for (;;) {
     pollfd fds[2] = {{file_.get(), POLLIN, 0}, {watch_.fd, POLLIN, 0}};
-    if (::poll(fds, 2, wait ? -1 : 0) < 0) {
+    const int ready = ::poll(fds, 2, wait ? silence_.millis : 0);
+    if (ready < 0) {
       // A signal's byte is on its pipe before the handler returns.
       if (errno == EINTR) continue;
       throw Failure(FailureNumber::DeviceIoError, at);
+    }
+    if (ready == 0 && wait && silence_.silent) {
+      const std::function<void()> silent = silence_.silent;
+      silent();
+      continue;
     }
     if ((fds[1].revents & POLLIN) == 0) return fds[0].revents != 0;
     // Called through a copy: ending the program closes this file, and this

@@ -48,13 +48,20 @@ struct SignalWatch {
   std::function<void()> arrived;
 };
 
+// A read that waits `millis` for a byte calls `silent`; without it, it waits
+// without limit. When `silent` returns, the read goes on waiting.
+struct SilenceWatch {
+  int millis = -1;
+  std::function<void()> silent;
+};
+
 // An open file, read with read(2) without ever blocking on the file alone: a
 // pipe or a device that has nothing to give is waited on together with the
 // signals, so that a signal is taken while the read waits. A refused read
 // fails with 70 for a lock, 75 for missing access and 57 otherwise.
 class FileSource final : public ByteSource {
  public:
-  explicit FileSource(UniqueFd file, SignalWatch watch = {});
+  explicit FileSource(UniqueFd file, SignalWatch watch = {}, SilenceWatch silence = {});
   std::size_t Fetch(std::span<unsigned char> into, At at) override;
 
  private:
@@ -64,6 +71,7 @@ class FileSource final : public ByteSource {
 
   UniqueFd file_;
   SignalWatch watch_;
+  SilenceWatch silence_;
 };
 
 // Where the items read so far lie among the file's lines. A line ends where

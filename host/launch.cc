@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -16,6 +17,9 @@
 #include <charconv>
 #include <set>
 #include <string_view>
+
+#include "host/descriptors.h"
+#include "host/keyboard.h"
 
 extern char** environ;
 
@@ -138,32 +142,51 @@ std::optional<std::string> EnvironmentValue(char** environment, std::string_view
   return std::nullopt;
 }
 
-bool CanStart(const std::string& program) {
-  struct stat status {};
-  return ::stat(program.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-         ::faccessat(AT_FDCWD, program.c_str(), X_OK, AT_EACCESS) == 0;
-}
-
-CommandSearch FindCommand(std::string_view command, std::string_view search_path) {
-  if (command.find('/') != std::string_view::npos) {
-    const std::string path(command);
-    return {CanStart(path) ? CommandSearch::Kind::kFound : CommandSearch::Kind::kMissing, path};
+InterpreterAnswer AskInterpreter(const std::string& interpreter, const std::string& question,
+                                 char** environment, int limit_millis) {
+  InterpreterAnswer answer;
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    answer.error = errno;
+    return answer;
   }
-  CommandSearch refused;
-  std::size_t start = 0;
+  const UniqueFd read_end(pipe_fds[0]);
+  UniqueFd write_end(pipe_fds[1]);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, write_end.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::string name = interpreter, flag = "-c", text = question;
+  char* argv[] = {name.data(), flag.data(), text.data(), nullptr};
+  pid_t child = 0;
+  answer.error = posix_spawn(&child, interpreter.c_str(), &actions, nullptr, argv, environment);
+  posix_spawn_file_actions_destroy(&actions);
+  if (answer.error != 0) return answer;
+  // Our copy goes, so that the end of the interpreter's output is seen.
+  write_end.Reset();
+  const Millis deadline = MonotonicMillis() + limit_millis;
   for (;;) {
-    const std::size_t end = std::min(search_path.find(':', start), search_path.size());
-    std::string path(search_path.substr(start, end - start));
-    if (!path.empty() && !path.ends_with('/')) path += '/';
-    path += command;
-    struct stat status {};
-    if (CanStart(path)) return {CommandSearch::Kind::kFound, path};
-    if (refused.kind == CommandSearch::Kind::kMissing && ::stat(path.c_str(), &status) == 0) {
-      refused = {CommandSearch::Kind::kCannotRun, path};
+    const Millis left = deadline - MonotonicMillis();
+    pollfd fd{read_end.get(), POLLIN, 0};
+    const int ready = left <= 0 ? 0 : ::poll(&fd, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char block[4096];
+    const ssize_t count = ::read(read_end.get(), block, sizeof block);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      answer.answered = true;
+      break;
     }
-    if (end == search_path.size()) return refused;
-    start = end + 1;
+    if (answer.output.size() < 65536) answer.output.append(block, static_cast<std::size_t>(count));
   }
+  if (!answer.answered) ::kill(child, SIGKILL);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  answer.status = ShellStatus(status);
+  return answer;
 }
 
 int SpawnLauncher::Run(const std::string& interpreter, const std::string& command,

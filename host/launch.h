@@ -57,25 +57,18 @@ std::vector<pid_t> DescendantsOf(pid_t root, const std::vector<std::pair<pid_t, 
 // The value of the first environment entry of that name, if there is one.
 std::optional<std::string> EnvironmentValue(char** environment, std::string_view name);
 
-// Whether a program could be started from this path as the launch starts
-// the interpreter, with no search along PATH: an executable regular file.
-bool CanStart(const std::string& program);
-
-// Where a shell finds a command along the value of PATH: in each directory
-// in turn (an empty entry is the current directory), the first executable
-// regular file of that name. A name with a slash is not searched for.
-struct CommandSearch {
-  enum class Kind { kFound, kCannotRun, kMissing };
-  Kind kind = Kind::kMissing;
-  // Where it was found; with kCannotRun, the first file of that name, which
-  // the shell refuses to run.
-  std::string path;
+// What the interpreter answers to `interpreter -c question`, started as
+// SpawnLauncher starts it but with `environment`, no input, and its output
+// read: `error` is why it could not be started (0: it was); `answered`,
+// whether it ended within `limit_millis`, its exit status as a shell shows
+// it, and what it wrote to standard output.
+struct InterpreterAnswer {
+  int error = 0;
+  bool answered = false;
+  int status = -1;
+  std::string output;
 };
-CommandSearch FindCommand(std::string_view command, std::string_view search_path);
-
-// What a shell searches when PATH is not set: the default of Debian's
-// /bin/sh (dash).
-inline constexpr std::string_view kShellDefaultPath =
-    "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+InterpreterAnswer AskInterpreter(const std::string& interpreter, const std::string& question,
+                                 char** environment, int limit_millis);
 
 }  // namespace tarvelin

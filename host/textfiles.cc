@@ -18,14 +18,33 @@ void Channels::CheckChannelFree(int channel, At at) const {
   if (IsOpen(channel)) throw Failure(FailureNumber::FileAlreadyOpen, at);
 }
 
+void Channels::MakeDry(DryFiles dry) {
+  silence_ = SilenceWatch{dry.silence_millis, dry.silent};
+  dry_ = std::move(dry);
+}
+
+void Channels::Tell(FileStep::Kind kind, int channel, std::string_view text, bool done,
+                    const RecordFileLook& look) {
+  if (!dry_ || !dry_->told) return;
+  const auto& [name, count] = dry_steps_[channel];
+  FileStep step{kind, channel, name, count + (done ? 0 : 1), text, look, done};
+  if (kind == FileStep::Kind::kOpenForReading || kind == FileStep::Kind::kOpenRecords) {
+    step.number = 0;
+  }
+  dry_->told(step);
+}
+
 void Channels::OpenForReading(std::string_view name, int channel, At at) {
+  if (dry_) dry_steps_[channel] = {std::string(name), 0};
+  Tell(FileStep::Kind::kOpenForReading, channel);
   CheckFree(name, channel, at);
   try {
-    auto source = std::make_unique<FileSource>(OpenExistingForReading(name, at), watch_);
+    auto source = std::make_unique<FileSource>(OpenExistingForReading(name, at), watch_, silence_);
     table_.emplace(channel, ReadingChannel{ItemReader(std::move(source))});
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryAt(at);
   }
+  Tell(FileStep::Kind::kOpenForReading, channel, {}, true);
 }
 
 // On a real board the hand-off file's name is the modem's port ("COM1:").
@@ -33,27 +52,18 @@ void Channels::OpenForReading(std::string_view name, int channel, At at) {
 // raise DTR, closing it could hang the modem up, and the port may belong to
 // the emulator that runs the board: so a device opens nothing.
 void Channels::OpenRecordFile(std::string_view name, int channel, At at) {
+  if (dry_) dry_steps_[channel] = {std::string(name), 0};
+  Tell(FileStep::Kind::kOpenRecords, channel);
   CheckFree(name, channel, at);
+  RecordFileLook look{RecordFileLook::Kind::kDevice, std::string(name)};
   try {
-    UniqueFd file = NamesDevice(name) ? UniqueFd() : OpenOrCreateForRecords(name, at);
+    UniqueFd file =
+        NamesDevice(name) ? UniqueFd() : OpenOrCreateForRecords(name, at, dry_ ? &look : nullptr);
     table_.emplace(channel, RecordChannel{std::move(file)});
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryAt(at);
   }
-}
-
-RecordFileLook Channels::LookUpRecordFile(std::string_view name, int channel, At at) const {
-  CheckFree(name, channel, at);
-  return LookUpForRecords(name, at);
-}
-
-void Channels::OpenRecordBuffer(int channel, At at) {
-  CheckChannelFree(channel, at);
-  try {
-    table_.emplace(channel, RecordChannel{});
-  } catch (const std::bad_alloc&) {
-    throw OutOfMemoryAt(at);
-  }
+  Tell(FileStep::Kind::kOpenRecords, channel, {}, true, look);
 }
 
 FileChannel& Channels::Find(int channel, At at) {
@@ -68,13 +78,26 @@ ItemReader& Channels::Reader(int channel, At at) {
   return reading->reader;
 }
 
-std::string Channels::ReadItem(int channel, At at) { return Reader(channel, at).ReadItem(at); }
+std::string Channels::ReadItem(int channel, At at) {
+  Tell(FileStep::Kind::kReadItem, channel);
+  std::string item = Reader(channel, at).ReadItem(at);
+  if (dry_) {
+    ++dry_steps_[channel].second;
+    Tell(FileStep::Kind::kReadItem, channel, item, true);
+  }
+  return item;
+}
 
-bool Channels::AtEnd(int channel, At at) { return Reader(channel, at).AtEnd(at); }
+// The look ahead belongs to the item it would start.
+bool Channels::AtEnd(int channel, At at) {
+  Tell(FileStep::Kind::kReadItem, channel);
+  return Reader(channel, at).AtEnd(at);
+}
 
 const LinesRead& Channels::LinesOf(int channel, At at) { return Reader(channel, at).Lines(); }
 
 void Channels::PrintLine(int channel, std::string_view text, At at) {
+  Tell(FileStep::Kind::kPrintLine, channel);
   auto* record = std::get_if<RecordChannel>(&Find(channel, at));
   if (record == nullptr) throw Failure(FailureNumber::BadFileMode, at);
   const auto place = [&](unsigned char byte) {
@@ -84,6 +107,10 @@ void Channels::PrintLine(int channel, std::string_view text, At at) {
   for (const char c : text) place(static_cast<unsigned char>(c));
   place('\r');
   place('\n');
+  if (dry_) {
+    ++dry_steps_[channel].second;
+    Tell(FileStep::Kind::kPrintLine, channel, text, true);
+  }
 }
 
 // Neither mode has anything to write back: dropping the channel closes its

@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,6 +37,27 @@ struct RecordChannel {
 
 using FileChannel = std::variant<ReadingChannel, RecordChannel>;
 
+// A step of a dry run's channels, told as it begins and again once done.
+struct FileStep {
+  enum class Kind { kOpenForReading, kReadItem, kOpenRecords, kPrintLine };
+  Kind kind = Kind::kOpenForReading;
+  int channel = 0;
+  std::string_view name;   // the file's name as the open was given it
+  std::size_t number = 0;  // the item read or the line printed on the channel, from 1
+  std::string_view text;   // once done: the item read, the line printed
+  RecordFileLook look;     // once done: what the record-mode open found
+  bool done = false;
+};
+
+// Channels that go no further than a run may go without touching anything:
+// the record-mode open stops where it would create, and every step is told.
+struct DryFiles {
+  std::function<void(const FileStep&)> told;
+  // A read that gets no byte for this long calls `silent`.
+  int silence_millis = -1;
+  std::function<void()> silent;
+};
+
 class Channels {
  public:
   Channels() = default;
@@ -47,6 +70,8 @@ class Channels {
   // Every channel opened for reading from now on waits on these signals
   // together with its file.
   void WatchSignals(SignalWatch watch) { watch_ = std::move(watch); }
+  // From now on the channels are dry.
+  void MakeDry(DryFiles dry);
 
   // Both opens fail with 52 for an empty name or a channel outside 1..255 and
   // with 55 for a channel already open, before the name is looked at. A
@@ -66,13 +91,6 @@ class Channels {
   // device name (NamesDevice) opens nothing at all: the channel has its record
   // buffer and no file.
   void OpenRecordFile(std::string_view name, int channel, At at = At::current());
-  // What OpenRecordFile would do, found without opening or creating
-  // anything: the same failures, thrown the same way, else where the name
-  // leads. The channel stays free.
-  RecordFileLook LookUpRecordFile(std::string_view name, int channel, At at = At::current()) const;
-  // A record-mode channel with no file behind it: what a check prints into,
-  // to meet the same overflow as a run without touching the file.
-  void OpenRecordBuffer(int channel, At at = At::current());
 
   // Places the text and CR LF into the record buffer; 50 when a byte would go
   // past its end, 52 on a channel that is not open, 54 on a reading channel.
@@ -90,8 +108,16 @@ class Channels {
   FileChannel& Find(int channel, At at);
   ItemReader& Reader(int channel, At at);
 
+  // Tells a dry step as it begins (`text` empty) or once done.
+  void Tell(FileStep::Kind kind, int channel, std::string_view text = {}, bool done = false,
+            const RecordFileLook& look = {});
+
   std::map<int, FileChannel> table_;
   SignalWatch watch_;
+  SilenceWatch silence_;
+  std::optional<DryFiles> dry_;
+  // A dry run's name and count of steps per channel.
+  std::map<int, std::pair<std::string, std::size_t>> dry_steps_;
 };
 
 }  // namespace tarvelin

@@ -1,11 +1,17 @@
 #include "run/check.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "calendar/days1.h"
@@ -17,6 +23,7 @@
 #include "run/handoff.h"
 #include "run/schedule.h"
 #include "run/tarvelin.h"
+#include "run/wait_screen.h"
 
 namespace tarvelin {
 
@@ -28,6 +35,13 @@ constexpr std::size_t kLongestHandOffText = kRecordLength - 4;
 // file holds.
 constexpr std::size_t kLookedAtBytes = 1 << 20;
 constexpr int kSecondsPerDay = 86400;
+// A read that gets no byte for this long would keep a run waiting.
+constexpr int kSilenceMillis = 2000;
+// How long the interpreter may take to say where it finds BOARD.
+constexpr int kAnswerMillis = 5000;
+// A wait that nothing but a key ends: the dry keys press Escape once the dry
+// clock has run this long, past any day and its daylight-saving change.
+constexpr Nanos kEscapeAfter = Nanos{26} * 3600 * kSecond;
 constexpr char kCtrlZ = '\x1a';
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kLongestQuoted = 80;
@@ -103,112 +117,10 @@ bool WrittenAsClockTime(std::string_view text) {
   return text[3] <= '5' && text[6] <= '5';
 }
 
-double SecondsOfDay(const LocalTime& time) {
-  return time.hour * 3600.0 + time.minute * 60.0 + time.second + time.centisecond / 100.0;
-}
-
-bool SameDate(const LocalTime& a, const LocalTime& b) {
-  return a.year == b.year && a.month == b.month && a.day == b.day;
-}
-
-// How long from `now` until the local time of day reaches `second`
-// (86400 is the coming midnight), by the clock's own time zone: a change of
-// its offset on the way, as at a daylight-saving change, counts.
-Nanos UntilSecondOfDay(const Clock& clock, Nanos now, double second) {
-  const LocalTime start = clock.Local(now);
-  const auto seconds_of = [&start](const LocalTime& time) {
-    return SecondsOfDay(time) + (SameDate(time, start) ? 0.0 : kSecondsPerDay);
-  };
-  Nanos then = now + static_cast<Nanos>((second - SecondsOfDay(start)) * kSecond);
-  then += static_cast<Nanos>((second - seconds_of(clock.Local(then))) * kSecond);
-  return std::max<Nanos>(then - now, 0);
-}
-
 std::string Duration(Nanos span) {
   const long long seconds = (span + kSecond / 2) / kSecond;
   return std::to_string(seconds / 3600) + " h " + std::to_string(seconds / 60 % 60) + " min " +
          std::to_string(seconds % 60) + " s";
-}
-
-std::optional<Failure> Attempt(const std::function<void()>& step) {
-  try {
-    step();
-    return std::nullopt;
-  } catch (const Failure& failure) {
-    return failure;
-  }
-}
-
-// What the check found, fact by fact, and the troubles in the order met.
-struct Findings {
-  std::vector<std::string> troubles;
-  int failures = 0, warnings = 0;
-  std::string stopped_at;  // the first step at which a run now fails
-
-  void Warning(const std::string& text) {
-    troubles.push_back("warning: " + text);
-    ++warnings;
-  }
-  // A failure met at a step: a run now meets it there and stops, or only a
-  // run that waits would.
-  void Met(const std::string& step, bool now, const Failure& failure) {
-    const std::string report = std::to_string(failure.number()) + " " + ReportLine(failure);
-    if (!now) {
-      Warning(step + ": a run that waits stops here: " + report);
-      return;
-    }
-    troubles.push_back("failure: " + step + ": " + report);
-    if (failures++ == 0) stopped_at = step;
-  }
-};
-
-// The schedule as read; whatever could not be read is missing.
-struct ScheduleRead {
-  std::optional<std::string> target, flag;
-  std::vector<std::string> days;  // the items after the flag
-  bool done = false;              // by the time check
-  // Where in `days` today's weekday first stands.
-  std::optional<std::size_t> today_at;
-  bool stopped = false;  // a run now fails in the schedule
-};
-
-// The steps of CheckSchedule as a run meets them, and then the rest of the
-// file, which a run on another day or before the target reads.
-ScheduleRead ReadSchedule(Findings& findings, std::string_view now, std::string_view today) {
-  Channels files;
-  ScheduleRead read;
-  const auto step = [&](const std::string& name, bool reached, const std::function<void()>& body) {
-    const std::optional<Failure> failure = Attempt(body);
-    if (failure) findings.Met(name, reached, *failure);
-    read.stopped = read.stopped || (failure && reached);
-    return !failure;
-  };
-  if (!step("opening TARVELIN.DAT", true, [&] { OpenSchedule(files); }) ||
-      !step("reading TARVELIN.DAT item 1, the target", true,
-            [&] { read.target = ReadTarget(files); }) ||
-      !step("the time check of TARVELIN.DAT item 1", true,
-            [&] { read.done = TimeCheckDone(now, *read.target); })) {
-    return read;
-  }
-  const bool waits = !read.done;
-  if (!step("reading TARVELIN.DAT item 2, the colour flag", waits,
-            [&] { read.flag = ReadColourFlag(files); })) {
-    return read;
-  }
-  const std::string weekday = UpperCase(DayName(today));
-  const auto collect = [&read, &weekday](const std::string& item) {
-    if (!read.today_at && UpperCase(item) == weekday) read.today_at = read.days.size();
-    read.days.push_back(item);
-    return false;
-  };
-  if (const std::optional<Failure> failure = Attempt([&] { ScanDays(files, collect); })) {
-    const bool reached = waits && !read.today_at;
-    findings.Met(
-        "reading TARVELIN.DAT item " + std::to_string(read.days.size() + 3) + ", an inactive day",
-        reached, *failure);
-    read.stopped = reached;
-  }
-  return read;
 }
 
 std::vector<std::string> WeekdayNames() {
@@ -253,7 +165,11 @@ std::size_t ItemHolding(std::string_view bytes, std::size_t offset) {
 // read, which the run's own steps report.
 std::optional<std::string> StartOf(std::string_view name) {
   try {
-    return ReadStart(OpenExistingForReading(name), kLookedAtBytes);
+    UniqueFd file = OpenExistingForReading(name);
+    // A pipe or a device may give no end: the runs have read what it gives.
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return ReadStart(std::move(file), kLookedAtBytes);
   } catch (const Failure&) {
     return std::nullopt;
   }
@@ -277,23 +193,27 @@ std::optional<std::size_t> ItemWithLoneLineFeed(const std::optional<std::string>
 constexpr std::string_view kLoneLineFeed =
     ": a line ends in LF without CR, and a line feed alone does not end an item: ";
 
-// Whether item 1 holds a lone line feed.
-bool CheckScheduleLineEnds(Findings& findings, const std::optional<std::string>& bytes,
-                           const ScheduleRead& read) {
-  const std::optional<std::size_t> item =
-      ItemWithLoneLineFeed(bytes, std::numeric_limits<std::size_t>::max());
-  if (!item) return false;
-  std::optional<std::string> text;
-  if (*item == 1) text = read.target;
-  if (*item == 2) text = read.flag;
-  if (*item >= 3 && *item - 3 < read.days.size()) text = read.days[*item - 3];
-  findings.Warning("TARVELIN.DAT item " + std::to_string(*item) + std::string(kLoneLineFeed) +
-                   (text ? "a run reads the lines up to the next CR as one item, " + Quoted(*text)
-                         : "a run reads the lines up to the next CR as one item"));
-  return *item == 1;
+// What the check found, and the troubles in the order met.
+struct Findings {
+  std::vector<std::string> troubles;
+  int failures = 0, warnings = 0;
+
+  void Warning(const std::string& text) {
+    if (std::find(troubles.begin(), troubles.end(), "warning: " + text) != troubles.end()) return;
+    troubles.push_back("warning: " + text);
+    ++warnings;
+  }
+  void Failed(const std::string& text) {
+    troubles.push_back("failure: " + text);
+    ++failures;
+  }
+};
+
+std::string FailureText(const Failure& failure) {
+  return std::to_string(failure.number()) + " " + ReportLine(failure);
 }
 
-void CheckTarget(Findings& findings, std::string_view target, bool byte_order_mark) {
+void InspectTarget(Findings& findings, std::string_view target, bool byte_order_mark) {
   const std::string item = "TARVELIN.DAT item 1: ";
   try {
     if (byte_order_mark) {
@@ -319,46 +239,285 @@ void CheckTarget(Findings& findings, std::string_view target, bool byte_order_ma
   }
 }
 
-void CheckColourFlag(Findings& findings, std::string_view flag) {
+void InspectColourFlag(Findings& findings, std::string_view flag) {
   if (flag.empty() || (flag[0] != 'Y' && flag[0] != 'y') || ColourFlagSet(flag)) return;
   findings.Warning("TARVELIN.DAT item 2: the colour flag " + Quoted(flag) +
                    " is not exactly Y or y: the screen is light grey on black");
 }
 
-void CheckDays(Findings& findings, const std::vector<std::string>& days) {
-  std::size_t told = 0, untold = 0;
-  for (std::size_t i = 0; i < days.size(); ++i) {
-    if (NamedWeekday(days[i])) continue;
-    if (told == kMostUnnamedDays) {
-      ++untold;
-      continue;
-    }
-    ++told;
-    findings.Warning("TARVELIN.DAT item " + std::to_string(i + 3) + ": " + Quoted(days[i]) +
+// ---- The dry parts of the host -------------------------------------------
+
+// The present instant at first; a wait moves it on to the instant waited for.
+class DryClock final : public Clock {
+ public:
+  explicit DryClock(const Clock& real, Nanos start) : real_(real), now_(start) {}
+  Nanos Now() const override { return now_; }
+  LocalTime Local(Nanos instant) const override { return real_.Local(instant); }
+  void MoveTo(Nanos instant) { now_ = std::max(now_, instant); }
+
+ private:
+  const Clock& real_;
+  Nanos now_;
+};
+
+class DryWaiter final : public Waiter {
+ public:
+  explicit DryWaiter(DryClock& clock) : clock_(clock) {}
+  Wake Wait(std::optional<Nanos> until) override {
+    clock_.MoveTo(until ? *until : clock_.Now() + kSecond);
+    return Wake{false, true, false};
+  }
+
+ private:
+  DryClock& clock_;
+};
+
+// No key, until a wait has lasted longer than any target can keep it.
+class DryKeys final : public KeySource {
+ public:
+  DryKeys(const DryClock& clock, Nanos start) : clock_(clock), start_(start) {}
+  KeyPoll Poll(Millis /*now*/) override {
+    if (clock_.Now() - start_ < kEscapeAfter) return {};
+    escaped = true;
+    return {"\x1b", false};
+  }
+  KeyPoll PollHeld(Millis now) override { return Poll(now); }
+  int fd() const override { return -1; }
+  std::optional<Millis> Deadline() const override { return std::nullopt; }
+  void Discard() override {}
+  bool escaped = false;
+
+ private:
+  const DryClock& clock_;
+  Nanos start_;
+};
+
+class DryDisplay final : public Display {
+ public:
+  void Show(const Screen& /*screen*/) override {}
+  void Release(const Screen& /*screen*/) override {}
+  void Reclaim() override {}
+  void DrawWholeNext() override {}
+};
+
+class DrySignals final : public SignalSource {
+ public:
+  int fd() const override { return -1; }
+  std::vector<int> Take() override { return {}; }
+  void HandOver(bool /*to_command*/) override {}
+  void Stop(int /*signal*/) override {}
+};
+
+class DryOut final : public TextOut {
+ public:
+  void Write(std::string_view /*text*/) override {}
+};
+
+// The interpreter is started as the launch starts it, asked where it finds
+// the command, and never given the command itself. Asked once for every run
+// of one check.
+class DryLauncher final : public Launcher {
+ public:
+  explicit DryLauncher(char** environment) : environment_(environment) {}
+  int Run(const std::string& interpreter, const std::string& command,
+          const std::function<int()>& /*interrupted*/) override {
+    started = true;
+    if (!answer)
+      answer = AskInterpreter(interpreter, "command -v " + command, environment_, kAnswerMillis);
+    return answer->error;
+  }
+  int ExitStatus() const override { return 0; }
+  bool started = false;
+  std::optional<InterpreterAnswer> answer;
+
+ private:
+  char** environment_;
+};
+
+class DryEnding final : public Ending {
+ public:
+  explicit DryEnding(std::function<void()> ended) : ended_(std::move(ended)) {}
+  [[noreturn]] void Exit(int /*status*/) override {
+    ended_();
+    std::abort();
+  }
+
+ private:
+  std::function<void()> ended_;
+};
+
+class DryLog final : public SystemLog {
+ public:
+  void Write(LogPriority priority, std::string_view line) override {
+    if (priority == LogPriority::Warning) warnings.emplace_back(line);
+  }
+  std::vector<std::string> warnings;
+};
+
+// ---- What one dry run did --------------------------------------------------
+
+struct DaysSeen {
+  std::array<bool, 7> named{};  // by the weekday's place in WeekdayNames
+  std::vector<std::pair<std::size_t, std::string>> unnamed;  // the first few, quoted
+  std::size_t more_unnamed = 0;
+  std::size_t count = 0;
+};
+
+struct DryRun {
+  std::optional<Failure> failure;
+  std::string step;  // where the failure was met
+  std::optional<std::string> target, flag;
+  DaysSeen days;
+  std::optional<RecordFileLook> look;
+  std::optional<std::string> item52;
+  std::optional<std::size_t> item55_size;
+  std::vector<RunEvent> events;
+  Nanos started_at = 0, ended_wait_at = 0;
+  std::vector<std::string> warnings;
+  bool launched = false;
+};
+
+std::string ItemMeaning(std::size_t item) {
+  if (item == 1) return ", the target";
+  if (item == 2) return ", the colour flag";
+  return ", an inactive day";
+}
+
+// Where a run is, from the last step its channels told.
+std::string StepOf(const FileStep& step) {
+  using enum FileStep::Kind;
+  if (step.channel == kHandOffChannel) {
+    if (step.kind == kOpenRecords) return "opening the hand-off file of PCBOARD.DAT item 52";
+    return step.number <= 1 ? "the first hand-off write, PCBOARD.DAT item 55"
+                            : "the second hand-off write, PCBOARD.DAT item 55";
+  }
+  if (step.name == kHostFile) return "reading PCBOARD.DAT for items 52 and 55";
+  if (step.kind == kOpenForReading) return "opening " + std::string(step.name);
+  if (step.done && step.number == 1) return "the time check of TARVELIN.DAT item 1";
+  return "reading TARVELIN.DAT item " + std::to_string(step.number) + ItemMeaning(step.number);
+}
+
+void NoteDay(DaysSeen& days, std::size_t item, std::string_view text) {
+  ++days.count;
+  const std::vector<std::string> names = WeekdayNames();
+  if (const std::optional<std::string> name = NamedWeekday(text)) {
+    days.named[static_cast<std::size_t>(std::find(names.begin(), names.end(), *name) -
+                                        names.begin())] = true;
+    return;
+  }
+  if (days.unnamed.size() < kMostUnnamedDays) {
+    days.unnamed.emplace_back(item, Quoted(text));
+  } else {
+    ++days.more_unnamed;
+  }
+}
+
+// What a run stuck on a silent file gives: the check ends there.
+using Stuck = std::function<void(const std::string& file)>;
+
+// RunTarvelin on dry parts of the host, from `start`.
+DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& launcher,
+              const Stuck& stuck) {
+  DryRun run;
+  run.started_at = start;
+  DryClock clock(real, start);
+  DryKeys keys(clock, start);
+  DryDisplay display;
+  DrySignals signals;
+  DryWaiter waiter(clock);
+  DryOut out;
+  DryLog log;
+  FileStep last;
+  std::string last_name;
+  DryEnding ending([&] { stuck(last_name); });
+  launcher.started = false;
+  Host host(HostParts{clock, keys, display, launcher, signals, waiter, out, ending,
+                      InterpreterPath(environment), false, false, log});
+  host.TellAlso([&run, &clock](const RunEvent& event) {
+    run.events.push_back(event);
+    run.ended_wait_at = clock.Now();
+  });
+  host.files().MakeDry(
+      DryFiles{[&](const FileStep& step) {
+                 last = step;
+                 last_name = std::string(step.name);
+                 if (!step.done) return;
+                 if (step.kind == FileStep::Kind::kOpenRecords) {
+                   run.look = step.look;
+                   run.item52 = std::string(step.name);
+                 } else if (step.kind == FileStep::Kind::kPrintLine && step.number == 1) {
+                   run.item55_size = step.text.size();
+                 } else if (step.kind == FileStep::Kind::kReadItem && step.name == kScheduleFile) {
+                   if (step.number == 1) run.target = std::string(step.text);
+                   if (step.number == 2) run.flag = std::string(step.text);
+                   if (step.number >= 3) NoteDay(run.days, step.number, step.text);
+                 }
+               },
+               kSilenceMillis, [&] { stuck(last_name); }});
+  try {
+    RunTarvelin(host);
+  } catch (const Failure& failure) {
+    run.failure = failure;
+  } catch (const std::bad_alloc&) {
+    run.failure = OutOfMemoryAt();
+  }
+  run.launched = launcher.started;
+  if (run.failure) {
+    run.step = launcher.started ? "starting BOARD with " + Quoted(InterpreterPath(environment))
+                                : StepOf(last);
+  }
+  run.warnings = std::move(log.warnings);
+  return run;
+}
+
+template <typename Event>
+const Event* Told(const DryRun& run) {
+  for (const RunEvent& event : run.events) {
+    if (const auto* found = std::get_if<Event>(&event)) return found;
+  }
+  return nullptr;
+}
+
+// The start of the local day `days` after the one of `instant`.
+Nanos DayStart(const Clock& clock, Nanos instant, int days) {
+  Nanos then = instant + Nanos{days} * kSecondsPerDay * kSecond;
+  for (int round = 0; round < 3; ++round) {
+    const LocalTime local = clock.Local(then);
+    const Nanos into =
+        (local.hour * 3600LL + local.minute * 60LL + local.second) * kSecond + then % kSecond;
+    if (into == 0) break;
+    then -= into;
+  }
+  return then;
+}
+
+void InspectDays(Findings& findings, const DaysSeen& days) {
+  for (const auto& [item, quoted] : days.unnamed) {
+    findings.Warning("TARVELIN.DAT item " + std::to_string(item) + ": " + quoted +
                      " names no weekday: it makes no day inactive");
   }
-  if (untold > 0) {
-    findings.Warning("TARVELIN.DAT: " + std::to_string(untold) +
+  if (days.more_unnamed > 0) {
+    findings.Warning("TARVELIN.DAT: " + std::to_string(days.more_unnamed) +
                      " more items after these name no weekday: they make no day inactive");
   }
 }
 
-std::vector<std::string> ScheduleFacts(const ScheduleRead& read) {
+std::vector<std::string> ScheduleFacts(const DryRun& read) {
   std::vector<std::string> facts;
   if (read.target) facts.push_back("target: " + Quoted(*read.target));
   if (read.flag) {
     facts.push_back(std::string("colour: ") + (ColourFlagSet(*read.flag) ? "yes (" : "no (") +
                     Quoted(*read.flag) + ")");
-    std::vector<std::string> named;
-    for (const std::string& day : read.days) {
-      const std::optional<std::string> name = NamedWeekday(day);
-      if (name && std::find(named.begin(), named.end(), *name) == named.end()) {
-        named.push_back(*name);
+    std::string line = "inactive days:";
+    const std::vector<std::string> names = WeekdayNames();
+    bool any = false;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (read.days.named[i]) {
+        line += " " + names[i];
+        any = true;
       }
     }
-    std::string line = "inactive days:";
-    for (const std::string& name : named) line += " " + name;
-    facts.push_back(named.empty() ? line + " none" : line);
+    facts.push_back(any ? line : line + " none");
   }
   return facts;
 }
@@ -372,93 +531,83 @@ std::string LookText(const RecordFileLook& look) {
   return Quoted(look.path);
 }
 
-// Items 52 and 55 of PCBOARD.DAT and the hand-off, as a run that waits meets
-// them. `now`: whether a run now is such a run.
-std::vector<std::string> CheckHandOff(Findings& findings, bool now) {
+std::vector<std::string> HandOffFacts(const DryRun& run) {
   std::vector<std::string> facts;
-  const std::optional<std::string> bytes = StartOf(kHostFile);
-  if (const std::optional<std::size_t> item = ItemWithLoneLineFeed(bytes, 55)) {
-    findings.Warning("PCBOARD.DAT item " + std::to_string(*item) + std::string(kLoneLineFeed) +
-                     "a run reads the lines up to the next CR as one item, so every later item "
-                     "moves and items 52 and 55 are not lines 52 and 55");
+  if (run.look && run.item52) {
+    facts.push_back("hand-off file: " + LookText(*run.look) + " (PCBOARD.DAT item 52 " +
+                    Quoted(*run.item52) + ")");
   }
-  Channels files;
-  HostItems items;
-  if (const auto failure = Attempt([&] { items = ReadHostItems(files); })) {
-    findings.Met("reading PCBOARD.DAT for items 52 and 55", now, *failure);
-    return facts;
-  }
-  RecordFileLook look;
-  if (const auto failure = Attempt([&] { look = LookUpHandOffFile(files, items.item52); })) {
-    findings.Met("opening the hand-off file of PCBOARD.DAT item 52", now, *failure);
-  } else {
-    facts.push_back("hand-off file: " + LookText(look) + " (PCBOARD.DAT item 52 " +
-                    Quoted(items.item52) + ")");
-  }
-  facts.push_back("hand-off text: " + std::to_string(items.item55.size()) +
-                  " characters, at most " + std::to_string(kLongestHandOffText) +
-                  " (PCBOARD.DAT item 55)");
-  if (const auto failure = Attempt([&] {
-        OpenHandOffBuffer(files);
-        PlaceHandOffText(files, items.item55);
-      })) {
-    findings.Met("the first hand-off write, PCBOARD.DAT item 55", now, *failure);
-  } else if (const auto second = Attempt([&] { PlaceEmptyLine(files); })) {
-    findings.Met("the second hand-off write, PCBOARD.DAT item 55", now, *second);
+  if (run.item55_size) {
+    facts.push_back("hand-off text: " + std::to_string(*run.item55_size) + " characters, at most " +
+                    std::to_string(kLongestHandOffText) + " (PCBOARD.DAT item 55)");
   }
   return facts;
 }
 
-// The interpreter and where it finds BOARD, looked up without starting
-// either.
-std::vector<std::string> CheckCommand(Findings& findings, char** environment) {
+// The first line of BOARD, where it starts with #!: the program it names.
+void InspectBoardStart(Findings& findings, const std::string& board) {
+  const std::optional<std::string> start = StartOf(board);
+  if (!start || !start->starts_with("#!")) return;
+  const std::size_t end = std::min(start->find('\n'), start->size());
+  const std::string line = start->substr(2, end - 2);
+  const std::size_t from = std::min(line.find_first_not_of(" \t"), line.size());
+  const std::string program = line.substr(from, line.find_first_of(" \t", from) - from);
+  if (program.ends_with('\r')) {
+    findings.Warning("BOARD: " + Quoted(board) +
+                     " has DOS line ends: its first line names the program " + Quoted(program) +
+                     " with a CR at its end, which does not exist, and the board does not start");
+    return;
+  }
+  struct stat status {};
+  if (!program.empty() && ::stat(program.c_str(), &status) != 0) {
+    findings.Warning("BOARD: " + Quoted(board) + " names the program " + Quoted(program) +
+                     " on its first line, which does not exist: the board does not start");
+  }
+}
+
+std::vector<std::string> InspectCommand(Findings& findings, const DryLauncher& launcher,
+                                        char** environment) {
   std::vector<std::string> facts;
   const std::string interpreter = InterpreterPath(environment);
   const bool from_shell = EnvironmentValue(environment, "SHELL").has_value();
   facts.push_back("interpreter: " + Quoted(interpreter) +
                   (from_shell ? " (SHELL)" : " (SHELL is not set)"));
-  if (!CanStart(interpreter)) {
-    findings.Met("starting BOARD with " + Quoted(interpreter), true,
-                 Failure(FailureNumber::IllegalFunctionCall, kLaunchStep));
-  }
+  if (!launcher.answer || launcher.answer->error != 0) return facts;
+  const InterpreterAnswer& answer = *launcher.answer;
   const std::optional<std::string> path = EnvironmentValue(environment, "PATH");
-  const CommandSearch search =
-      FindCommand(kBoardCommand, path ? std::string_view(*path) : kShellDefaultPath);
-  const std::string searched =
-      path ? "PATH " + Quoted(*path) : "the default PATH " + Quoted(kShellDefaultPath);
-  switch (search.kind) {
-    case CommandSearch::Kind::kFound: facts.push_back("BOARD: " + Quoted(search.path)); break;
-    case CommandSearch::Kind::kCannotRun:
-      findings.Warning("BOARD: " + Quoted(search.path) +
+  const std::string searched = path ? "along PATH " + Quoted(*path)
+                                    : "along the interpreter's own default path (PATH is not set)";
+  std::string found = answer.output.substr(0, answer.output.find('\n'));
+  if (!answer.answered) {
+    findings.Warning("BOARD: " + Quoted(interpreter) +
+                     " gave no answer where it finds BOARD: the board may not start");
+  } else if (answer.status != 0 || found.empty()) {
+    findings.Warning("BOARD: not found " + searched +
+                     ": the interpreter cannot find it and the board does not start");
+  } else if (struct stat there{};
+             found.find('/') == std::string::npos && ::stat(found.c_str(), &there) != 0) {
+    facts.push_back("BOARD: " + Quoted(found) + " (known to the interpreter itself)");
+  } else {
+    struct stat status {};
+    if (::stat(found.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        ::faccessat(AT_FDCWD, found.c_str(), X_OK, AT_EACCESS) != 0) {
+      findings.Warning("BOARD: " + Quoted(found) +
                        " is not an executable file: the interpreter refuses it and the board "
                        "does not start");
-      break;
-    case CommandSearch::Kind::kMissing:
-      findings.Warning("BOARD: not found along " + searched +
-                       ": the interpreter cannot find it and the board does not start");
-      break;
+    } else {
+      facts.push_back("BOARD: " + Quoted(found));
+      InspectBoardStart(findings, found);
+    }
   }
   return facts;
 }
 
-std::string WaitText(const Clock& clock, Nanos now, std::string_view target) {
-  if (!ClockCanShow(target)) return "waits until Escape is pressed, then starts BOARD";
-  const int last = LastWaitingSecond(target).value_or(0);
-  // The clock's text turns half a second before the whole second; the date
-  // at midnight itself.
-  double end = 0;
-  std::string until;
-  if (target == ClockTextAt(last)) {
-    end = last - 0.5;
-    until = "the clock shows " + ClockTextAt(last);
-  } else if (last == kSecondsPerDay) {
-    end = kSecondsPerDay;
-    until = "midnight";
-  } else {
-    end = last + 0.5;
-    until = "the clock shows " + ClockTextAt(last + 1);
-  }
-  return "waits " + Duration(UntilSecondOfDay(clock, now, end)) + ", until " + until +
+// The wait as the run waited it.
+std::string WaitText(const Clock& clock, const DryRun& run) {
+  if (Told<events::EscapePressed>(run)) return "waits until Escape is pressed, then starts BOARD";
+  const std::string waits = "waits " + Duration(run.ended_wait_at - run.started_at) + ", until ";
+  if (Told<events::DateChanged>(run)) return waits + "midnight, then starts BOARD";
+  return waits + "the clock shows " + TimeText(clock.Local(run.ended_wait_at)) +
          ", then starts BOARD";
 }
 
@@ -466,54 +615,129 @@ std::string Plural(int count, const std::string& noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-}  // namespace
-
-CheckReport RunCheck(const Clock& clock, char** environment) {
-  const Nanos instant = clock.Now();
-  const LocalTime local = clock.Local(instant);
-  const std::string today = DateText(local);
-  const std::string now = TimeText(local);
-
-  Findings findings;
-  const ScheduleRead schedule = ReadSchedule(findings, now, today);
+// The text checks that only the check makes, on the bytes of the files.
+void InspectText(Findings& findings, const DryRun& read) {
   const std::optional<std::string> schedule_bytes = StartOf(kScheduleFile);
-  // Lines run together explain what they do to the target themselves.
-  if (!CheckScheduleLineEnds(findings, schedule_bytes, schedule) && schedule.target) {
-    CheckTarget(findings, *schedule.target,
-                schedule_bytes && schedule_bytes->starts_with(kByteOrderMark));
+  const std::optional<std::size_t> item =
+      ItemWithLoneLineFeed(schedule_bytes, std::numeric_limits<std::size_t>::max());
+  if (item) {
+    std::optional<std::string> text;
+    if (*item == 1) text = read.target;
+    if (*item == 2) text = read.flag;
+    for (const auto& [day, quoted] : read.days.unnamed) {
+      if (day == *item) text = quoted;
+    }
+    findings.Warning("TARVELIN.DAT item " + std::to_string(*item) + std::string(kLoneLineFeed) +
+                     (text ? "a run reads the lines up to the next CR as one item, " +
+                                 (*item >= 3 ? *text : Quoted(*text))
+                           : "a run reads the lines up to the next CR as one item"));
   }
-  if (schedule.flag) CheckColourFlag(findings, *schedule.flag);
-  CheckDays(findings, schedule.days);
-
-  const bool notice = !schedule.stopped && (schedule.done || schedule.today_at);
-  const std::vector<std::string> hand_off = CheckHandOff(findings, !notice);
-  const std::vector<std::string> command = CheckCommand(findings, environment);
-
-  std::vector<std::string> lines = ScheduleFacts(schedule);
-  lines.push_back("clock: " + now + ", " + DayName(today) + " " + today);
-  std::string run = "run now: ";
-  if (findings.failures > 0) {
-    run += "stops with a failure report at " + findings.stopped_at + "; BOARD is not started";
-  } else if (schedule.done) {
-    run += "done for today, starts BOARD at once";
-  } else if (schedule.today_at) {
-    run += "inactive today, " + DayName(today) + ", starts BOARD at once";
-  } else {
-    run += WaitText(clock, instant, *schedule.target);
+  // Lines run together in item 1 explain what they do to the target themselves.
+  if ((!item || *item != 1) && read.target) {
+    InspectTarget(findings, *read.target,
+                  schedule_bytes && schedule_bytes->starts_with(kByteOrderMark));
   }
-  lines.push_back(run);
-  lines.insert(lines.end(), hand_off.begin(), hand_off.end());
-  lines.insert(lines.end(), command.begin(), command.end());
+  if (read.flag) InspectColourFlag(findings, *read.flag);
+  InspectDays(findings, read.days);
+  if (const std::optional<std::size_t> host_item = ItemWithLoneLineFeed(StartOf(kHostFile), 55)) {
+    findings.Warning("PCBOARD.DAT item " + std::to_string(*host_item) + std::string(kLoneLineFeed) +
+                     "a run reads the lines up to the next CR as one item, so every later item "
+                     "moves and items 52 and 55 are not lines 52 and 55");
+  }
+}
+
+CheckReport Finish(const std::vector<std::string>& facts, const Findings& findings) {
+  std::vector<std::string> lines = facts;
   lines.insert(lines.end(), findings.troubles.begin(), findings.troubles.end());
   lines.push_back("result: " + Plural(findings.failures, "failure") + ", " +
                   Plural(findings.warnings, "warning"));
-
   CheckReport report;
   for (const std::string& line : lines) report.text += line + "\n";
   report.status = findings.failures > 0   ? kCheckFailure
                   : findings.warnings > 0 ? kCheckWarnings
                                           : kCheckClean;
   return report;
+}
+
+}  // namespace
+
+CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& stuck) {
+  const Nanos instant = clock.Now();
+  const LocalTime local = clock.Local(instant);
+  const std::string today = DateText(local);
+  const std::string now = TimeText(local);
+  const std::string clock_line = "clock: " + now + ", " + DayName(today) + " " + today;
+
+  const Stuck on_stuck = [&](const std::string& file) {
+    Findings findings;
+    findings.Failed(file + " gives no data: a run would wait here until a signal ends it");
+    const CheckReport report = Finish({clock_line}, findings);
+    if (stuck) stuck(report);
+    std::fwrite(report.text.data(), 1, report.text.size(), stdout);
+    std::fflush(stdout);
+    std::_Exit(report.status);
+  };
+  DryLauncher launcher(environment);
+  const DryRun run = RunDry(clock, instant, environment, launcher, on_stuck);
+
+  // A run now that gives BOARD the night at once reads no further: a run on
+  // another day or before the target does, and what it meets is a warning.
+  std::optional<DryRun> waiting;
+  const bool done = Told<events::DoneForToday>(run) != nullptr;
+  const bool inactive = Told<events::InactiveToday>(run) != nullptr;
+  if (!run.failure && (done || inactive)) {
+    for (int day = done ? 0 : 1; day <= 7; ++day) {
+      DryRun other = RunDry(clock, DayStart(clock, instant, day), environment, launcher, on_stuck);
+      if (Told<events::DoneForToday>(other)) break;
+      const bool other_inactive = Told<events::InactiveToday>(other) != nullptr;
+      waiting = std::move(other);
+      if (!other_inactive) break;
+    }
+  }
+
+  Findings findings;
+  if (run.failure) {
+    findings.Failed(run.step + ": " + FailureText(*run.failure));
+  } else if (waiting && waiting->failure) {
+    findings.Warning(waiting->step +
+                     ": a run that waits stops here: " + FailureText(*waiting->failure));
+  }
+  for (const std::string& warning : run.warnings) findings.Warning(warning);
+  if (waiting) {
+    for (const std::string& warning : waiting->warnings) {
+      if (!Told<events::TargetPassed>(*waiting)) findings.Warning(warning);
+    }
+  }
+  // The facts of the files come from the run that read the most of them.
+  const DryRun& read = waiting && waiting->days.count + (waiting->flag ? 1 : 0) >=
+                                      run.days.count + (run.flag ? 1 : 0)
+                           ? *waiting
+                           : run;
+  Findings text;
+  InspectText(text, read);
+  std::vector<std::string> facts = ScheduleFacts(read);
+  facts.push_back(clock_line);
+  std::string run_now = "run now: ";
+  if (run.failure) {
+    run_now += "stops with a failure report at " + run.step + "; BOARD is not started";
+  } else if (done) {
+    run_now += "done for today, starts BOARD at once";
+  } else if (const auto* day = Told<events::InactiveToday>(run)) {
+    run_now += "inactive today, " + day->weekday + ", starts BOARD at once";
+  } else {
+    run_now += WaitText(clock, run);
+  }
+  facts.push_back(run_now);
+  const std::vector<std::string> hand_off = HandOffFacts(waiting ? *waiting : run);
+  facts.insert(facts.end(), hand_off.begin(), hand_off.end());
+  const std::vector<std::string> command = InspectCommand(findings, launcher, environment);
+  facts.insert(facts.end(), command.begin(), command.end());
+  // The text checks come first among the troubles, as the files are read.
+  Findings all = text;
+  for (const std::string& trouble : findings.troubles) all.troubles.push_back(trouble);
+  all.failures += findings.failures;
+  all.warnings += findings.warnings;
+  return Finish(facts, all);
 }
 
 }  // namespace tarvelin

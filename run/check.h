@@ -1,9 +1,11 @@
-// A check of the board machine's set-up: the schedule, the host's items,
-// the hand-off file and the command, read as a run would read them at the
-// present time. It touches nothing: no file is created, nothing is drawn,
-// standard input is not read and BOARD is not started.
+// A check of the board machine's set-up: a run on dry parts, which reads
+// the files as a run does and goes no further than a run may go without
+// touching anything: no file is created, nothing is drawn, standard input is
+// not read, and BOARD is not started (the interpreter is, to say where it
+// finds BOARD).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "host/clock.h"
@@ -20,8 +22,14 @@ struct CheckReport {
   int status = kCheckClean;
 };
 
-// Reads the files of the current directory; `environment` gives SHELL and
-// PATH, as the run's interpreter would see them.
-CheckReport RunCheck(const Clock& clock, char** environment);
+// Where a check that cannot go on hands its report: a file that gives no
+// byte would keep a run waiting. It does not return. By default the report
+// goes to standard output and the program ends with its status.
+using CheckAnswer = std::function<void(const CheckReport&)>;
+
+// The run itself, RunTarvelin, on dry parts of the host, at the present
+// time: the files of the current directory, and `environment` as the run's
+// interpreter would see it.
+CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& stuck = {});
 
 }  // namespace tarvelin

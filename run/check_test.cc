@@ -347,8 +347,13 @@ TEST_F(CheckTest, TheCommand) {
   const std::vector<Case> cases = {
       {{"PATH=" + board_path}, {"interpreter: \"/bin/sh\" (SHELL is not set)", found}, 0},
       {{"SHELL=/bin/sh", "PATH=plain:text:" + board_path}, {found}, 0},
+      // dash does not name a file it cannot run; bash names it, and then refuses it.
       {{"SHELL=/bin/sh", "PATH=plain:text"},
-       {"warning: BOARD: \"plain/BOARD\" is not an executable file: the interpreter refuses it "
+       {"warning: BOARD: not found along PATH \"plain:text\": the interpreter cannot find it and "
+        "the board does not start"},
+       2},
+      {{"SHELL=/bin/bash", "PATH=text"},
+       {"warning: BOARD: \"text/BOARD\" is not an executable file: the interpreter refuses it "
         "and the board does not start"},
        2},
       {{"SHELL=/bin/sh", "PATH=/nowhere"},
@@ -387,9 +392,9 @@ TEST_F(CheckTest, AnInterpreterThatCannotStartFailsWhereTheRunLaunches) {
   directory.WriteFile("TARVELIN.DAT", "09:00:00\r\n");
   environment = {"SHELL=/nowhere/sh", "PATH=" + board_path};
   const CheckReport report = Check(10, 0, 0);
-  EXPECT_TRUE(HasLine(LinesOf(report.text),
-                      "failure: starting BOARD with \"/nowhere/sh\": 5 " +
-                          ReportLine(Failure(FailureNumber::IllegalFunctionCall, kLaunchStep))))
+  EXPECT_NE(report.text.find("\nfailure: starting BOARD with \"/nowhere/sh\": 5 Illegal function "
+                             "call in module TARVELIN at address "),
+            std::string::npos)
       << report.text;
 }
 

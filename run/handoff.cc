@@ -14,8 +14,7 @@ constexpr std::string_view kBoardTitle = "*** PCBOARD VERSION";
 constexpr std::size_t kSingleSettingLines = 54;
 static_assert(kSingleSettingLines <= LinesRead::kMarkedLines);
 
-// The open and a check's look-up are one step: a failure of either names
-// this place.
+// The open's failures name this one place, wherever it is called from.
 constexpr At kOpenHandOff = At::current();
 
 struct Pass {
@@ -74,12 +73,6 @@ HostItems ReadHostItems(Channels& files) {
 void OpenHandOffFile(Channels& files, std::string_view item52) {
   files.OpenRecordFile(item52, kHandOffChannel, kOpenHandOff);
 }
-
-RecordFileLook LookUpHandOffFile(const Channels& files, std::string_view item52) {
-  return files.LookUpRecordFile(item52, kHandOffChannel, kOpenHandOff);
-}
-
-void OpenHandOffBuffer(Channels& files) { files.OpenRecordBuffer(kHandOffChannel); }
 
 void PlaceHandOffText(Channels& files, std::string_view item55) {
   files.PrintLine(kHandOffChannel, item55);

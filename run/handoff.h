@@ -28,10 +28,6 @@ struct HostItems {
 // may be a pipe, which gives them once.
 HostItems ReadHostItems(Channels& files);
 void OpenHandOffFile(Channels& files, std::string_view item52);
-// What OpenHandOffFile would meet, with nothing opened or created.
-RecordFileLook LookUpHandOffFile(const Channels& files, std::string_view item52);
-// The hand-off channel with no file behind it, for the lines a check places.
-void OpenHandOffBuffer(Channels& files);
 // The hand-off text, then an empty line, go into the hand-off channel's
 // record buffer (PrintLine); neither ever reaches the file.
 void PlaceHandOffText(Channels& files, std::string_view item55);

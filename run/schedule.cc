@@ -51,22 +51,22 @@ std::string UpperCase(std::string_view text) {
   return upper;
 }
 
-// The steps of CheckSchedule, in its order. Each failing call stands in a
-// function of its own, so that a check taking the steps one by one meets a
-// failure at the same place as a run and reports it at the same address.
-// Moving a step to another line moves its address, and the documents show
-// the open's.
-void OpenSchedule(Channels& files) { files.OpenForReading(kScheduleFile, kScheduleChannel); }
+// The steps of CheckSchedule, in its order, each failing call on a line of
+// its own. A failure's address is the line of its call: moving a step to
+// another line moves its address, and the documents show the open's, so the
+// steps stay where they stand.
+//
+static void OpenSchedule(Channels& files) { files.OpenForReading(kScheduleFile, kScheduleChannel); }
 
-std::string ReadTarget(Channels& files) { return files.ReadItem(kScheduleChannel); }
+static std::string ReadTarget(Channels& files) { return files.ReadItem(kScheduleChannel); }
 
-bool TimeCheckDone(std::string_view now, std::string_view target) {
+static bool TimeCheckDone(std::string_view now, std::string_view target) {
   return TargetPassed(now, target);
 }
 
-std::string ReadColourFlag(Channels& files) { return files.ReadItem(kScheduleChannel); }
+static std::string ReadColourFlag(Channels& files) { return files.ReadItem(kScheduleChannel); }
 
-bool ScanDays(Channels& files, const std::function<bool(const std::string&)>& stop) {
+static bool ScanDays(Channels& files, const std::function<bool(const std::string&)>& stop) {
   while (!files.AtEnd(kScheduleChannel)) {
     if (stop(files.ReadItem(kScheduleChannel))) return true;
   }

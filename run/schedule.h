@@ -26,17 +26,6 @@ inline constexpr int kScheduleChannel = 2;
 // passed needs no second item.
 Schedule CheckSchedule(Host& host, std::string_view today);
 
-// The steps of CheckSchedule, in its order, for a check that takes them one
-// by one: a failure of each names the same place as in a run.
-void OpenSchedule(Channels& files);
-std::string ReadTarget(Channels& files);
-// Whether a run at `now` is done for today.
-bool TimeCheckDone(std::string_view now, std::string_view target);
-std::string ReadColourFlag(Channels& files);
-// Reads the items after the colour flag until `stop` says so or the file
-// ends; whether it stopped.
-bool ScanDays(Channels& files, const std::function<bool(const std::string&)>& stop);
-
 // The six time digits of an hh:mm:ss text, joined: fewer where it is short.
 std::string TimeDigits(std::string_view time);
 // Whether the present time is later than the target, compared as numbers.

@@ -7,7 +7,7 @@
 
 namespace tarvelin {
 
-const At kLaunchStep = At::current();
+constexpr At kLaunchStep = At::current();
 
 namespace {
 

@@ -7,9 +7,6 @@
 namespace tarvelin {
 
 inline constexpr std::string_view kBoardCommand = "BOARD";
-// The launch of BOARD as a failure report names it; a check reports an
-// interpreter that cannot be started at the same place.
-extern const At kLaunchStep;
 
 // Returns after the host has been launched; the caller then ends the program.
 void RunTarvelin(Host& host);

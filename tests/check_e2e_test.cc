@@ -205,7 +205,7 @@ TEST_F(CheckE2e, ReportsWhatARunNowWouldDoAndWhatIsWrong) {
        "10:00:00",
        {"failure: opening TARVELIN.DAT: 53 File not found in module TARVELIN at address ...",
         "run now: stops with a failure report at opening TARVELIN.DAT; BOARD is not started",
-        "hand-off file: \"HANDOFF.TXT\", will be created empty ...", "result: 1 failure, ..."},
+        "result: 1 failure, ..."},
        1},
       {"a schedule of one item",
        "11:00:00\r\n",
