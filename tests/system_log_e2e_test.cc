@@ -15,12 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/datagrams.h"
+#include "testing/datagram_receiver.h"
 #include "tests/e2e_support.h"
 #include "tests/harness.h"
 
 namespace tarvelin::e2e {
 namespace {
+
+using test_support::DatagramReceiver;
 
 // Run by /bin/sh inside `unshare -m`, as: SCRATCH SOCKET PROGRAM. The host's /dev is left alone:
 // here /dev becomes an overlay of itself, with its own mounts (pts, shm) bound back in, and
