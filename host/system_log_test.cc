@@ -52,9 +52,8 @@ TEST(Syslog, EachLineIsOneDatagramToTheSocketWithThisProcesssNumber) {
   ASSERT_EQ(got.size(), 2u);
   const std::string pid = std::to_string(getpid());
   const std::string when = R"([A-Z][a-z]{2} [ 1-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9])";
-  EXPECT_TRUE(std::regex_match(
-      got[0], std::regex("<30>" + when + " tarvelin\\[" + pid +
-                         "\\]: Waiting until 06:00:00 to start BOARD")))
+  EXPECT_TRUE(std::regex_match(got[0], std::regex("<30>" + when + " tarvelin\\[" + pid +
+                                                  "\\]: Waiting until 06:00:00 to start BOARD")))
       << got[0];
   EXPECT_TRUE(std::regex_match(
       got[1], std::regex("<27>" + when + " tarvelin\\[" + pid + "\\]: Stopped by a failure")))
