@@ -39,9 +39,9 @@ struct HostParts {
   std::string interpreter;  // the command interpreter's path
   bool stdin_is_console = false;
   bool stdout_is_console = false;
-  // Where the run's events are told; by default nowhere.
-  SystemLog& log = NoSystemLog();
-  ServiceStatus& status = NoServiceStatus();
+  // Where the run's events are told.
+  SystemLog& log;
+  ServiceStatus& status;
 };
 
 class Host {

@@ -1,6 +1,5 @@
 #include "host/launch.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,10 +13,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <set>
 #include <string_view>
 
+#include "host/descendants.h"
 #include "host/descriptors.h"
 #include "host/keyboard.h"
 
@@ -43,90 +41,7 @@ void AdoptOrphans([[maybe_unused]] bool adopt) {
 #endif
 }
 
-std::optional<pid_t> NumberOf(std::string_view text) {
-  pid_t number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  return number;
-}
-
-// Every process of the system with its parent, as /proc shows them now;
-// empty where there is no /proc.
-std::vector<std::pair<pid_t, pid_t>> ReadParents() {
-  std::vector<std::pair<pid_t, pid_t>> parents;
-  DIR* const proc = ::opendir("/proc");
-  if (proc == nullptr) return parents;
-  while (const dirent* entry = ::readdir(proc)) {
-    const std::optional<pid_t> pid = NumberOf(entry->d_name);
-    if (!pid) continue;
-    const std::string path = "/proc/" + std::string(entry->d_name) + "/stat";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;  // ended meanwhile
-    char text[1024];
-    const ssize_t n = ::read(fd, text, sizeof text);
-    ::close(fd);
-    if (n <= 0) continue;
-    if (const auto parent = ParentInStat(std::string_view(text, static_cast<std::size_t>(n)))) {
-      parents.emplace_back(*pid, *parent);
-    }
-  }
-  ::closedir(proc);
-  return parents;
-}
-
-// Sends the signal to every process below us, the interpreter among them,
-// then SIGCONT, so that a stopped one acts on it too. /proc is read again
-// until a reading finds none that has not had it: a process forked while
-// its parent got the signal gets it as well.
-void SignalEveryDescendant(pid_t interpreter, bool interpreter_ended, int signal) {
-  std::set<pid_t> sent;
-  const auto send = [&sent, signal](pid_t pid) {
-    if (!sent.insert(pid).second) return false;
-    ::kill(pid, signal);
-    ::kill(pid, SIGCONT);
-    return true;
-  };
-  // Not yet waited for, the interpreter's number is still its own.
-  if (!interpreter_ended) send(interpreter);
-  for (bool more = true; more;) {
-    more = false;
-    for (const pid_t pid : DescendantsOf(::getpid(), ReadParents())) more = send(pid) || more;
-  }
-}
-
 }  // namespace
-
-std::optional<pid_t> ParentInStat(std::string_view stat) {
-  // "pid (name) state ppid ...": the name ends at the last parenthesis.
-  const std::size_t close = stat.rfind(')');
-  if (close == std::string_view::npos) return std::nullopt;
-  std::string_view rest = stat.substr(close + 1);
-  for (int field = 0; field < 2; ++field) {
-    const std::size_t start = rest.find_first_not_of(" \n");
-    if (start == std::string_view::npos) return std::nullopt;
-    rest.remove_prefix(start);
-    const std::size_t end = std::min(rest.find_first_of(" \n"), rest.size());
-    if (field == 1) return NumberOf(rest.substr(0, end));
-    rest.remove_prefix(end);
-  }
-  return std::nullopt;
-}
-
-std::vector<pid_t> DescendantsOf(pid_t root, const std::vector<std::pair<pid_t, pid_t>>& parents) {
-  std::vector<pid_t> below;
-  std::set<pid_t> known = {root};
-  // Each pass takes in the children of those already found, a generation deeper.
-  for (bool more = true; more;) {
-    more = false;
-    for (const auto& [pid, parent] : parents) {
-      if (known.count(parent) != 0 && known.insert(pid).second) {
-        below.push_back(pid);
-        more = true;
-      }
-    }
-  }
-  return below;
-}
 
 std::string InterpreterPath(char** environment) {
   return EnvironmentValue(environment, "SHELL").value_or("/bin/sh");
@@ -222,11 +137,14 @@ int SpawnLauncher::Run(const std::string& interpreter, const std::string& comman
     }
   };
   take_signals();  // one that came just before the start
-  // The interpreter alone is waited for, as system() does, until a signal
-  // is passed on; from then on every process of ours.
+  // Every child that ends is reaped at once, the interpreter or one of the
+  // orphans handed to us: a BOARD that starts background jobs would
+  // otherwise leave each as a zombie until it ends. Once the interpreter has
+  // ended the wait is over, unless a signal was passed on: then it lasts
+  // until none is left. Orphans still running then stay as they are.
   for (;;) {
     int status = 0;
-    const pid_t ended = waitpid(passed_on ? -1 : child, &status, 0);
+    const pid_t ended = waitpid(-1, &status, 0);
     if (ended < 0 && errno == EINTR) {
       take_signals();
       continue;
@@ -236,7 +154,7 @@ int SpawnLauncher::Run(const std::string& interpreter, const std::string& comman
       exit_status_ = ShellStatus(status);
     }
     // None left (ECHILD), or the interpreter has ended with no signal passed on.
-    if (ended < 0 || !passed_on) break;
+    if (ended < 0 || (interpreter_ended && !passed_on)) break;
   }
   AdoptOrphans(false);
   return 0;

@@ -28,11 +28,12 @@ class Launcher {
   virtual int ExitStatus() const = 0;
 };
 
-// On Linux a signal passed on reaches every process below this one, found
-// through /proc, and this process adopts those left without a parent (a
-// child subreaper) while the command runs: the interpreter need not exec the
-// command, and the command's own children count too. Elsewhere it reaches
-// the interpreter alone.
+// On Linux this process adopts the command's processes left without a
+// parent (a child subreaper) while the command runs, and reaps each as it
+// ends; a signal passed on reaches every process below this one
+// (host/descendants.h): the interpreter need not exec the command, and the
+// command's own children count too. Elsewhere it reaches the interpreter
+// alone.
 class SpawnLauncher final : public Launcher {
  public:
   int Run(const std::string& interpreter, const std::string& command,
@@ -46,13 +47,6 @@ class SpawnLauncher final : public Launcher {
 // The interpreter named by the environment entry SHELL (the name in upper
 // case, the value used as it stands), else /bin/sh.
 std::string InterpreterPath(char** environment);
-
-// The parent process named in the text of /proc/PID/stat, whose second field,
-// the command's name in parentheses, may itself hold blanks and parentheses.
-std::optional<pid_t> ParentInStat(std::string_view stat);
-// The processes below `root` in a list of (process, parent) pairs: its
-// children, theirs, and so on.
-std::vector<pid_t> DescendantsOf(pid_t root, const std::vector<std::pair<pid_t, pid_t>>& parents);
 
 // The value of the first environment entry of that name, if there is one.
 std::optional<std::string> EnvironmentValue(char** environment, std::string_view name);

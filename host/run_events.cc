@@ -99,7 +99,7 @@ Telling Tell(const events::HungUp& e) {
 }
 
 Telling Tell(const events::BoardStarted& e) {
-  return {LogPriority::Info, "Starting BOARD: " + e.interpreter + " -c " + e.command,
+  return {LogPriority::Info, "Starting BOARD: " + Shown(e.interpreter) + " -c " + Shown(e.command),
           "BOARD running"};
 }
 
@@ -110,8 +110,8 @@ Telling Tell(const events::BoardReturned& e) {
   if (e.status < 0) return {LogPriority::Info, "BOARD returned" + after, "BOARD returned"};
   const std::string status = "BOARD returned with status " + std::to_string(e.status);
   std::string why;
-  if (e.status == 127) why = ": not found by " + e.interpreter;
-  if (e.status == 126) why = ": " + e.interpreter + " could not run it";
+  if (e.status == 127) why = ": not found by " + Shown(e.interpreter);
+  if (e.status == 126) why = ": " + Shown(e.interpreter) + " could not run it";
   return {why.empty() ? LogPriority::Info : LogPriority::Warning, status + after + why, status};
 }
 

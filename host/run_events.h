@@ -3,7 +3,8 @@
 // status for the service manager. Only the file texts named here ever leave
 // the program that way: the schedule's target and item 52 of PCBOARD.DAT,
 // the hand-off file's name. The rest of PCBOARD.DAT holds the sysop's
-// password and stays out.
+// password and stays out. Every text from outside, those and the
+// interpreter's path from SHELL, is escaped on its way (`Shown`).
 #pragma once
 
 #include <string>

@@ -104,18 +104,34 @@ TEST(RunEvents, DurationsLeaveOutOnlyTheLargerUnitsThatAreZero) {
   }
 }
 
-// The target and item 52 are whatever the files hold: a line end would split a STATUS= datagram
-// or a log line, and an escape sequence would reach whoever reads the log on a terminal.
-TEST(RunEvents, FileTextsArriveAsOneLineOfPrintableText) {
-  const std::string target = "06:00\n:00\x1b[2J\\\x7f\xe9";
-  const std::string hand_off = "C:\\BBS\rX";
-  const Telling telling = Describe(events::Waiting{target, hand_off});
-  EXPECT_EQ(telling.line,
-            "Waiting until 06:00\\x0A:00\\x1B[2J\\x5C\\x7F\\xE9 to start BOARD; hand-off file "
-            "C:\\x5CBBS\\x0DX");
-  for (const std::string& text : {telling.line, telling.status}) {
-    for (const char c : text) {
-      EXPECT_TRUE(c >= 0x20 && c < 0x7f) << testing::PrintToString(text);
+// The target and item 52 are whatever the files hold, and the interpreter's path whatever SHELL
+// holds: a line end would split a STATUS= datagram or forge a second log line, and an escape
+// sequence would reach whoever reads the log on a terminal.
+TEST(RunEvents, TextsFromOutsideArriveAsOneLineOfPrintableText) {
+  const std::string shell = "/x\x1b[2J\nsshd[1]: Accepted";
+  struct Case {
+    RunEvent event;
+    std::string line;
+  };
+  const Case cases[] = {
+      {events::Waiting{"06:00\n:00\x1b[2J\\\x7f\xe9", "C:\\BBS\rX"},
+       "Waiting until 06:00\\x0A:00\\x1B[2J\\x5C\\x7F\\xE9 to start BOARD; hand-off file "
+       "C:\\x5CBBS\\x0DX"},
+      {events::BoardStarted{shell, "BOARD"},
+       "Starting BOARD: /x\\x1B[2J\\x0Asshd[1]: Accepted -c BOARD"},
+      {events::BoardReturned{shell, 127, 0},
+       "BOARD returned with status 127 after 0 s: not found by /x\\x1B[2J\\x0Asshd[1]: Accepted"},
+      {events::BoardReturned{shell, 126, 0},
+       "BOARD returned with status 126 after 0 s: /x\\x1B[2J\\x0Asshd[1]: Accepted could not "
+       "run it"},
+  };
+  for (const Case& c : cases) {
+    const Telling telling = Describe(c.event);
+    EXPECT_EQ(telling.line, c.line);
+    for (const std::string& text : {telling.line, telling.status}) {
+      for (const char ch : text) {
+        EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << testing::PrintToString(text);
+      }
     }
   }
 }

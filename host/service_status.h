@@ -2,8 +2,10 @@
 // "Status:" in `systemctl status`.
 #pragma once
 
-#include <string>
+#include <optional>
 #include <string_view>
+
+#include "host/datagrams.h"
 
 namespace tarvelin {
 
@@ -20,15 +22,13 @@ class ServiceStatus {
 // speak it and the program needs no library beyond libc for it.
 class NotifySocket final : public ServiceStatus {
  public:
-  // `address` is NOTIFY_SOCKET's value; null or empty, nothing is sent.
+  // `address` is NOTIFY_SOCKET's value; null, empty, or neither an absolute
+  // path nor an abstract name, nothing is sent.
   explicit NotifySocket(const char* address);
   void Set(std::string_view status) override;
 
  private:
-  std::string address_;
+  std::optional<DatagramSender> sender_;
 };
-
-// Tells nothing; for a host built without a service manager.
-ServiceStatus& NoServiceStatus();
 
 }  // namespace tarvelin

@@ -1,8 +1,14 @@
-// The system log: a few lines a run, through syslog(3), so that the
-// operator can read afterwards what happened in the night.
+// The system log: a few lines a run, so that the operator can read
+// afterwards what happened in the night.
 #pragma once
 
+#include <sys/types.h>
+
+#include <ctime>
+#include <string>
 #include <string_view>
+
+#include "host/datagrams.h"
 
 namespace tarvelin {
 
@@ -11,29 +17,27 @@ enum class LogPriority { Error, Warning, Info };
 class SystemLog {
  public:
   virtual ~SystemLog() = default;
-  // One line, without a line end. Never fails and never shows anything on
-  // the terminal: where nothing listens, the line is dropped.
+  // One line, without a line end. Never fails, never waits and never shows
+  // anything on the terminal: where nothing takes it, the line is dropped.
   virtual void Write(LogPriority priority, std::string_view line) = 0;
 };
 
-// syslog(3) with the ident "tarvelin", the pid and the facility daemon. The
-// connection is made at the first line, not before, and its descriptor is
-// closed on exec, so BOARD never holds it.
+// The log daemon's own protocol, spoken by every syslog daemon and by
+// journald: one datagram a line to its socket, "<PRI>Mmm dd hh:mm:ss
+// tarvelin[PID]: text", the facility daemon, the time local. A daemon that
+// is restarted is found again; one that takes nothing loses the line, and
+// the run goes on at once.
 class Syslog final : public SystemLog {
  public:
-  Syslog();
-  ~Syslog() override;
-  Syslog(const Syslog&) = delete;
-  Syslog& operator=(const Syslog&) = delete;
+  explicit Syslog(std::string socket = "/dev/log") : sender_(std::move(socket)) {}
   void Write(LogPriority priority, std::string_view line) override;
 
  private:
-  // Set once a line could not be handed over in time: a receiver that takes
-  // nothing would hold every later line as long.
-  bool stalled_ = false;
+  DatagramSender sender_;
 };
 
-// Tells nothing; for a host built without a log.
-SystemLog& NoSystemLog();
+// One line as the log daemon reads it, made at `local` by process `pid`.
+std::string SyslogDatagram(LogPriority priority, const std::tm& local, pid_t pid,
+                           std::string_view line);
 
 }  // namespace tarvelin

@@ -19,6 +19,7 @@
 #include "host/file_names.h"
 #include "host/item_reader.h"
 #include "host/launch.h"
+#include "host/service_status.h"
 #include "host/textfiles.h"
 #include "run/handoff.h"
 #include "run/schedule.h"
@@ -427,12 +428,13 @@ DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& l
   DryWaiter waiter(clock);
   DryOut out;
   DryLog log;
+  NotifySocket status(nullptr);  // sends nothing
   FileStep last;
   std::string last_name;
   DryEnding ending([&] { stuck(last_name); });
   launcher.started = false;
   Host host(HostParts{clock, keys, display, launcher, signals, waiter, out, ending,
-                      InterpreterPath(environment), false, false, log});
+                      InterpreterPath(environment), false, false, log, status});
   host.TellAlso([&run, &clock](const RunEvent& event) {
     run.events.push_back(event);
     run.ended_wait_at = clock.Now();

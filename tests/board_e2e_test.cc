@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -134,6 +136,69 @@ TEST_F(Board, ClosedStandardDescriptorIsTheNullDeviceForBoard) {
     }
     ExpectTerminalHandedBack(session);
   }
+}
+
+// The program's children as /proc shows them now: each one's command name and state.
+struct Child {
+  std::string name;
+  char state = '?';
+};
+std::vector<Child> ChildrenOf(pid_t parent) {
+  std::vector<Child> children;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(in, stat)) continue;  // not a process, or one that has ended meanwhile
+    // "pid (name) state ppid ...": the name may hold blanks and ends at the last parenthesis.
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    char state = '?';
+    long ppid = 0;
+    if (rest >> state >> ppid && ppid == parent) {
+      children.push_back({stat.substr(open + 1, close - open - 1), state});
+    }
+  }
+  return children;
+}
+
+// A board's doors and event scripts start background jobs whose parents end first: each is
+// handed to the program, which must reap it when it ends, not when BOARD does. A board runs for
+// days; zombies left standing would end in the process limit.
+TEST_F(Board, BackgroundJobsOfBoardLeaveNoZombieUnderTheProgram) {
+  constexpr int kJobs = 300;
+  WriteUsualFiles(kPassedTarget);
+  Options options = Run();
+  options.board_script = "i=0; while [ $i -lt " + std::to_string(kJobs) +
+                         " ]; do (sleep 0.01 &); i=$((i+1)); done; echo STARTED ALL; read go";
+  Session session(options);
+  size_t most_zombies = 0;
+  std::vector<Child> last;
+  // Watched from BOARD's start on, until every job is done and BOARD waits for its key.
+  const bool settled = session.WaitUntil(
+      [&] {
+        last = ChildrenOf(session.Pid());
+        size_t zombies = 0, jobs = 0;
+        for (const Child& child : last) {
+          zombies += child.state == 'Z' ? 1 : 0;
+          jobs += child.name == "sleep" ? 1 : 0;
+        }
+        most_zombies = std::max(most_zombies, zombies);
+        return zombies == 0 && jobs == 0 &&
+               session.ScreenText().find("STARTED ALL") != std::string::npos;
+      },
+      60s);
+  std::string seen;
+  for (const Child& child : last) seen += child.name + " " + child.state + "\n";
+  EXPECT_TRUE(settled) << "children of the program at the end:\n" << seen << session.ScreenText();
+  // A job ends while the program is busy elsewhere now and then; it is reaped as soon as the
+  // program is back in its wait, so no more than a few ever stand together.
+  EXPECT_LE(most_zombies, 10u);
+  session.Type("go\r");
+  EXPECT_EQ(session.WaitExit(), 0);
+  EXPECT_EQ(session.BoardRuns(), 1);
+  ExpectTerminalHandedBack(session);
 }
 
 // ---------------------------------------------------------------------------- the interpreter

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/datagrams.h"
+#include "testing/datagram_receiver.h"
 #include "tests/e2e_support.h"
 #include "tests/harness.h"
 
 namespace tarvelin::e2e {
 namespace {
+
+using test_support::DatagramReceiver;
 
 class ServiceStatusE2e : public BoardMachineTest {};
 

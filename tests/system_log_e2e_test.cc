@@ -1,6 +1,6 @@
 // The system log as the operator reads it the morning after. The program runs in a mount
 // namespace of its own, where /dev/log is a datagram socket of the test's: the lines arrive there
-// exactly as syslog(3) sends them to a log daemon, priority and all.
+// exactly as a log daemon gets them, priority and all.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,17 +12,19 @@
 #include <functional>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "testing/datagram_receiver.h"
 #include "testing/host_config.h"
-#include "tests/datagrams.h"
 #include "tests/e2e_support.h"
 #include "tests/harness.h"
 
 namespace tarvelin::e2e {
 namespace {
 
+using test_support::DatagramReceiver;
 using test_support::RealBoardConfig;
 using test_support::WithLine;
 
@@ -44,10 +46,10 @@ ln -s "$socket" /dev/log
 exec "$@"
 )sh";
 
-// The daemon facility, as openlog was told.
+// The daemon facility.
 constexpr int kDaemon = 3;
 
-// One datagram as syslog(3) writes it: "<PRI>Mmm dd hh:mm:ss IDENT[PID]: TEXT".
+// One datagram as a log daemon reads it: "<PRI>Mmm dd hh:mm:ss IDENT[PID]: TEXT".
 struct LogLine {
   int facility = -1;
   int severity = -1;
@@ -88,8 +90,9 @@ class SystemLogE2e : public BoardMachineTest {
     return options;
   }
 
-  // The lines that came, as "priority: text", each checked for what every line must carry.
-  std::vector<std::string> Lines(const Session& session) {
+  // The lines that came, as "priority: text", each checked for what every line must carry: the
+  // facility, the ident, and the number of the program's process, by default the session's.
+  std::vector<std::string> Lines(const Session& session, std::optional<long> program = {}) {
     std::vector<std::string> lines;
     for (const std::string& datagram : log_.Take()) {
       const std::optional<LogLine> line = Parse(datagram);
@@ -99,7 +102,7 @@ class SystemLogE2e : public BoardMachineTest {
       }
       EXPECT_EQ(line->facility, kDaemon) << datagram;
       EXPECT_EQ(line->ident, "tarvelin") << datagram;
-      EXPECT_EQ(line->pid, session.Pid()) << datagram;
+      EXPECT_EQ(line->pid, program.value_or(session.Pid())) << datagram;
       lines.push_back(SeverityName(line->severity) + ": " + line->text);
     }
     return lines;
@@ -325,14 +328,89 @@ TEST_F(SystemLogE2e, BoardHoldsNoDescriptorOfTheLog) {
   EXPECT_EQ(descriptors.find("socket:"), std::string::npos) << descriptors;
 }
 
-// A log daemon that has stopped taking lines: syslog(3) would wait on it for good. The wait and
-// BOARD go on as ever; the lines are lost.
-TEST_F(SystemLogE2e, ALogThatTakesNothingHoldsNothingUp) {
+// A log daemon that has stopped taking lines. The wait and BOARD go on as ever; what is lost is
+// the lines that found the queue full, and those that come once there is room arrive.
+TEST_F(SystemLogE2e, ALogThatTakesNothingLosesOnlyTheLinesThatFoundItFull) {
   WriteUsualFiles("23:00:00");
   log_.Fill();
   Session session(WithTheTestsLog(Run()));
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  const std::vector<std::string> filled = log_.Take();  // the daemon reads again
+  ASSERT_FALSE(filled.empty());
+  EXPECT_EQ(filled.back(), "x") << "a line of the run found room in a full queue";
   EndWithEscape(session);
+  ExpectLines(Lines(session), {R"(info: Escape pressed .*)", kStarting, kReturned});
+}
+
+// What the log costs, as strace shows it: no timer of any kind (SIGALRM is the program's own),
+// and one send a line, which a full queue answers at once and which is not tried again.
+TEST_F(SystemLogE2e, EachLineIsOneSendWithNoTimerAround) {
+  constexpr const char* kStrace = "/usr/bin/strace";
+  if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "needs strace (./deps.sh installs it)";
+  WriteUsualFiles("23:00:00");
+  log_.Fill();
+  const TempDir traces;
+  Options options = WithTheTestsLog(Run());
+  options.argv.insert(
+      options.argv.begin(),
+      {kStrace, "-f", "-qq", "-o", traces.PathOf("calls"), "-e",
+       "trace=execve,setitimer,alarm,timer_settime,sendto,sendmsg", "-e", "signal=none"});
+  Session session(options);
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  log_.Take();
+  EndWithEscape(session);
+  // "PID call(arguments) = result": the program is the process that started its binary.
+  std::optional<long> program;
+  std::vector<std::string> sends, timers;
+  std::istringstream calls(traces.ReadFile("calls"));
+  for (std::string line; std::getline(calls, line);) {
+    const long pid = std::stol(line);
+    const std::string call = line.substr(line.find_first_not_of(' ', line.find(' ')));
+    if (call.starts_with("execve(\"" + ProgramPath() + "\"") && call.ends_with("= 0")) {
+      program = pid;
+    }
+    if (!program || pid != *program) continue;
+    if (call.starts_with("send")) sends.push_back(call.substr(call.rfind(" = ") + 3));
+    if (!call.starts_with("execve") && !call.starts_with("send")) timers.push_back(call);
+  }
+  ASSERT_TRUE(program) << traces.ReadFile("calls");
+  EXPECT_EQ(timers, std::vector<std::string>{});
+  // The plan found the queue full; the three lines after it found room.
+  ASSERT_EQ(sends.size(), 4u) << testing::PrintToString(sends);
+  EXPECT_TRUE(sends[0].starts_with("-1 EAGAIN")) << sends[0];
+  for (size_t i = 1; i < sends.size(); ++i) EXPECT_FALSE(sends[i].starts_with("-1")) << sends[i];
+  ExpectLines(Lines(session, program), {R"(info: Escape pressed .*)", kStarting, kReturned});
+}
+
+// rsyslog or journald restarted while the program waits: the socket it connected to is gone, and
+// a new one stands under /dev/log. The lines after the restart reach the new daemon.
+TEST_F(SystemLogE2e, ADaemonRestartedDuringTheWaitGetsTheLaterLines) {
+  WriteUsualFiles("23:00:00");
+  Session session(WithTheTestsLog(Run()));
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  ExpectLines(Lines(session), {R"(info: Waiting until 23:00:00 .*)"});
+  log_.Restart();
+  EndWithEscape(session);
+  ExpectLines(Lines(session), {R"(info: Escape pressed .*)", kStarting, kReturned});
+}
+
+// SHELL is the environment's, not the operator's files': a path holding an escape sequence and a
+// line end would clear the screen of whoever reads the log, or forge a line of another program.
+TEST_F(SystemLogE2e, AShellPathArrivesEscapedInOneLine) {
+  WriteUsualFiles(kPassedTarget);
+  const TempDir shells;
+  const std::string shell = shells.PathOf("sh\x1b[2J\nsshd[1]: Accepted");
+  ASSERT_LE(shell.size(), 64u) << "a longer text is cut, and the test would show less";
+  ASSERT_EQ(symlink("/bin/sh", shell.c_str()), 0);
+  Options options = Run();
+  options.shell = shell;
+  Session session(WithTheTestsLog(options));
+  EXPECT_EQ(session.WaitExit(), 0);
+  EXPECT_TRUE(session.BoardRan());
+  const std::vector<std::string> lines = Lines(session);
+  ASSERT_EQ(lines.size(), 3u) << testing::PrintToString(lines);
+  EXPECT_EQ(lines[1], "info: Starting BOARD: " + shells.Path() +
+                          "/sh\\x1B[2J\\x0Asshd[1]: Accepted -c BOARD");
 }
 
 // Without any /dev/log, as on this machine outside the namespace, nothing of the log shows: not

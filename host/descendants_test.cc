@@ -1,4 +1,4 @@
-#include "host/launch.h"
+#include "host/descendants.h"
 
 #include <gtest/gtest.h>
 
