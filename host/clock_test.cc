@@ -103,5 +103,19 @@ TEST(SystemClockTest, LocalTimeFollowsTheZoneAndItsDaylightSavingStep) {
   EXPECT_EQ(summer.centisecond, 25);
 }
 
+// Before 1970 the instant is negative: its second is the one it lies in, counted down, not the
+// one towards zero. 3600.7 s before the epoch is 22:59:59.30 on the last day of 1969.
+TEST(SystemClockTest, AnInstantBefore1970LiesInTheSecondBeforeIt) {
+  const ZoneForTest zone("UTC0");
+  const SystemClock clock;
+  const Nanos instant = -3600LL * kSecond - 700'000'000;
+  const LocalTime time = clock.Local(instant);
+  EXPECT_EQ(DateText(time) + " " + TimeText(time), "12-31-1969 22:59:59");
+  EXPECT_EQ(time.second, 59);
+  EXPECT_EQ(time.centisecond, 30);
+  // Its text turns at the half second after it, 3600.5 s before the epoch.
+  EXPECT_EQ(NextTextChange(clock, instant), -3600LL * kSecond - 500'000'000);
+}
+
 }  // namespace
 }  // namespace tarvelin

@@ -129,6 +129,26 @@ TEST_F(HostTest, RunCommandFailuresAndTheCommandLine) {
   }
 }
 
+// A command that could not start leaves the program where it was: a signal to end at the prompt
+// that follows says that BOARD was not started, and the terminal, taken back, is handed back.
+TEST_F(HostTest, ASignalAtThePromptAfterAFailedStartSaysBoardWasNotStarted) {
+  machine.launcher.error = ENOENT;
+  machine.waiter.on_wait = [this] { machine.signals.pending = {SIGINT}; };
+  Host host(machine.Parts());
+  const int status = ExitStatus([&] {
+    try {
+      host.RunCommand("BOARD");
+    } catch (const Failure& failure) {
+      host.ErrorStop(failure);
+    }
+  });
+  EXPECT_EQ(status, 130);
+  ASSERT_FALSE(machine.log.lines.empty());
+  EXPECT_EQ(machine.log.lines.back().text, "Ended by SIGINT, BOARD not started");
+  EXPECT_EQ(machine.display.reclaims, 1);
+  EXPECT_EQ(machine.display.releases, 2) << "handed over for the command, then back at the end";
+}
+
 TEST_F(HostTest, SignalsEndTheProgramOrRedrawTheScreen) {
   struct Case {
     int signal;

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <bitset>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -299,16 +301,49 @@ class Unsticker {
   std::thread thread_;
 };
 
+// Whether the thread sleeps in the system now, in a read or a poll: waiting for a file.
+bool WaitsInTheSystem(pid_t thread) {
+  const std::string task = "/proc/self/task/" + std::to_string(thread);
+  std::ifstream stat(task + "/stat");
+  std::string field;
+  // "tid (name) state ...": the name has no blank here.
+  if (!(stat >> field >> field >> field) || field != "S") return false;
+  std::ifstream syscall(task + "/syscall");
+  long number = -1;
+  if (!(syscall >> number)) return false;
+  return number == SYS_read || number == SYS_ppoll
+#if defined(SYS_poll)
+         || number == SYS_poll
+#endif
+      ;
+}
+
 // A pipe whose writer is there and silent, as a FIFO fed by nobody: the read waits, and a
-// signal that ends the program ends it there.
+// signal that ends the program ends it there, whether it came before the read or once the read
+// waits. A read that waited on the file alone would not see the later one; the program's
+// handlers would cut such a read short, but not one entered just after the signal came. Its byte
+// is written once the reading thread is seen waiting.
 TEST(FileSourceTest, ASignalEndsAReadThatWaitsOnTheFile) {
-  const Pipe file, signals;
-  signals.Put("s");
-  const Unsticker unsticker(file);
-  ItemReader reader(
-      std::make_unique<FileSource>(UniqueFd(::dup(file.read_end.get())),
-                                   SignalWatch{signals.read_end.get(), [] { throw Ended{}; }}));
-  EXPECT_THROW(reader.ReadItem(), Ended);
+  for (const bool while_waiting : {false, true}) {
+    SCOPED_TRACE(while_waiting ? "while the read waits" : "before the read");
+    const Pipe file, signals;
+    if (!while_waiting) signals.Put("s");
+    const Unsticker unsticker(file);
+    const pid_t reading = static_cast<pid_t>(::syscall(SYS_gettid));
+    std::thread signal([&signals, reading, while_waiting] {
+      if (!while_waiting) return;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (!WaitsInTheSystem(reading) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+      }
+      signals.Put("s");
+    });
+    ItemReader reader(
+        std::make_unique<FileSource>(UniqueFd(::dup(file.read_end.get())),
+                                     SignalWatch{signals.read_end.get(), [] { throw Ended{}; }}));
+    EXPECT_THROW(reader.ReadItem(), Ended);
+    signal.join();
+  }
 }
 
 // A signal that does not end the program (a change of size, say) is taken, and the read goes

@@ -150,10 +150,20 @@ KeyDecoder::Step KeyDecoder::DecodeUtf8(bool timed_out) const {
   } else {
     return {1, KeyText{}};
   }
+  // The shortest form only: an overlong one would pass for a character that was not typed as
+  // such. The lead narrows its second byte, which also keeps out the surrogates and the codes
+  // past U+10FFFF.
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead == 0xE0) low = 0xA0;
+  if (lead == 0xF0) low = 0x90;
+  if (lead == 0xED) high = 0x9F;
+  if (lead == 0xF4) high = 0x8F;
   for (std::size_t i = 1; i < length; ++i) {
     if (i >= pending_.size()) return timed_out ? Step{i, KeyText{}} : Step{};
     const auto byte = static_cast<unsigned char>(pending_[i]);
-    if ((byte & 0xC0) != 0x80) return {i, KeyText{}};
+    if (byte < low || byte > high) return {i, KeyText{}};
+    low = 0x80, high = 0xBF;
     code = (code << 6) | (byte & 0x3F);
   }
   const int byte = ByteOfGlyph(code);

@@ -74,6 +74,9 @@ TEST(KeyDecoder, EveryKeyOfTheTable) {
       {"\x1b[99~", {""}},
       {"\x1b[0~", {""}},
       {"\x1b[?1;2c", {""}},
+      // A number with something else before the "~" is no key of the table.
+      {"\x1b[5?~", {""}},
+      {"\x1b[5;5~", {Ext(73)}},
       {"\x1b[200~x", {"", Ch('x')}},
       {"\x1bOZ", {""}},
       {"\x1b[[Z", {""}},
@@ -91,6 +94,10 @@ TEST(KeyDecoder, EveryKeyOfTheTable) {
        "1",
        {""}},
       {"\x1b ", {""}},
+      // Alt and a digit is the pair alone: the Escape after it is a key of its own.
+      {"\x1b"
+       "1\x1b",
+       {"", Ch('\x1b')}},
       {"\x1b\x1b[A", {Ch('\x1b'), Ext(72)}},
       {"ab\x1b", {Ch('a'), Ch('b'), Ch('\x1b')}},
       // UTF-8 characters give their code page 437 byte, or nothing.
@@ -99,6 +106,18 @@ TEST(KeyDecoder, EveryKeyOfTheTable) {
       {"\xe2\x82\xac", {""}},
       {"\xff", {""}},
       {"\xc3", {""}},
+      // Only the shortest form of a character is read: an overlong form, a surrogate or a code
+      // past U+10FFFF is refused at its lead, and each byte after it is then a stray one.
+      {"\xe0\x81\x81", {"", "", ""}},
+      {"\xe0\x9f\xbf", {"", "", ""}},
+      {"\xe0\xa0\x80", {""}},
+      {"\xed\x9f\xbf", {""}},
+      {"\xed\xa0\x80", {"", "", ""}},
+      {"\xf0\x8f\xbf\xbf", {"", "", "", ""}},
+      {"\xf0\x90\x80\x80", {""}},
+      {"\xf4\x8f\xbf\xbf", {""}},
+      {"\xf4\x90\x80\x80", {"", "", "", ""}},
+      {"\xc1\x81", {"", ""}},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << testing::PrintToString(c.bytes);
 }

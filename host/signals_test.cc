@@ -1,6 +1,10 @@
 #include "host/signals.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -41,6 +45,62 @@ TEST(Signals, NoSignalThatEndsTheProcessIsLeftAtItsDefault) {
                        signal == SIGTRAP;
     EXPECT_EQ(IsTerminating(signal), !crash && signal != SIGPIPE) << signal;
   }
+}
+
+// A stack overflow leaves no stack for a handler: the crash handlers have a stack of their own,
+// set while the Signals live and taken away with them (unless one was set before, such as a
+// sanitizer's).
+TEST(Signals, CrashHandlersRunOnAStackOfTheirOwn) {
+  stack_t before{};
+  ASSERT_EQ(sigaltstack(nullptr, &before), 0);
+  {
+    const Signals signals;
+    stack_t now{};
+    ASSERT_EQ(sigaltstack(nullptr, &now), 0);
+    EXPECT_EQ(now.ss_flags & SS_DISABLE, 0);
+    EXPECT_GE(now.ss_size, std::size_t{16384});
+    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP}) {
+      struct sigaction action {};
+      ASSERT_EQ(sigaction(signal, nullptr, &action), 0);
+      EXPECT_NE(action.sa_flags & SA_ONSTACK, 0) << signal;
+    }
+  }
+  stack_t after{};
+  ASSERT_EQ(sigaltstack(nullptr, &after), 0);
+  EXPECT_EQ(after.ss_flags & SS_DISABLE, before.ss_flags & SS_DISABLE);
+}
+
+// With no descriptor left for the pipe, the signals have none to go to, and their bytes must
+// not go to a descriptor that is another's: descriptor 0 here, a pipe the test reads, which
+// stays empty. In a child of its own, for the limit on descriptors.
+TEST(Signals, WithoutAPipeNoSignalIsWrittenAnywhere) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(ends[1], 0);
+    ::close_range(3, ~0U, 0);
+    // 0, 1 and 2 are open: the pipe's two ends cannot both be had.
+    const rlimit four{4, 4};
+    if (::setrlimit(RLIMIT_NOFILE, &four) != 0) ::_exit(3);
+    {
+      Signals signals;
+      if (signals.fd() != -1) ::_exit(4);
+      ::raise(SIGUSR1);
+      ::raise(SIGWINCH);
+      if (!signals.Take().empty()) ::_exit(5);
+    }
+    // Descriptor 0 is still open after the Signals are gone.
+    ::_exit(::fcntl(0, F_GETFD) < 0 ? 6 : 0);
+  }
+  ::close(ends[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  char byte;
+  EXPECT_EQ(::read(ends[0], &byte, 1), 0) << "a signal's byte went to descriptor 0";
+  ::close(ends[0]);
 }
 
 }  // namespace

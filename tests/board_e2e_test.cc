@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -239,23 +240,44 @@ TEST_F(Board, WithoutAnUpperCaseSHELLTheDefaultInterpreterIsUsed) {
   }
 }
 
+// The prompt after the report ends as every prompt does: with a key, or with a signal to end.
 TEST_F(Board, InterpreterThatIsNoFileIsReportedBelowTheNotice) {
-  WriteUsualFiles("09:59:00");
-  Options options = Run();
-  options.shell = dir().PathOf("no-such-shell");
-  Session session(options);
-  ASSERT_TRUE(session.WaitForText(5, kPrompt)) << session.ScreenText();
-  EXPECT_EQ(session.RowText(1), "TARVELIN IS DONE FOR TODAY!!!");
-  EXPECT_EQ(session.RowText(2), "");
-  EXPECT_TRUE(MatchesRegex(session.RowText(3), ReportPattern("Illegal function call")))
-      << session.ScreenText();
-  EXPECT_EQ(session.RowText(4), "");
+  struct Case {
+    const char* name;
+    std::function<int(Session&)> end;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"a key", [](Session& session) { return PressUntilExit(session, "x"); }, 0},
+      {"SIGINT",
+       [](Session& session) {
+         session.Signal(SIGINT);
+         return session.WaitExit();
+       },
+       128 + SIGINT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BoardMachine machine;
+    machine.WriteUsualFiles("09:59:00");
+    Options options = machine.Run();
+    options.shell = machine.dir().PathOf("no-such-shell");
+    Session session(options);
+    ASSERT_TRUE(session.WaitForText(5, kPrompt)) << session.ScreenText();
+    EXPECT_EQ(session.RowText(1), "TARVELIN IS DONE FOR TODAY!!!");
+    EXPECT_EQ(session.RowText(2), "");
+    EXPECT_TRUE(MatchesRegex(session.RowText(3), ReportPattern("Illegal function call")))
+        << session.ScreenText();
+    EXPECT_EQ(session.RowText(4), "");
 
-  EXPECT_EQ(PressUntilExit(session, "x"), 0);
-  EXPECT_EQ(session.CursorRow(), 6);
-  EXPECT_EQ(session.CursorCol(), 1);
-  EXPECT_FALSE(session.BoardRan());
-  ExpectTerminalHandedBack(session);
+    EXPECT_EQ(c.end(session), c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(session.CursorRow(), 6);
+      EXPECT_EQ(session.CursorCol(), 1);
+    }
+    EXPECT_FALSE(session.BoardRan());
+    ExpectTerminalHandedBack(session);
+  }
 }
 
 }  // namespace

@@ -167,6 +167,25 @@ TEST_F(Failures, KeyTypedBeforeThePromptDoesNotAnswerIt) {
   ExpectTerminalHandedBack(session);
 }
 
+// What the terminal sends that is no key leaves the prompt waiting: a sequence of no key of the
+// table, and the overlong form of "A". It is typed again and again until well past the prompt's
+// pause, so that some of it comes while the prompt takes keys.
+TEST_F(Failures, WhatIsNoKeyDoesNotAnswerThePrompt) {
+  for (const std::string_view bytes : {"\x1b[5?~", "\xe0\x81\x81"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
+    Session session(Run());  // no TARVELIN.DAT
+    ASSERT_TRUE(session.WaitForText(4, kPrompt)) << session.ScreenText();
+    for (int typed = 0; typed < 10 && !session.Exited(); ++typed) {
+      session.Type(bytes);
+      session.WaitUntil([&session] { return session.Exited(); }, 200ms);
+    }
+    EXPECT_FALSE(session.Exited()) << "answered by " << testing::PrintToString(std::string(bytes));
+    EXPECT_EQ(PressUntilExit(session, "x"), 0);
+    EXPECT_EQ(session.CursorRow(), 5);
+    ExpectTerminalHandedBack(session);
+  }
+}
+
 TEST_F(Failures, RedirectedStandardStreamsTakeAwayTheKeyWait) {
   Options to_file = Run();
   to_file.stdout_to_file = true;

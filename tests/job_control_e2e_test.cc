@@ -138,7 +138,18 @@ INSTANTIATE_TEST_SUITE_P(Shells, JobControl,
                                           testing::Values(SIGTSTP, SIGTTIN, SIGTTOU)),
                          JobCaseName);
 
-class Background : public BoardMachineTest {};
+class Background : public BoardMachineTest {
+ protected:
+  // bash with job control runs the program, `start` after its name (" &" starts it in the
+  // background), then continues it with `bg` once the test writes the file "bg", says "again",
+  // and brings it to the foreground once the test writes "fg".
+  std::vector<std::string> BashJob(std::string_view start) const {
+    return {"/bin/bash", "-c",
+            "set -m\n" + ShellQuote(ProgramPath()) + std::string(start) + AwaitFile("bg") +
+                "bg >/dev/null\necho again\n" + AwaitFile("fg") +
+                "fg >/dev/null\necho \"ended $?\"\n"};
+  }
+};
 
 // Started in the background, the program is refused the terminal's modes and stops (SIGTTOU)
 // without drawing a thing over the shell; continued there (`bg`) it stops again the same way;
@@ -146,10 +157,7 @@ class Background : public BoardMachineTest {};
 TEST_F(Background, StartedInTheBackgroundStopsUntouchedUntilBroughtToTheForeground) {
   WriteUsualFiles(kFarTarget, "Y");
   Options options = Run();
-  options.argv = {"/bin/bash", "-c",
-                  "set -m\n" + ShellQuote(ProgramPath()) + " &\necho \"started $!\"\n" +
-                      AwaitFile("bg") + "bg >/dev/null\necho again\n" + AwaitFile("fg") +
-                      "fg >/dev/null\necho \"ended $?\"\n"};
+  options.argv = BashJob(" &\necho \"started $!\"\n");
   Session session(options);
   ASSERT_TRUE(session.WaitForScreenText("started ")) << session.ScreenText();
   const std::string row = session.RowText(RowWith(session, "started "));
@@ -174,6 +182,47 @@ TEST_F(Background, StartedInTheBackgroundStopsUntouchedUntilBroughtToTheForegrou
   EXPECT_EQ(session.CellAt(25, 80).bg, 1);
   ExpectRawModes(session);
   EndWithEscapeUnderTheShell(session);
+}
+
+// Stopped where it cannot hand the terminal back (SIGSTOP), the program still holds it when
+// `bg` continues it in the background: the terminal is the shell's now, and nothing is drawn on
+// it, though the program writes without stopping there (no tostop), until `fg` brings it back.
+TEST_F(Background, ContinuedInTheBackgroundWhileHoldingTheTerminalDrawsNothing) {
+  WriteUsualFiles(kFarTarget, "Y");
+  Options options = Run();
+  options.argv = BashJob("\necho \"stopped $?\"\n");
+  Session session(options);
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  const pid_t program = session.ForegroundGroup();
+  ASSERT_GT(program, 0);
+  ASSERT_NE(program, session.Pid()) << "the shell did not make the program a job of its own";
+  kill(program, SIGSTOP);
+  ASSERT_TRUE(session.WaitForScreenText("stopped " + std::to_string(128 + SIGSTOP)))
+      << session.ScreenText();
+
+  const size_t mark = session.Raw().size();
+  dir().WriteFile("bg", "");
+  ASSERT_TRUE(session.WaitForScreenText("again")) << session.ScreenText();
+  // Refused the terminal's modes, it stops again.
+  ASSERT_TRUE(session.WaitUntil([&] { return ProcessStateOf(program) == 'T'; }))
+      << ProcessStateOf(program);
+  session.Settle(200ms);
+  EXPECT_EQ(std::string_view(session.Raw()).substr(mark).find('\x1b'), std::string::npos)
+      << "drawn from the background: " << testing::PrintToString(session.Raw().substr(mark));
+
+  dir().WriteFile("fg", "");
+  EXPECT_TRUE(session.WaitUntil([&] {
+    return RedrawnInFull(std::string_view(session.Raw()).substr(mark));
+  })) << session.ScreenText();
+  ExpectRawModes(session);
+  // At `fg` bash keeps the modes the terminal has, the raw ones that the stop with SIGSTOP left,
+  // and sets them again once the job is over: the program's own hand-back shows in the cursor.
+  session.NoHandBackCheck();
+  session.Type("\x1b");
+  EXPECT_TRUE(session.WaitForScreenText("ended 0")) << session.ScreenText();
+  EXPECT_EQ(session.WaitExit(), 0);
+  EXPECT_TRUE(session.BoardRan());
+  EXPECT_TRUE(session.CursorVisible());
 }
 
 // With no job-control shell above it (here the program leads its own session) the system drops

@@ -124,6 +124,31 @@ INSTANTIATE_TEST_SUITE_P(Crash, CrashSignal,
 
 class Crash : public BoardMachineTest {};
 
+// A crash the processor reports, from inside the program, gives the terminal back too: a
+// breakpoint, after which the program would go on if the handler let it, and a stack overflow,
+// which leaves no stack for the handler but its own.
+TEST_F(Crash, MadeInsideTheProgramGivesTheTerminalBackAndDiesOfIt) {
+  struct Case {
+    const char* by;
+    int signal;
+  };
+  for (const Case& c : {Case{"trap", SIGTRAP}, Case{"overflow", SIGSEGV}}) {
+    SCOPED_TRACE(c.by);
+    const BoardMachine machine;
+    machine.WriteUsualFiles(kFarTarget);
+    const NoCoreFiles no_core;
+    Options options = machine.Run();
+    options.preload = {CRASH_LIBRARY};
+    options.extra_env = {"CRASH_AFTER_OPENING=PCBOARD.DAT", std::string("CRASH_BY=") + c.by};
+    Session session(options);
+    const int status = session.WaitExit();
+    EXPECT_FALSE(session.BoardRan());
+    ExpectTerminalHandedBack(session);
+    if (SanitizerTakes(c.signal)) continue;
+    EXPECT_EQ(status, 128 + c.signal);
+  }
+}
+
 // While BOARD runs, the terminal and its modes are BOARD's: a crash of the program then must not
 // set them back to those the program found.
 TEST_F(Crash, WhileBoardRunsLeavesBoardsTerminalModesAlone) {
@@ -233,6 +258,34 @@ INSTANTIATE_TEST_SUITE_P(Board, SignalWhileBoardRuns,
                          [](const testing::TestParamInfo<WhileBoard>& info) {
                            return std::string(info.param.signal.name);
                          });
+
+// A helper that BOARD started in a session of its own is still below the program: when a signal
+// to end is passed on, the program ends after it, even when it takes a while to end (two
+// seconds here, in a read that runs out, so that no process of its own would get the signal as
+// well) and BOARD has long ended.
+TEST_F(SignalWhileBoardRuns, AHelperInASessionOfItsOwnIsWaitedFor) {
+  WriteUsualFiles(kPassedTarget);
+  ASSERT_NO_FATAL_FAILURE(MakeRelease());
+  ASSERT_EQ(mkfifo(records_.PathOf("idle").c_str(), 0600), 0);  // never written: reads run out
+  const std::string release = ShellQuote(records_.PathOf("release"));
+  records_.WriteFile(
+      "helper",
+      "#!/bin/bash\n"
+      "exec 3<> " +
+          ShellQuote(records_.PathOf("idle")) + "\n" + "trap 'read -t 2 -u 3 x; echo ended > " +
+          ShellQuote(records_.PathOf("ended")) + "; exit' TERM\n" + "echo started > " + release +
+          "\n" + "while :; do read -t 1 -u 3 x; done\n",
+      0755);
+  Options options = Run();
+  options.board_script = "setsid " + ShellQuote(records_.PathOf("helper")) + " &\n" + "read x < " +
+                         release + "\n" + "echo ready; read line\n";
+  Session session(options);
+  ASSERT_TRUE(session.WaitForScreenText("ready")) << session.ScreenText();
+  session.Signal(SIGTERM);
+  EXPECT_EQ(session.WaitExit(), 128 + SIGTERM);
+  EXPECT_TRUE(records_.Exists("ended")) << "the program ended before the helper";
+  ExpectTerminalHandedBack(session);
+}
 
 // --------------------------------------------- terminating signals at the wait and the prompt
 

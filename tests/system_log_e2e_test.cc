@@ -131,7 +131,8 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
     std::string target;
     bool host_file = true;
     std::string start = "10:00:00";
-    bool stepped = false;  // the clock in a file, for SetClock
+    bool stepped = false;   // the clock in a file, for SetClock
+    bool no_shell = false;  // SHELL names a file that is not there
     std::optional<std::string> board_script{};
     // Drives the run to its end; gives the exit status.
     std::function<int(Session&)> end;
@@ -220,6 +221,19 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
              return 0;
            },
        .lines = {R"(info: Waiting until .*)", R"(info: Ended by SIGTERM, BOARD not started)"}},
+      {.name = "a signal at the prompt after BOARD could not start",
+       .target = "09:00:00",
+       .no_shell = true,
+       .end =
+           [](Session& session) {
+             EXPECT_TRUE(session.WaitForText(5, kPrompt)) << session.ScreenText();
+             session.Signal(SIGINT);
+             EXPECT_EQ(session.WaitExit(), 128 + SIGINT);
+             return 0;
+           },
+       .lines = {R"(info: Done for today: .*)", R"(info: Starting BOARD: .*no-such-shell -c BOARD)",
+                 R"(err: Stopped by a failure: Illegal function call, .*)",
+                 R"(info: Ended by SIGINT, BOARD not started)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -239,6 +253,7 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
       options.stepped_time = "2026-12-21 " + c.start;
     }
     options.board_script = c.board_script;
+    if (c.no_shell) options.shell = machine.dir().PathOf("no-such-shell");
     Session session(WithTheTestsLog(options));
     // A namespace that could not be set up says why on the terminal.
     EXPECT_EQ(c.end(session), 0) << session.ScreenText();

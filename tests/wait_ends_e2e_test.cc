@@ -183,6 +183,9 @@ TEST_F(WaitEnds, KeysEndTheWaitOnlyWithEscape) {
       {"Escape", "\x1b"},
       {"letters typed ahead", "abc\x1b"},
       {"Up and F1 typed ahead", "\x1b[A\x1bOP\x1b"},
+      {"Alt-1 typed ahead",
+       "\x1b"
+       "1\x1b"},
       // Taken one a pass, without waiting for the clock between them.
       {"a line typed ahead", "the quick brown fox jumps over the lazy dog\x1b"},
   };

@@ -6,15 +6,14 @@
 // throw std::bad_alloc, the others give nullptr. Every other allocation succeeds. When the
 // allocation fails, the file $FAIL_NEW_MARK is created, so that the test knows it came.
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdlib>
-#include <cstring>
 #include <new>
+
+#include "testing/preload/open_hook.h"
 
 namespace {
 
@@ -24,12 +23,6 @@ const char* mark = nullptr;
 bool counting = false;
 long counted = 0;
 
-using OpenFunction = int (*)(const char*, int, ...);
-
-OpenFunction RealOpen(const char* name) {
-  return reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, name));
-}
-
 __attribute__((constructor)) void ReadSettings() {
   trigger = std::getenv("FAIL_NEW_AFTER_OPENING");
   const char* text = std::getenv("FAIL_NEW_NUMBER");
@@ -37,28 +30,23 @@ __attribute__((constructor)) void ReadSettings() {
   mark = std::getenv("FAIL_NEW_MARK");
 }
 
-void Opening(const char* path) {
-  if (counting || trigger == nullptr || path == nullptr) return;
-  const std::size_t length = std::strlen(path);
-  const std::size_t end = std::strlen(trigger);
-  counting = length >= end && std::strcmp(path + length - end, trigger) == 0;
+}  // namespace
+
+void test_support::OpeningFile(const char* path) {
+  if (!counting) counting = test_support::NameEndsIn(path, trigger);
 }
+
+namespace {
 
 // Whether this allocation is the one to fail.
 bool FailsNow() {
   if (!counting || number <= 0 || ++counted != number) return false;
   if (mark != nullptr) {
-    static const OpenFunction open_file = RealOpen("open");
+    static const test_support::OpenFunction open_file = test_support::RealOpen("open");
     const int fd = open_file(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0) ::close(fd);
   }
   return true;
-}
-
-int OpenWith(const char* name, const char* path, int flags, va_list arguments) {
-  const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(arguments, mode_t) : 0;
-  Opening(path);
-  return RealOpen(name)(path, flags, mode);
 }
 
 void* Allocate(std::size_t size) {
@@ -75,22 +63,6 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
 }
 
 }  // namespace
-
-extern "C" int open(const char* path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  const int fd = OpenWith("open", path, flags, arguments);
-  va_end(arguments);
-  return fd;
-}
-
-extern "C" int open64(const char* path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  const int fd = OpenWith("open64", path, flags, arguments);
-  va_end(arguments);
-  return fd;
-}
 
 void* operator new(std::size_t size) {
   if (FailsNow()) throw std::bad_alloc();
