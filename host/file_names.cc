@@ -244,7 +244,6 @@ UniqueFd OpenForRecords(std::string_view name, At at, RecordFileLook* dry) {
   return Settled(std::move(attempt.fd), at);
 }
 
-
 // COM3: to COM9: are the higher ports as a board's setup program writes them, and DOS opened
 // them as devices too.
 bool NamesColonDevice(std::string_view name) {
