@@ -1,7 +1,6 @@
 #include "host/file_names.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -12,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "testing/failure_of.h"
+#include "testing/as_nobody.h"
 #include "testing/fakes.h"
 #include "testing/temp_dir.h"
 
@@ -229,17 +228,8 @@ TEST(DryRecordOpen, FindsTheSameRefusalsAsTheOpen) {
   }
   fs::permissions(scratch.Path(), fs::perms::others_exec | fs::perms::others_read,
                   fs::perm_options::add);
-  EXPECT_EXIT(
-      {
-        constexpr uid_t kNobody = 65534;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-          std::fputs("cannot give up root", stderr);
-          std::_Exit(1);
-        }
-        std::fputs(outcomes().c_str(), stderr);
-        std::_Exit(0);
-      },
-      ::testing::ExitedWithCode(0), "^" + expected + "$");
+  EXPECT_EXIT(test_support::ReportAsNobody(outcomes), ::testing::ExitedWithCode(0),
+              "^" + expected + "$");
 }
 
 // On a read-only file system a missing file cannot be created (70), and an existing one opens

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "testing/failure_of.h"
 #include "testing/fakes.h"
 #include "testing/temp_dir.h"
 
@@ -15,17 +16,10 @@ namespace {
 
 using fakes::RowText;
 
+using fakes::ExitStatusOf;
+
 class HostTest : public testing::Test {
  protected:
-  int ExitStatus(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const fakes::Exited& exited) {
-      return exited.status;
-    }
-    ADD_FAILURE() << "the program did not end";
-    return -1;
-  }
   fakes::Machine machine;
 };
 
@@ -65,7 +59,7 @@ TEST_F(HostTest, ErrorReportOnTheConsoleThenPromptThenAFreshKey) {
   Host host(machine.Parts());
   host.screen().ClearScreen();
   const Failure failure(FailureNumber::FileNotFound);
-  EXPECT_EQ(ExitStatus([&] { host.ErrorStop(failure); }), 0);
+  EXPECT_EQ(ExitStatusOf([&] { host.ErrorStop(failure); }), 0);
   EXPECT_EQ(RowText(host.screen(), 1), "");
   EXPECT_EQ(RowText(host.screen(), 2), ReportLine(failure));
   EXPECT_EQ(RowText(host.screen(), 3), "");
@@ -87,11 +81,7 @@ TEST_F(HostTest, ErrorReportFollowsRedirectedOutputAndAwaitsNoKey) {
     Host host(m.Parts(c.stdin_console, c.stdout_console));
     host.screen().ClearScreen();
     const Failure failure(FailureNumber::InputPastEndOfFile);
-    try {
-      host.ErrorStop(failure);
-    } catch (const fakes::Exited& exited) {
-      EXPECT_EQ(exited.status, 0);
-    }
+    EXPECT_EQ(ExitStatusOf([&] { host.ErrorStop(failure); }), 0);
     EXPECT_EQ(m.out.written, c.on_screen ? "" : "\n" + ReportLine(failure) + "\n");
     EXPECT_EQ(RowText(host.screen(), 2), c.on_screen ? ReportLine(failure) : "");
     EXPECT_EQ(RowText(host.screen(), 4), "");
@@ -111,12 +101,7 @@ TEST_F(HostTest, RunCommandFailuresAndTheCommandLine) {
     fakes::Machine m;
     m.launcher.error = c.spawn_error;
     Host host(m.Parts());
-    int failure = 0;
-    try {
-      host.RunCommand(c.command);
-    } catch (const Failure& f) {
-      failure = f.number();
-    }
+    const int failure = test_support::FailureNumberOf([&] { host.RunCommand(c.command); });
     EXPECT_EQ(failure, c.failure) << c.command.size() << " " << c.spawn_error;
     const bool launched = c.command.size() <= 124;
     EXPECT_EQ(m.launcher.runs.size(), launched ? 1u : 0u);
@@ -135,7 +120,7 @@ TEST_F(HostTest, ASignalAtThePromptAfterAFailedStartSaysBoardWasNotStarted) {
   machine.launcher.error = ENOENT;
   machine.waiter.on_wait = [this] { machine.signals.pending = {SIGINT}; };
   Host host(machine.Parts());
-  const int status = ExitStatus([&] {
+  const int status = ExitStatusOf([&] {
     try {
       host.RunCommand("BOARD");
     } catch (const Failure& failure) {
@@ -162,12 +147,7 @@ TEST_F(HostTest, SignalsEndTheProgramOrRedrawTheScreen) {
     fakes::Machine m;
     Host host(m.Parts());
     m.signals.pending = {c.signal};
-    int status = -1;
-    try {
-      host.PollKey();
-    } catch (const fakes::Exited& exited) {
-      status = exited.status;
-    }
+    const int status = ExitStatusOf([&] { host.PollKey(); });
     EXPECT_EQ(status, c.status) << c.signal;
     EXPECT_EQ(m.display.redraws, c.redraws) << c.signal;
     if (status >= 0) {
@@ -195,12 +175,7 @@ TEST_F(HostTest, SignalsThatComeWhileAFileIsReadAreTakenThere) {
     host.files().OpenForReading("TARVELIN.DAT", 2);
     m.signals.Arrive({c.signal});
     std::string item;
-    int status = -1;
-    try {
-      item = host.files().ReadItem(2);
-    } catch (const fakes::Exited& exited) {
-      status = exited.status;
-    }
+    const int status = ExitStatusOf([&] { item = host.files().ReadItem(2); });
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(m.display.redraws, c.redraws);
     if (status >= 0) {
@@ -238,12 +213,7 @@ TEST_F(HostTest, StopSignalsHandTheTerminalBackStopAndRedrawOnContinuing) {
     Host host(m.Parts());
     m.signals.pending = c.pending;
     m.signals.while_stopped = c.while_stopped;
-    int status = -1;
-    try {
-      host.PollKey();
-    } catch (const fakes::Exited& exited) {
-      status = exited.status;
-    }
+    const int status = ExitStatusOf([&] { host.PollKey(); });
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(m.signals.stops, c.stops);
     EXPECT_EQ(m.display.releases, c.stops.empty() ? 0 : status < 0 ? 1 : 2);
@@ -263,21 +233,21 @@ TEST_F(HostTest, CtrlLRedrawsTheWholeScreen) {
   EXPECT_EQ(machine.display.redraws, 1);
 
   machine.keys.queue.push_back({machine.clock.now + kSecond, "\x0c"});
-  EXPECT_EQ(ExitStatus([&] { host.ErrorStop(Failure(FailureNumber::FileNotFound)); }), 0);
+  EXPECT_EQ(ExitStatusOf([&] { host.ErrorStop(Failure(FailureNumber::FileNotFound)); }), 0);
   EXPECT_EQ(machine.display.redraws, 2);
 }
 
 TEST_F(HostTest, TheEndOfRedirectedInputEndsTheProgramWithoutACommand) {
   machine.keys.end_of_input = true;
   Host host(machine.Parts(false, true));
-  EXPECT_EQ(ExitStatus([&] { host.PollKey(); }), 0);
+  EXPECT_EQ(ExitStatusOf([&] { host.PollKey(); }), 0);
   EXPECT_TRUE(machine.launcher.runs.empty());
 }
 
 TEST_F(HostTest, ATerminatingSignalBeforeTheLaunchKeepsTheCommandFromRunning) {
   Host host(machine.Parts());
   machine.signals.pending = {SIGTERM};
-  EXPECT_EQ(ExitStatus([&] { host.RunCommand("BOARD"); }), 143);
+  EXPECT_EQ(ExitStatusOf([&] { host.RunCommand("BOARD"); }), 143);
   EXPECT_TRUE(machine.launcher.runs.empty());
 }
 
@@ -295,12 +265,7 @@ TEST_F(HostTest, ASignalToEndWhileTheCommandRunsIsPassedOnAndEndsTheProgramAfter
     fakes::Machine m;
     Host host(m.Parts());
     m.launcher.while_running = [&m, &c] { m.signals.pending = c.during; };
-    int status = -1;
-    try {
-      host.RunCommand("BOARD");
-    } catch (const fakes::Exited& exited) {
-      status = exited.status;
-    }
+    const int status = ExitStatusOf([&] { host.RunCommand("BOARD"); });
     EXPECT_EQ(m.launcher.passed_on, c.passed_on) << c.during.back();
     EXPECT_EQ(status, c.status) << c.during.back();
     EXPECT_EQ(m.display.releases, 1) << "handed over once, for the command";
@@ -358,14 +323,11 @@ TEST_F(WaitLoopTest, AKeyOrASignalThatEndsASleepIsTakenAtOnce) {
       if (c.signal != 0 && !std::exchange(signalled, true)) m.signals.pending = {c.signal};
     };
     const int takes = m.signals.takes;
-    int status = -1;
-    try {
+    const int status = ExitStatusOf([&] {
       host.AwaitChange(host.ClockTime());
       EXPECT_EQ(m.display.redraws, c.redraws) << "before the next key is asked for";
       EXPECT_EQ(host.PollKey(), c.key ? c.key : "");
-    } catch (const fakes::Exited& exited) {
-      status = exited.status;
-    }
+    });
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(m.signals.takes - takes, c.signal != 0 ? 1 : 0);
     EXPECT_EQ(m.waiter.sleeps.size(), 1u);

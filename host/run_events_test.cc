@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
+#include "testing/events_told.h"
 #include "testing/fakes.h"
 
 namespace tarvelin {
@@ -11,43 +10,14 @@ namespace {
 
 using fakes::PriorityName;
 
-// The operator filters the log by priority: only what kept the board from coming up as planned
-// stands above info, and items taken from other lines than the board's own may well do that.
-TEST(RunEvents, OnlyAMissedTargetShiftedItemsABoardThatCouldNotRunAndAFailureStandAboveInfo) {
-  struct Case {
-    RunEvent event;
-    LogPriority priority;
-  };
-  const Case cases[] = {
-      {events::Waiting{"06:00:00", "HANDOFF.TXT"}, LogPriority::Info},
-      {events::DoneForToday{"06:00:00"}, LogPriority::Info},
-      {events::InactiveToday{"06:00:00", "Monday"}, LogPriority::Info},
-      {events::HostLinesShifted{{3}, {}, 51, 54}, LogPriority::Warning},
-      {events::HostLinesShifted{{}, {2}, 52, 55}, LogPriority::Warning},
-      {events::TargetShown{"06:00:00"}, LogPriority::Info},
-      {events::TargetPassed{"06:00:00", "06:00:07", 7}, LogPriority::Warning},
-      {events::DateChanged{"23:59:59", "12-22-2026", "00:00:03"}, LogPriority::Info},
-      {events::EscapePressed{"06:00:00", "05:00:00"}, LogPriority::Info},
-      {events::EndOfInput{}, LogPriority::Info},
-      {events::Signalled{SIGTERM, false}, LogPriority::Info},
-      {events::HungUp{false}, LogPriority::Info},
-      {events::BoardStarted{"/bin/sh", "BOARD"}, LogPriority::Info},
-      {events::BoardReturned{"/bin/sh", 0, 5}, LogPriority::Info},
-      {events::BoardReturned{"/bin/sh", 1, 5}, LogPriority::Info},
-      {events::BoardReturned{"/bin/sh", 3, 5}, LogPriority::Info},
-      {events::BoardReturned{"/bin/sh", 125, 5}, LogPriority::Info},
-      {events::BoardReturned{"/bin/sh", 126, 0}, LogPriority::Warning},
-      {events::BoardReturned{"/bin/sh", 127, 0}, LogPriority::Warning},
-      {events::BoardReturned{"/bin/sh", 128, 5}, LogPriority::Info},
-      {events::BoardReturned{"/bin/sh", 143, 5}, LogPriority::Info},
-      {events::BoardReturned{"/bin/sh", -1, 5}, LogPriority::Info},
-      {events::Failed{"File not found", 53, "E720:003B"}, LogPriority::Error},
-      {events::Stopped{SIGTSTP}, LogPriority::Info},
-      {events::Continued{}, LogPriority::Info},
-  };
-  for (const Case& c : cases) {
-    const Telling telling = Describe(c.event);
-    EXPECT_EQ(PriorityName(telling.priority), PriorityName(c.priority)) << telling.line;
+// The operator filters the log by priority, and systemd shows the last status: each event's
+// priority and status, as the table of every event states them.
+TEST(RunEvents, EachEventHasItsPriorityAndItsStatus) {
+  for (const test_support::EventTold& told : test_support::EventsTold()) {
+    SCOPED_TRACE(told.name);
+    const Telling telling = Describe(told.event);
+    EXPECT_EQ(PriorityName(telling.priority), PriorityName(told.priority)) << telling.line;
+    EXPECT_EQ(telling.status, told.status);
   }
 }
 
@@ -140,31 +110,6 @@ TEST(RunEvents, ALongFileTextIsCutAndSaysSo) {
   const std::string long_name(200, 'N');
   EXPECT_EQ(Shown(long_name), std::string(64, 'N') + "...");
   EXPECT_EQ(Shown(std::string(64, 'N')), std::string(64, 'N'));
-}
-
-// systemd shows the last status it got: the events that change what the run is doing bring one,
-// the ones a status would only repeat bring none.
-TEST(RunEvents, StatusesSayWhatTheRunIsDoingNow) {
-  struct Case {
-    RunEvent event;
-    std::string status;
-  };
-  const Case cases[] = {
-      {events::Waiting{"06:00:00", "HANDOFF.TXT"}, "Waiting until 06:00:00 to start BOARD"},
-      {events::DoneForToday{"06:00:00"}, "Done for today: starting BOARD"},
-      {events::InactiveToday{"06:00:00", "Monday"}, "Inactive today: starting BOARD"},
-      {events::HostLinesShifted{{3}, {}, 51, 54}, ""},
-      {events::TargetShown{"06:00:00"}, ""},
-      {events::TargetPassed{"06:00:00", "06:00:07", 7}, ""},
-      {events::EscapePressed{"06:00:00", "05:00:00"}, ""},
-      {events::BoardStarted{"/bin/sh", "BOARD"}, "BOARD running"},
-      {events::BoardReturned{"/bin/sh", 3, 5}, "BOARD returned with status 3"},
-      {events::Failed{"File not found", 53, "E720:003B"}, "Stopped by a failure: File not found"},
-      {events::Signalled{SIGTERM, false}, "Ended by SIGTERM"},
-      {events::Stopped{SIGTSTP}, "Stopped by SIGTSTP"},
-      {events::Continued{}, ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Describe(c.event).status, c.status);
 }
 
 TEST(RunEvents, AFailureLineHoldsItsMessageNumberAndAddress) {

@@ -1,7 +1,6 @@
 #include "host/textfiles.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -9,17 +8,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "testing/as_nobody.h"
 #include "testing/failure_of.h"
 #include "testing/fakes.h"
 #include "testing/temp_dir.h"
@@ -232,30 +231,6 @@ TEST_F(TextFilesTest, DeviceNamesOpenNothingAndOtherNamesAFile) {
   }
 }
 
-// A device channel's record has the usual 128 bytes: a hand-off text too long for a file is
-// too long for the modem's port as well.
-TEST_F(TextFilesTest, DeviceChannelFillsOneRecordOf128Bytes) {
-  struct Case {
-    std::vector<std::size_t> lengths;
-    int failure;  // of the last print; 0 for none
-  };
-  const std::vector<Case> cases{{{126}, 0}, {{127}, 50}, {{124, 0}, 0}, {{125, 0}, 50}};
-  for (const std::string_view name : {"COM1:", "lpt1:", "COM1", "NUL", "PRN.LOG"}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(name) + " " + testing::PrintToString(c.lengths));
-      channels_.OpenRecordFile(name, 1);
-      for (std::size_t i = 0; i + 1 < c.lengths.size(); ++i) {
-        channels_.PrintLine(1, std::string(c.lengths[i], 'p'));
-      }
-      const std::string last(c.lengths.back(), 'q');
-      EXPECT_EQ(FailureNumberOf([&] { channels_.PrintLine(1, last); }), c.failure);
-      EXPECT_EQ(FailureNumberOf([&] { channels_.ReadItem(1); }), 54);
-      channels_.CloseChannel(1);
-    }
-  }
-  EXPECT_TRUE(fs::is_empty("."));
-}
-
 // The superuser passes every permission bit, so as root the opens run in a child that has given
 // up root for the unprivileged user, as a board's programs run.
 TEST_F(TextFilesTest, AccessDeniedFailsWith75) {
@@ -275,17 +250,7 @@ TEST_F(TextFilesTest, AccessDeniedFailsWith75) {
   }
   // The unprivileged user may pass through the scratch directory, but not into SHUT.
   fs::permissions(scratch_.Path(), fs::perms::others_exec, fs::perm_options::add);
-  EXPECT_EXIT(
-      {
-        constexpr uid_t kNobody = 65534;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-          std::fputs("cannot give up root", stderr);
-          std::_Exit(1);
-        }
-        std::fputs(numbers().c_str(), stderr);
-        std::_Exit(0);
-      },
-      ::testing::ExitedWithCode(0), "^75 75 75$");
+  EXPECT_EXIT(test_support::ReportAsNobody(numbers), ::testing::ExitedWithCode(0), "^75 75 75$");
 }
 
 // A tmpfs of a few inodes over a directory, for the life of the object; only in a mount
@@ -401,24 +366,40 @@ TEST_F(TextFilesTest, RecordModeCreatesAMissingFileEmpty) {
   }
 }
 
-TEST_F(TextFilesTest, PrintLineFillsOneRecordOf128Bytes) {
+// A record holds 128 bytes, its line ends included, on a file and on a device channel alike: a
+// hand-off text too long for a file is too long for the modem's port as well. A device opens
+// nothing, and neither channel can be read.
+TEST_F(TextFilesTest, RecordChannelFillsOneRecordOf128Bytes) {
   struct Case {
+    std::string_view name;
     std::vector<std::size_t> lengths;
     int failure;  // of the last print; 0 for none
   };
   const std::vector<Case> cases{
-      {{126}, 0}, {{127}, 50}, {{124, 0}, 0}, {{125, 0}, 50}, {{0, 0, 0, 0}, 0}, {{300}, 50},
+      {"REC.TXT", {126}, 0},     {"REC.TXT", {127}, 50},       {"REC.TXT", {124, 0}, 0},
+      {"REC.TXT", {125, 0}, 50}, {"REC.TXT", {0, 0, 0, 0}, 0}, {"REC.TXT", {300}, 50},
+      {"COM1:", {126}, 0},       {"COM1:", {127}, 50},         {"COM1:", {124, 0}, 0},
+      {"COM1:", {125, 0}, 50},   {"lpt1:", {126}, 0},          {"lpt1:", {127}, 50},
+      {"lpt1:", {124, 0}, 0},    {"lpt1:", {125, 0}, 50},      {"COM1", {126}, 0},
+      {"COM1", {127}, 50},       {"NUL", {124, 0}, 0},         {"NUL", {125, 0}, 50},
+      {"PRN.LOG", {126}, 0},     {"PRN.LOG", {127}, 50},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.lengths));
-    channels_.OpenRecordFile("REC.TXT", 1);
+    SCOPED_TRACE(std::string(c.name) + " " + testing::PrintToString(c.lengths));
+    channels_.OpenRecordFile(c.name, 1);
     for (std::size_t i = 0; i + 1 < c.lengths.size(); ++i) {
       channels_.PrintLine(1, std::string(c.lengths[i], 'p'));
     }
     const std::string last(c.lengths.back(), 'q');
     EXPECT_EQ(FailureNumberOf([&] { channels_.PrintLine(1, last); }), c.failure);
+    EXPECT_EQ(FailureNumberOf([&] { channels_.ReadItem(1); }), 54);
     channels_.CloseChannel(1);
   }
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(".")) {
+    files.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(files, std::vector<std::string>{"REC.TXT"});
   // A fresh open starts an empty record again.
   channels_.OpenRecordFile("REC.TXT", 1);
   channels_.PrintLine(1, std::string(126, 'p'));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run/tarvelin.h"
+#include "testing/events_told.h"
 #include "testing/fakes.h"
 #include "testing/host_config.h"
 #include "testing/temp_dir.h"
@@ -27,6 +28,7 @@ constexpr const char* kStarting = "info: Starting BOARD: /bin/sh -c BOARD";
 constexpr const char* kReturned = "info: BOARD returned with status 0 after 0 s";
 
 using fakes::PriorityName;
+using test_support::Told;
 
 class RunRecord : public testing::Test {
  protected:
@@ -37,21 +39,17 @@ class RunRecord : public testing::Test {
   }
 
   // Runs the program as main does, with redirected input and output so that a failure asks for
-  // no key; returns its exit status.
+  // no key; returns its exit status, or -1 when it did not end.
   int Run() {
     Host host(m->Parts(false, false));
-    try {
+    return fakes::ExitStatusOf([&] {
       try {
         RunTarvelin(host);
         host.EndProgram();
       } catch (const Failure& failure) {
         host.ErrorStop(failure);
       }
-    } catch (const fakes::Exited& exited) {
-      return exited.status;
-    }
-    ADD_FAILURE() << "the program did not end";
-    return -1;
+    });
   }
   // The log as "priority: text" lines.
   std::vector<std::string> Lines() const {
@@ -136,35 +134,35 @@ TEST_F(RunRecord, ANoticeTellsTheTargetAndThatBoardStartsAtOnce) {
   };
   for (const Case& c :
        {Case{"09:00:00\r\n", "info: Done for today: the target 09:00:00 has passed; starting BOARD",
-             "Done for today: starting BOARD"},
+             Told("done for today").status},
         Case{"11:00:00\r\nY\r\nMonday\r\n",
              "info: Inactive on Monday (target 11:00:00); starting BOARD",
-             "Inactive today: starting BOARD"}}) {
+             Told("inactive today").status}}) {
     Restart();
     directory.WriteFile("TARVELIN.DAT", c.schedule);
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(Lines(), (std::vector<std::string>{c.line, kStarting, kReturned}));
-    EXPECT_EQ(m->status.sent, (std::vector<std::string>{c.status, "BOARD running",
-                                                        "BOARD returned with status 0"}));
+    EXPECT_EQ(m->status.sent, (std::vector<std::string>{c.status, Told("BOARD started").status,
+                                                        Told("BOARD returned 0").status}));
   }
 }
 
 TEST_F(RunRecord, TheWaitAndBoardAreTheStatusesOfARun) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(m->status.sent,
-            (std::vector<std::string>{"Waiting until 10:00:05 to start BOARD", "BOARD running",
-                                      "BOARD returned with status 0"}));
+            (std::vector<std::string>{Told("waiting").status, Told("BOARD started").status,
+                                      Told("BOARD returned 0").status}));
 }
 
 TEST_F(RunRecord, AFailureIsAnErrorInTheLogAndTheLastStatus) {
   std::filesystem::remove("PCBOARD.DAT");
   EXPECT_EQ(Run(), 0);
   ASSERT_EQ(m->log.lines.size(), 1u);
-  EXPECT_EQ(m->log.lines[0].priority, LogPriority::Error);
+  EXPECT_EQ(PriorityName(m->log.lines[0].priority), PriorityName(Told("failed").priority));
   EXPECT_TRUE(m->log.lines[0].text.starts_with(
       "Stopped by a failure: File not found, error 53, at address "))
       << m->log.lines[0].text;
-  EXPECT_EQ(m->status.sent, (std::vector<std::string>{"Stopped by a failure: File not found"}));
+  EXPECT_EQ(m->status.sent, (std::vector<std::string>{Told("failed").status}));
 }
 
 TEST_F(RunRecord, BoardsExitStatusComesFromTheLauncher) {
@@ -190,9 +188,9 @@ TEST_F(RunRecord, AStopAndTheContinueAreLoggedAndTheWaitIsTheStatusAgain) {
                          kWaiting, "info: Stopped by SIGTSTP", "info: Continued",
                          "info: The clock shows the target 10:00:05", kStarting, kReturned}));
   EXPECT_EQ(m->status.sent,
-            (std::vector<std::string>{"Waiting until 10:00:05 to start BOARD", "Stopped by SIGTSTP",
-                                      "Waiting until 10:00:05 to start BOARD", "BOARD running",
-                                      "BOARD returned with status 0"}));
+            (std::vector<std::string>{Told("waiting").status, Told("stopped").status,
+                                      Told("waiting").status, Told("BOARD started").status,
+                                      Told("BOARD returned 0").status}));
 }
 
 // Stopped from outside (SIGSTOP), the program sees only the continue.

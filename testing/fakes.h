@@ -227,6 +227,17 @@ class Ending final : public tarvelin::Ending {
   [[noreturn]] void Exit(int status) override { throw Exited{status}; }
 };
 
+// The status `run` ended the program with through the fake ending, or -1 when it returned.
+template <typename Run>
+int ExitStatusOf(Run&& run) {
+  try {
+    run();
+  } catch (const Exited& exited) {
+    return exited.status;
+  }
+  return -1;
+}
+
 // Every fake together, and a host built on them.
 struct Machine {
   Clock clock;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstddef>
 #include <optional>
 #include <regex>
 
@@ -36,11 +38,31 @@ bool IsTimeText(std::string_view text) {
   return true;
 }
 
+bool WaitScreenShown(const Session& session) {
+  if (session.RowText(test_support::kEscapeRow).find(kEscapeLine) == std::string::npos ||
+      !IsTimeText(ClockText(session))) {
+    return false;
+  }
+  // A whole frame is one write, but the terminal may hand it over in pieces. It is all in once
+  // its last row has been painted to the end, where the cursor rests until a tick places it
+  // again.
+  const std::string& raw = session.Raw();
+  const size_t erase = raw.rfind("\x1b[2J");
+  if (erase == std::string::npos) return false;
+  std::string last_row = "\x1b[";
+  last_row += std::to_string(test_support::kRows) + ";1H";
+  const size_t at = raw.find(last_row, erase);
+  if (at == std::string::npos) return false;
+  if (session.CursorRow() == test_support::kRows && session.CursorCol() == test_support::kCols) {
+    return true;
+  }
+  static const std::regex kPlaced("\x1b\\[[0-9]*;[0-9]*H");
+  return std::regex_search(raw.begin() + static_cast<std::ptrdiff_t>(at + last_row.size()),
+                           raw.end(), kPlaced);
+}
+
 bool WaitForWaitScreen(Session& session) {
-  return session.WaitUntil([&session] {
-    return session.RowText(test_support::kEscapeRow).find(kEscapeLine) != std::string::npos &&
-           IsTimeText(ClockText(session));
-  });
+  return session.WaitUntil([&session] { return WaitScreenShown(session); });
 }
 
 void ExpectTerminalHandedBack(const Session& session) { session.ExpectHandedBack(); }
@@ -58,7 +80,8 @@ void EndWithEscapeBoardBelowClock(Session& session) {
 }
 
 int PressUntilExit(Session& session, std::string_view key) {
-  for (int attempt = 0; attempt < 50 && !session.Exited(); ++attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
+  while (!session.Exited() && std::chrono::steady_clock::now() < deadline) {
     session.Type(key);
     session.WaitUntil([&session] { return session.Exited(); }, 200ms);
   }

@@ -44,7 +44,9 @@ std::string ShellQuote(std::string_view text);
 std::string ClockText(const Session& session);
 // "hh:mm:ss" with digits in every place.
 bool IsTimeText(std::string_view text);
-// The wait screen is complete once the Escape line and the first clock are in.
+// The wait screen is complete once the Escape line and the first clock are in, and the rest of
+// the frame they came in.
+bool WaitScreenShown(const Session& session);
 bool WaitForWaitScreen(Session& session);
 
 // The whole text matches the regular expression.
@@ -83,8 +85,8 @@ void EndWithEscape(Session& session);
 void EndWithEscapeBoardBelowClock(Session& session);
 
 // The prompt throws away what was typed during its pause, and that pause cannot be seen from
-// outside: keep pressing the key, every 200 ms, until the program takes one. Gives the exit
-// status.
+// outside: keep pressing the key, every 200 ms, until the program takes one, for at most the
+// default timeout. Gives the exit status.
 int PressUntilExit(Session& session, std::string_view key);
 // Waits for the key prompt on that row, then presses "x" until the program ends.
 int AnswerPrompt(Session& session, int prompt_row);

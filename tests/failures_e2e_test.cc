@@ -153,6 +153,22 @@ TEST_F(Failures, AnyKeyAnswersThePrompt) {
   }
 }
 
+// At the key prompt Ctrl-L is a key like any other and answers it; the report that the operator
+// is left with is drawn whole, without the message over it.
+TEST_F(Failures, CtrlLAnswersThePromptAndLeavesTheReportDrawnWhole) {
+  WriteSchedule("10:30:00");  // and no host file: the report on row 2, the prompt on row 4
+  Session session(Run());
+  ASSERT_TRUE(session.WaitForText(4, kPrompt)) << session.ScreenText();
+  const std::string report = session.RowText(2);
+  session.WriteToTerminal("\x1b[0m\x1b[2;1HBroadcast message from root\x1b[4;1H\x1b[2K");
+  ASSERT_TRUE(session.WaitForText(2, "Broadcast"));
+  EXPECT_EQ(PressUntilExit(session, "\x0c"), 0);
+  EXPECT_EQ(session.RowText(2), report);
+  EXPECT_NE(session.RowText(4).find(kPrompt), std::string::npos) << session.ScreenText();
+  EXPECT_FALSE(session.BoardRan());
+  ExpectTerminalHandedBack(session);
+}
+
 TEST_F(Failures, KeyTypedBeforeThePromptDoesNotAnswerIt) {
   Session session(Run());  // no TARVELIN.DAT
   session.Type("x");

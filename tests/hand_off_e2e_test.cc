@@ -4,7 +4,9 @@
 // board's PCBOARD.DAT with the modem's port as item 52 opens nothing. The real program on a
 // pseudo-terminal, its clock set by libfaketime to Monday 21 December 2026.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -13,6 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -52,8 +56,17 @@ TEST_F(HandOffFile, BusyExistingOneIsOpenedForReadingAndTheRunGoesOn) {
   char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("60"), nullptr};
   pid_t busy = -1;
   ASSERT_EQ(posix_spawn(&busy, path.c_str(), nullptr, nullptr, argv, environ), 0);
-  // The file is busy from the moment the kernel has loaded it; a short pause is plenty.
-  usleep(200'000);
+  // The file is busy from the moment the kernel has loaded it, which need not be before
+  // posix_spawn returns: until then the program could still open it for writing.
+  const auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
+  bool refused = false;
+  while (!refused && std::chrono::steady_clock::now() < deadline) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    refused = fd < 0 && errno == ETXTBSY;
+    if (fd >= 0) ::close(fd);
+    if (!refused) ::poll(nullptr, 0, 5);
+  }
+  EXPECT_TRUE(refused) << "the copy of sleep did not start";
 
   Session session(Run());
   EXPECT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/e2e_support.h"
 #include "tests/harness.h"
 
 namespace tarvelin::e2e {
@@ -122,6 +123,27 @@ TEST(Harness, WaitsGiveUpWhenTheTextNeverComes) {
   Session session(Sh("printf 'something else'"));
   EXPECT_FALSE(session.WaitForText(1, "never", 300ms));
   EXPECT_FALSE(session.WaitForRaw("never", 300ms));
+  EXPECT_EQ(session.WaitExit(), 0);
+}
+
+// Under load a frame can come in pieces: the Escape line and the clock may be in while its last
+// rows are not. The wait screen is shown only once the frame's last row is painted to its end,
+// or a tick has placed the cursor after it. Each Enter, not echoed, lets the next piece come.
+TEST(Harness, WaitScreenIsShownOnlyOnceItsFrameIsWhole) {
+  Session session(
+      Sh("stty -echo; printf '\\033[2J\\033[14;18H10:00:00\\033[22;23H%s\\033[25;1H%40s' "
+         "'Hit Escape to return to PCBoard' ''; read x; printf '%40s' ''; read x; "
+         "printf '\\033[14;25H1'; read x; stty echo"));
+  ASSERT_TRUE(session.WaitUntil([&] { return session.CursorRow() == 25; })) << session.ScreenText();
+  EXPECT_EQ(session.CursorCol(), 41);
+  EXPECT_FALSE(WaitScreenShown(session)) << "a frame taken before its last piece";
+  session.Type("\r");
+  EXPECT_TRUE(session.WaitUntil([&] { return WaitScreenShown(session); }));
+  EXPECT_EQ(session.CursorCol(), 80);
+  session.Type("\r");
+  ASSERT_TRUE(session.WaitUntil([&] { return session.CursorRow() == 14; }));
+  EXPECT_TRUE(WaitScreenShown(session)) << "the tick after a whole frame";
+  session.Type("\r");
   EXPECT_EQ(session.WaitExit(), 0);
 }
 

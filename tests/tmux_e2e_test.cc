@@ -322,7 +322,11 @@ TEST_P(TmuxPaneShows, EveryCellOfTheWaitScreenInItsColours) {
     const ScreenDir screen_dir;
     TmuxPane pane(PaneCommand(screen_dir));
     ASSERT_TRUE(pane.WaitUntil([&] { return ShowsWaitScreen(pane); }));
-    EXPECT_EQ(Mismatches(pane.Cells(), flag[0] == 'Y'), "");
+    // The frame may still be coming in after its Escape line: the cells are read once they all
+    // match, or when they never will.
+    std::string mismatches;
+    pane.WaitUntil([&] { return (mismatches = Mismatches(pane.Cells(), flag[0] == 'Y')).empty(); });
+    EXPECT_EQ(mismatches, "");
     EXPECT_EQ(pane.Format("#{cursor_flag}"), "0") << "the cursor shows during the wait";
     EndWithEscape(pane, dir(), !GetParam().through_screen);
   }
@@ -350,21 +354,30 @@ TEST_F(SecondTerminal, WithoutColourEraseTheBlueFillsEveryCell) {
   // The program under the session is GNU screen, which shows its window on the alternate screen
   // of this terminal: what this terminal gets back at the end is screen's doing, not ours.
   session.NoHandBackCheck();
-  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  // What screen draws is screen's, not the program's frame, and it too may come in pieces: the
+  // cells are read once they all match, or when they never will.
+  ASSERT_TRUE(session.WaitUntil([&] {
+    return session.RowText(22).find(kEscapeLine) != std::string::npos &&
+           IsTimeText(ClockText(session));
+  })) << session.ScreenText();
   std::string mismatches;
-  for (int row = 1; row <= 25; ++row) {
-    for (int col = 1; col <= 80; ++col) {
-      const bool escape_line =
-          row == 22 && col >= 23 && col < 23 + static_cast<int>(kEscapeLine.size());
-      const int bg = session.CellAt(row, col).bg;
-      if (bg != (escape_line ? 7 : 1) && mismatches.size() < 400) {
-        // Not " " + std::to_string(…): g++ 12 at -O3 warns of an overlapping copy in it
-        // (-Wrestrict).
-        mismatches += ' ';
-        mismatches += std::to_string(row) + "," + std::to_string(col) + ":" + std::to_string(bg);
+  session.WaitUntil([&] {
+    mismatches.clear();
+    for (int row = 1; row <= 25; ++row) {
+      for (int col = 1; col <= 80; ++col) {
+        const bool escape_line =
+            row == 22 && col >= 23 && col < 23 + static_cast<int>(kEscapeLine.size());
+        const int bg = session.CellAt(row, col).bg;
+        if (bg != (escape_line ? 7 : 1) && mismatches.size() < 400) {
+          // Not " " + std::to_string(…): g++ 12 at -O3 warns of an overlapping copy in it
+          // (-Wrestrict).
+          mismatches += ' ';
+          mismatches += std::to_string(row) + "," + std::to_string(col) + ":" + std::to_string(bg);
+        }
       }
     }
-  }
+    return mismatches.empty();
+  });
   EXPECT_EQ(mismatches, "") << session.ScreenText();
   EXPECT_FALSE(session.CursorVisible());
   session.Type("\x1b");

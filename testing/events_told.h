@@ -1,0 +1,84 @@
+// What the operator reads of each event the run tells: the priority of its log line and the status
+// it sends to the service manager. Stated once, here, for the tests of the events themselves and
+// for those of a whole run, which look their statuses up by name. The events carry what a run of
+// the tests' usual files tells: the target 10:00:05, the hand-off file HANDOFF.TXT, BOARD started
+// by /bin/sh.
+#pragma once
+
+#include <csignal>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/run_events.h"
+
+namespace tarvelin::test_support {
+
+struct EventTold {
+  const char* name;
+  RunEvent event;
+  LogPriority priority;
+  std::string status;  // "" when the event sends none
+};
+
+// Only what kept the board from coming up as planned stands above info. A status comes where what
+// the run is doing changes; systemd shows the last one, so an event it would only repeat sends
+// none.
+inline const std::vector<EventTold>& EventsTold() {
+  static const std::vector<EventTold> table = {
+      {"waiting", events::Waiting{"10:00:05", "HANDOFF.TXT"}, LogPriority::Info,
+       "Waiting until 10:00:05 to start BOARD"},
+      {"done for today", events::DoneForToday{"09:00:00"}, LogPriority::Info,
+       "Done for today: starting BOARD"},
+      {"inactive today", events::InactiveToday{"11:00:00", "Monday"}, LogPriority::Info,
+       "Inactive today: starting BOARD"},
+      // Items taken from other lines than the board's own may keep it from coming up.
+      {"lines shifted, comma", events::HostLinesShifted{{3}, {}, 51, 54}, LogPriority::Warning, ""},
+      {"lines shifted, quote", events::HostLinesShifted{{}, {2}, 52, 55}, LogPriority::Warning, ""},
+      {"target shown", events::TargetShown{"10:00:05"}, LogPriority::Info, ""},
+      {"target passed", events::TargetPassed{"10:00:05", "10:00:12", 7}, LogPriority::Warning, ""},
+      {"date changed", events::DateChanged{"23:59:59", "12-22-2026", "00:00:03"}, LogPriority::Info,
+       ""},
+      {"Escape", events::EscapePressed{"10:00:05", "10:00:02"}, LogPriority::Info, ""},
+      {"end of input", events::EndOfInput{}, LogPriority::Info, "Ended at the end of input"},
+      {"SIGTERM", events::Signalled{SIGTERM, false}, LogPriority::Info, "Ended by SIGTERM"},
+      {"hang-up", events::HungUp{false}, LogPriority::Info, "Ended: the terminal hung up"},
+      {"BOARD started", events::BoardStarted{"/bin/sh", "BOARD"}, LogPriority::Info,
+       "BOARD running"},
+      {"BOARD returned 0", events::BoardReturned{"/bin/sh", 0, 5}, LogPriority::Info,
+       "BOARD returned with status 0"},
+      {"BOARD returned 1", events::BoardReturned{"/bin/sh", 1, 5}, LogPriority::Info,
+       "BOARD returned with status 1"},
+      {"BOARD returned 3", events::BoardReturned{"/bin/sh", 3, 5}, LogPriority::Info,
+       "BOARD returned with status 3"},
+      {"BOARD returned 125", events::BoardReturned{"/bin/sh", 125, 5}, LogPriority::Info,
+       "BOARD returned with status 125"},
+      // The interpreter's own answers: it could not run BOARD, or found none.
+      {"BOARD returned 126", events::BoardReturned{"/bin/sh", 126, 0}, LogPriority::Warning,
+       "BOARD returned with status 126"},
+      {"BOARD returned 127", events::BoardReturned{"/bin/sh", 127, 0}, LogPriority::Warning,
+       "BOARD returned with status 127"},
+      {"BOARD returned 128", events::BoardReturned{"/bin/sh", 128, 5}, LogPriority::Info,
+       "BOARD returned with status 128"},
+      {"BOARD returned 143", events::BoardReturned{"/bin/sh", 143, 5}, LogPriority::Info,
+       "BOARD returned with status 143"},
+      {"BOARD returned, no status", events::BoardReturned{"/bin/sh", -1, 5}, LogPriority::Info,
+       "BOARD returned"},
+      {"failed", events::Failed{"File not found", 53, "E720:003B"}, LogPriority::Error,
+       "Stopped by a failure: File not found"},
+      {"stopped", events::Stopped{SIGTSTP}, LogPriority::Info, "Stopped by SIGTSTP"},
+      {"continued", events::Continued{}, LogPriority::Info, ""},
+  };
+  return table;
+}
+
+// The row of that name.
+inline const EventTold& Told(std::string_view name) {
+  for (const EventTold& told : EventsTold()) {
+    if (told.name == name) return told;
+  }
+  throw std::logic_error("no event told as " + std::string(name));
+}
+
+}  // namespace tarvelin::test_support
