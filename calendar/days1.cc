@@ -7,29 +7,21 @@
 #include <new>
 
 #include "calendar/number.h"
+#include "host/text.h"
 
 namespace tarvelin {
 
 namespace {
 
-// 1 January 1980, a Tuesday: day count 0, hence the order of the weekday names.
+// 1 January 1980, a Tuesday: day count 0.
 constexpr std::string_view kReferenceDate = "01-01-1980";
-
-constexpr std::array<std::string_view, 7> kWeekdayNames{
-    "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday", "Monday"};
+constexpr std::size_t kReferenceWeekday = 1;  // Tuesday's place in kWeekdayNames
 
 constexpr std::array<std::string_view, 12> kMonthNames{
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
 
 constexpr std::array<int, 12> kMonthLengths{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-// The `count` characters from `position` (counted from 1), fewer where the text ends sooner,
-// none when it ends before `position`.
-std::string_view Characters(std::string_view text, std::size_t position, std::size_t count) {
-  if (text.size() < position) return {};
-  return text.substr(position - 1, count);
-}
 
 // Round to nearest float by hand at the top of the range: casting a double beyond the float
 // range is undefined, and a four-character field such as "9E99" gets there.
@@ -49,7 +41,7 @@ float NearestFloat(double value) {
 }
 
 float Field(std::string_view date, std::size_t position, std::size_t count, At at) {
-  return NearestFloat(NumberFromText(Characters(date, position, count), at));
+  return NearestFloat(NumberFromText(Piece(date, position, count), at));
 }
 
 // A field as the whole number the day counts work with (see the header).
@@ -118,8 +110,8 @@ std::string DayName(std::string_view date, At at) {
   // Every count is whole and finite, so the remainder is 0 to 6; the test keeps the index safe
   // even so.
   const bool in_table = remainder >= 0 && remainder < 7;
-  const std::size_t index = in_table ? static_cast<std::size_t>(remainder) : 0;
-  return Owned(kWeekdayNames[index], at);
+  const std::size_t days_on = in_table ? static_cast<std::size_t>(remainder) : 0;
+  return Owned(kWeekdayNames[(kReferenceWeekday + days_on) % kWeekdayNames.size()], at);
 }
 
 }  // namespace tarvelin

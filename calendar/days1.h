@@ -3,6 +3,7 @@
 // position alone and read afresh on every call.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,11 @@ float YearNumber(std::string_view date, At at = At::current());
 // "January" to "December", or the empty text unless the month number is exactly 1 to 12.
 std::string MonthName(std::string_view date, At at = At::current());
 
-// One of the seven weekday names ("Monday" ...) for any date, by the Gregorian calendar.
+// The seven weekday names, the week from Monday on.
+inline constexpr std::array<std::string_view, 7> kWeekdayNames{
+    "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+
+// One of kWeekdayNames for any date, by the Gregorian calendar.
 std::string DayName(std::string_view date, At at = At::current());
 
 // The steps of DayName. Counts are whole numbers held in a double: exact for every year below

@@ -14,6 +14,8 @@
 #include <optional>
 #include <utility>
 
+#include "host/text.h"
+
 namespace tarvelin {
 
 namespace {
@@ -34,14 +36,6 @@ struct Attempt {
 };
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameApartFromCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return AsciiUpper(x) == AsciiUpper(y);
-         });
-}
 
 bool NamesDrive(std::string_view name) {
   return name.size() >= 2 && name[1] == ':' && IsAsciiLetter(name[0]);

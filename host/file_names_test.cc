@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/failure_of.h"
 #include "testing/as_nobody.h"
+#include "testing/failure_of.h"
 #include "testing/fakes.h"
 #include "testing/temp_dir.h"
 

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "host/cp437.h"
+#include "host/text.h"
 
 namespace tarvelin {
 
@@ -103,8 +104,8 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(bool timed_out) const {
   }
   // ASCII letters only, whatever the locale: in a Turkish one tolower('I')
   // is not 'i'.
-  if (second >= 'a' && second <= 'z') return {2, ExtendedKey(kAltLetter[second - 'a'])};
-  if (second >= 'A' && second <= 'Z') return {2, ExtendedKey(kAltLetter[second - 'A'])};
+  const char letter = AsciiUpper(second);
+  if (letter >= 'A' && letter <= 'Z') return {2, ExtendedKey(kAltLetter[letter - 'A'])};
   // ESC before another ESC or a control byte stands for itself.
   if (second == kEsc || static_cast<unsigned char>(second) < 0x20) return {1, KeyText(1, kEsc)};
   return {2, KeyText{}};

@@ -1,13 +1,10 @@
 #include "host/run_events.h"
 
 #include <csignal>
-#include <cstdio>
 
 namespace tarvelin {
 
 namespace {
-
-constexpr std::size_t kLongestShown = 64;
 
 // Where BOARD was not started, the line says so: the board stays down.
 std::string WithoutBoard(bool board_started) {
@@ -137,30 +134,6 @@ Telling Describe(const RunEvent& event) {
 
 events::Failed FailedEvent(const Failure& failure) {
   return {failure.what(), failure.number(), failure.location()};
-}
-
-std::string Shown(std::string_view text) {
-  std::string shown;
-  for (const char c : text.substr(0, kLongestShown)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F && c != '\\') {
-      shown += c;
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      shown += escaped;
-    }
-  }
-  if (text.size() > kLongestShown) shown += "...";
-  return shown;
-}
-
-std::string DurationText(long long seconds) {
-  const long long hours = seconds / 3600, minutes = seconds / 60 % 60;
-  std::string text;
-  if (hours > 0) text += std::to_string(hours) + " h ";
-  if (hours > 0 || minutes > 0) text += std::to_string(minutes) + " min ";
-  return text + std::to_string(seconds % 60) + " s";
 }
 
 std::string SignalName(int signal) {

@@ -14,6 +14,7 @@
 
 #include "host/failure.h"
 #include "host/system_log.h"
+#include "host/text.h"  // Shown, DurationText: how the lines write texts and durations
 
 namespace tarvelin::events {
 
@@ -112,11 +113,6 @@ Telling Describe(const RunEvent& event);
 
 events::Failed FailedEvent(const Failure& failure);
 
-// A text from a file as it may go into a line: printable ASCII as it is,
-// a backslash and every other byte as \xHH, and no more than 64 bytes of it.
-std::string Shown(std::string_view text);
-// "2 h 5 min 7 s", without the larger units that are zero.
-std::string DurationText(long long seconds);
 // "SIGTERM" for the signals the program acts on; "signal 9" for others.
 std::string SignalName(int signal);
 

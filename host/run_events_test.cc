@@ -62,18 +62,6 @@ TEST(RunEvents, ShiftedItemsNameTheLinesAndWhereItems52And55CameFrom) {
   for (const Case& c : cases) EXPECT_EQ(Describe(c.event).line, c.line);
 }
 
-TEST(RunEvents, DurationsLeaveOutOnlyTheLargerUnitsThatAreZero) {
-  struct Case {
-    long long seconds;
-    const char* text;
-  };
-  for (const Case& c :
-       {Case{0, "0 s"}, Case{59, "59 s"}, Case{60, "1 min 0 s"}, Case{3600, "1 h 0 min 0 s"},
-        Case{3723, "1 h 2 min 3 s"}, Case{90061, "25 h 1 min 1 s"}}) {
-    EXPECT_EQ(DurationText(c.seconds), c.text) << c.seconds;
-  }
-}
-
 // The target and item 52 are whatever the files hold, and the interpreter's path whatever SHELL
 // holds: a line end would split a STATUS= datagram or forge a second log line, and an escape
 // sequence would reach whoever reads the log on a terminal.
@@ -104,12 +92,6 @@ TEST(RunEvents, TextsFromOutsideArriveAsOneLineOfPrintableText) {
       }
     }
   }
-}
-
-TEST(RunEvents, ALongFileTextIsCutAndSaysSo) {
-  const std::string long_name(200, 'N');
-  EXPECT_EQ(Shown(long_name), std::string(64, 'N') + "...");
-  EXPECT_EQ(Shown(std::string(64, 'N')), std::string(64, 'N'));
 }
 
 TEST(RunEvents, AFailureLineHoldsItsMessageNumberAndAddress) {

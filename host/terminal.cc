@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/descriptors.h"
+#include "host/text.h"
 
 namespace tarvelin {
 
@@ -63,9 +64,8 @@ void GiveTerminalBackInHandler() {
 }
 
 bool SaysUtf8(std::string_view name) {
-  std::string lower;
-  for (const char c : name) lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+  const std::string upper = AsciiUpper(name);
+  return upper.find("UTF-8") != std::string::npos || upper.find("UTF8") != std::string::npos;
 }
 
 bool LocaleIsUtf8() {

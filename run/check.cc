@@ -20,6 +20,7 @@
 #include "host/item_reader.h"
 #include "host/launch.h"
 #include "host/service_status.h"
+#include "host/text.h"
 #include "host/textfiles.h"
 #include "run/handoff.h"
 #include "run/schedule.h"
@@ -45,36 +46,9 @@ constexpr int kAnswerMillis = 5000;
 constexpr Nanos kEscapeAfter = Nanos{26} * 3600 * kSecond;
 constexpr char kCtrlZ = '\x1a';
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t kLongestQuoted = 80;
 // Items that name no weekday are each told up to this many; the rest are
 // counted.
 constexpr std::size_t kMostUnnamedDays = 10;
-// The week that starts on this Monday gives the seven weekday names.
-constexpr std::string_view kMonday = "12-21-2026";
-
-// A text from a file as the report shows it: in double quotes, each byte
-// that is not printable ASCII as \xNN, so that no byte of a file reaches a
-// terminal raw.
-// A text too long for one line of the report (a file without CR reads as
-// one item) is cut, and its length given.
-std::string Quoted(std::string_view text) {
-  std::string quoted = "\"";
-  for (const char c : text.substr(0, kLongestQuoted)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      quoted += c;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(byte));
-      quoted += hex;
-    }
-  }
-  quoted += '"';
-  if (text.size() > kLongestQuoted) {
-    quoted += "... (" + std::to_string(text.size()) + " characters)";
-  }
-  return quoted;
-}
 
 // The clock's text at a second of the day; 86400 gives 24:00:00.
 std::string ClockTextAt(int second) {
@@ -118,25 +92,10 @@ bool WrittenAsClockTime(std::string_view text) {
   return text[3] <= '5' && text[6] <= '5';
 }
 
-std::string Duration(Nanos span) {
-  const long long seconds = (span + kSecond / 2) / kSecond;
-  return std::to_string(seconds / 3600) + " h " + std::to_string(seconds / 60 % 60) + " min " +
-         std::to_string(seconds % 60) + " s";
-}
-
-std::vector<std::string> WeekdayNames() {
-  std::vector<std::string> names;
-  for (int day = 0; day < 7; ++day) {
-    std::string date(kMonday);
-    date[4] = static_cast<char>(date[4] + day);
-    names.push_back(DayName(date));
-  }
-  return names;
-}
-
-std::optional<std::string> NamedWeekday(std::string_view item) {
-  for (const std::string& name : WeekdayNames()) {
-    if (UpperCase(item) == UpperCase(name)) return name;
+// The place in kWeekdayNames of the weekday an item names, as a run compares it.
+std::optional<std::size_t> NamedWeekday(std::string_view item) {
+  for (std::size_t day = 0; day < kWeekdayNames.size(); ++day) {
+    if (SameApartFromCase(item, kWeekdayNames[day])) return day;
   }
   return std::nullopt;
 }
@@ -358,7 +317,7 @@ class DryLog final : public SystemLog {
 // ---- What one dry run did --------------------------------------------------
 
 struct DaysSeen {
-  std::array<bool, 7> named{};  // by the weekday's place in WeekdayNames
+  std::array<bool, kWeekdayNames.size()> named{};  // by the weekday's place in kWeekdayNames
   std::vector<std::pair<std::size_t, std::string>> unnamed;  // the first few, quoted
   std::size_t more_unnamed = 0;
   std::size_t count = 0;
@@ -400,10 +359,8 @@ std::string StepOf(const FileStep& step) {
 
 void NoteDay(DaysSeen& days, std::size_t item, std::string_view text) {
   ++days.count;
-  const std::vector<std::string> names = WeekdayNames();
-  if (const std::optional<std::string> name = NamedWeekday(text)) {
-    days.named[static_cast<std::size_t>(std::find(names.begin(), names.end(), *name) -
-                                        names.begin())] = true;
+  if (const std::optional<std::size_t> day = NamedWeekday(text)) {
+    days.named[*day] = true;
     return;
   }
   if (days.unnamed.size() < kMostUnnamedDays) {
@@ -511,11 +468,10 @@ std::vector<std::string> ScheduleFacts(const DryRun& read) {
     facts.push_back(std::string("colour: ") + (ColourFlagSet(*read.flag) ? "yes (" : "no (") +
                     Quoted(*read.flag) + ")");
     std::string line = "inactive days:";
-    const std::vector<std::string> names = WeekdayNames();
     bool any = false;
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t i = 0; i < kWeekdayNames.size(); ++i) {
       if (read.days.named[i]) {
-        line += " " + names[i];
+        line += " " + std::string(kWeekdayNames[i]);
         any = true;
       }
     }
@@ -607,7 +563,8 @@ std::vector<std::string> InspectCommand(Findings& findings, const DryLauncher& l
 // The wait as the run waited it.
 std::string WaitText(const Clock& clock, const DryRun& run) {
   if (Told<events::EscapePressed>(run)) return "waits until Escape is pressed, then starts BOARD";
-  const std::string waits = "waits " + Duration(run.ended_wait_at - run.started_at) + ", until ";
+  const long long seconds = (run.ended_wait_at - run.started_at + kSecond / 2) / kSecond;
+  const std::string waits = "waits " + DurationText(seconds, ZeroUnits::kWritten) + ", until ";
   if (Told<events::DateChanged>(run)) return waits + "midnight, then starts BOARD";
   return waits + "the clock shows " + TimeText(clock.Local(run.ended_wait_at)) +
          ", then starts BOARD";

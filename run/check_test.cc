@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -149,13 +150,14 @@ TEST_F(CheckTest, SaysWhatARunAtTheSameMomentDoes) {
       const std::string row1 = fakes::RowText(host.screen(), 1);
       EXPECT_EQ(run_line.starts_with("run now: done"), row1 == "TARVELIN IS DONE FOR TODAY!!!");
       EXPECT_EQ(run_line.starts_with("run now: inactive"), row1 == "TARVELIN IS INACTIVE TODAY!!!");
-      if (run_line.starts_with("run now: waits")) {
-        // The fake clock stands where the wait ended.
-        const long long waited = (machine.clock.now - start + kSecond / 2) / kSecond;
-        const std::string duration = std::to_string(waited / 3600) + " h " +
-                                     std::to_string(waited / 60 % 60) + " min " +
-                                     std::to_string(waited % 60) + " s";
-        EXPECT_TRUE(run_line.starts_with("run now: waits " + duration + ",")) << run_line;
+      long long hours = 0, minutes = 0, seconds = 0;
+      if (std::sscanf(c.run_line, "run now: waits %lld h %lld min %lld s,", &hours, &minutes,
+                      &seconds) == 3) {
+        // The fake clock stands where the wait ended: as long after the start as the case says,
+        // to the nearest second.
+        const Nanos said = ((hours * 60 + minutes) * 60 + seconds) * kSecond;
+        EXPECT_NEAR(static_cast<double>(machine.clock.now - start), static_cast<double>(said),
+                    static_cast<double>(kSecond / 2));
       }
     } else {
       EXPECT_EQ(report.status, kCheckFailure) << report.text;
@@ -255,7 +257,7 @@ TEST_F(CheckTest, AGoodPairOfFilesIsReportedFactByFact) {
       "clock: 01:00:00, Monday 12-21-2026",
       // The clock shows 06:00:00 from 05:59:59.5 on.
       "run now: waits 4 h 59 min 59 s, until the clock shows 06:00:00, then starts BOARD",
-      "hand-off file: \"WORK/HANDOFF.TXT\", exists (PCBOARD.DAT item 52 \"work\\handoff.txt\")",
+      "hand-off file: \"WORK/HANDOFF.TXT\", exists (PCBOARD.DAT item 52 \"work\\\\handoff.txt\")",
       "hand-off text: 11 characters, at most 124 (PCBOARD.DAT item 55)",
       "interpreter: \"/bin/sh\" (SHELL)",
       "BOARD: \"" + board_path + "/BOARD\"",
@@ -310,14 +312,14 @@ TEST_F(CheckTest, TheHandOffFileIsLookedUpNotOpened) {
   const std::vector<Case> cases = {
       {"NEW.TXT",
        "hand-off file: \"NEW.TXT\", will be created empty (PCBOARD.DAT item 52 \"NEW.TXT\")"},
-      {"bin\\board", "hand-off file: \"bin/BOARD\", exists (PCBOARD.DAT item 52 \"bin\\board\")"},
+      {"bin\\board", "hand-off file: \"bin/BOARD\", exists (PCBOARD.DAT item 52 \"bin\\\\board\")"},
       {"COM1:", "hand-off file: \"COM1:\", a device (PCBOARD.DAT item 52 \"COM1:\")"},
       {"com7:", "hand-off file: \"com7:\", a device (PCBOARD.DAT item 52 \"com7:\")"},
       {"LPT3:X", "hand-off file: \"LPT3:X\", a device (PCBOARD.DAT item 52 \"LPT3:X\")"},
       {"COM1", "hand-off file: \"COM1\", a device (PCBOARD.DAT item 52 \"COM1\")"},
       {"nul", "hand-off file: \"nul\", a device (PCBOARD.DAT item 52 \"nul\")"},
       {"LOGS\\prn.log",
-       "hand-off file: \"LOGS\\prn.log\", a device (PCBOARD.DAT item 52 \"LOGS\\prn.log\")"},
+       "hand-off file: \"LOGS\\\\prn.log\", a device (PCBOARD.DAT item 52 \"LOGS\\\\prn.log\")"},
       {"PORT1F",
        "hand-off file: \"PORT1F\", will be created empty (PCBOARD.DAT item 52 \"PORT1F\")"},
   };
@@ -433,13 +435,15 @@ TEST_F(CheckTest, LongItemsAndManyWrongDaysAreCut) {
 }
 
 // Nothing of a file reaches the report raw, and of PCBOARD.DAT only item 52 and item 55's length.
+// The four characters \x1b in a file read otherwise than an ESC byte.
 TEST_F(CheckTest, FileTextsAreQuotedAndTheHostFileKeepsItsSecrets) {
-  directory.WriteFile("TARVELIN.DAT", "\x1b[2J\x7f\xe9\r\nN\r\n");
+  directory.WriteFile("TARVELIN.DAT", "\x1b[2J\\x1b\x7f\xe9\r\nN\r\n");
   std::string host = HostConfig("HANDOFF.TXT", "text of item 55");
   host.replace(host.find("setting 3"), 9, "SECRET");
   directory.WriteFile("PCBOARD.DAT", host);
   const CheckReport report = Check(0, 0, 0);
-  EXPECT_TRUE(HasLine(LinesOf(report.text), "target: \"\\x1b[2J\\x7f\\xe9\"")) << report.text;
+  EXPECT_TRUE(HasLine(LinesOf(report.text), "target: \"\\x1b[2J\\\\x1b\\x7f\\xe9\""))
+      << report.text;
   for (const char c : report.text) {
     const auto byte = static_cast<unsigned char>(c);
     EXPECT_TRUE(c == '\n' || (byte >= 0x20 && byte < 0x7f)) << static_cast<int>(byte);

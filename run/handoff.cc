@@ -1,5 +1,6 @@
 #include "run/handoff.h"
 
+#include "host/text.h"
 #include "run/schedule.h"
 
 namespace tarvelin {
@@ -29,7 +30,7 @@ Pass ReadUpTo(Channels& files, float count, At at = At::current()) {
   Pass pass;
   for (float counter = 1.0f; counter <= count; counter += 1.0f) {
     pass.item = files.ReadItem(kHostChannel, at);
-    if (counter == 1.0f) pass.board_title = UpperCase(pass.item).starts_with(kBoardTitle);
+    if (counter == 1.0f) pass.board_title = AsciiUpper(pass.item).starts_with(kBoardTitle);
   }
   pass.line = files.LinesOf(kHostChannel, at).item_line;
   return pass;

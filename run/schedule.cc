@@ -4,15 +4,11 @@
 
 #include "calendar/days1.h"
 #include "calendar/number.h"
+#include "host/text.h"
 
 namespace tarvelin {
 
 namespace {
-
-// The n characters from position p (counted from 1), or fewer near the end.
-std::string_view Piece(std::string_view text, std::size_t p, std::size_t n) {
-  return text.size() < p ? std::string_view{} : text.substr(p - 1, n);
-}
 
 // Numbers are compared as 32-bit floats; beyond a float's range they are
 // infinite.
@@ -42,14 +38,6 @@ bool TargetPassed(std::string_view now, std::string_view target, At at) {
 bool ClockCanShow(std::string_view target, At at) { return !TargetPassed(target, "24:00:00", at); }
 
 bool ColourFlagSet(std::string_view flag) { return flag == "Y" || flag == "y"; }
-
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
 
 // The steps of CheckSchedule, in its order, each failing call on a line of
 // its own. A failure's address is the line of its call: moving a step to
@@ -83,8 +71,10 @@ Schedule CheckSchedule(Host& host, std::string_view today) {
     return schedule;
   }
   schedule.colour_flag = ReadColourFlag(files);
-  const std::string weekday = UpperCase(DayName(today));
-  const auto is_today = [&weekday](const std::string& item) { return UpperCase(item) == weekday; };
+  const std::string weekday = DayName(today);
+  const auto is_today = [&weekday](const std::string& item) {
+    return SameApartFromCase(item, weekday);
+  };
   if (ScanDays(files, is_today)) schedule.outcome = ScheduleOutcome::InactiveToday;
   return schedule;
 }

@@ -34,7 +34,5 @@ bool TargetPassed(std::string_view now, std::string_view target, At at = At::cur
 // same way: the target is at most 24:00:00.
 bool ClockCanShow(std::string_view target, At at = At::current());
 bool ColourFlagSet(std::string_view flag);
-// Upper case of a to z only.
-std::string UpperCase(std::string_view text);
 
 }  // namespace tarvelin
