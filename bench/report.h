@@ -30,8 +30,8 @@ Figures Compare(const ProcSample& before, const ProcSample& after);
 
 struct TarvelinExtras {
   std::vector<double> clock_delays;
-  // The same delay for the others: the floor's clock is read back as ours is; tty-clock shows the second truncated, so its second
-  // begins on the whole second.
+  // The same delay for the others: the floor's clock is read back as ours is; tty-clock shows the
+  // second truncated, so its second begins on the whole second.
   std::vector<double> floor_delays;
   std::vector<double> tty_clock_delays;
   std::vector<double> busy_poll_delays;

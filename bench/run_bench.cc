@@ -109,8 +109,8 @@ void CountCallsPerTick(const Sleepers& sleepers, std::vector<Figures>& figures,
   // On the whole second, as the timed window, and a second away for strace to attach.
   const Nanos from = (RealNow() / kNanosPerSecond + 2) * kNanosPerSecond;
   const Nanos to = from + extras.traced_seconds * kNanosPerSecond;
-  const std::vector<long> calls = CountSyscalls(
-      {sleepers.tarvelin.Pid(), sleepers.floor.Pid(), sleepers.peer.Pid()}, from, to);
+  const std::vector<long> calls =
+      CountSyscalls({sleepers.tarvelin.Pid(), sleepers.floor.Pid(), sleepers.peer.Pid()}, from, to);
   const size_t ticks[] = {ClockDelays(sleepers.watch.Changes(), from, to).size(),
                           ClockDelays(sleepers.floor_watch.Changes(), from, to).size(),
                           WholeSecondDelays(sleepers.peer_updates.Updates(), from, to).size()};
