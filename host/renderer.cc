@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <type_traits>
 #include <utility>
@@ -18,17 +20,25 @@ constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // A cursor jump costs at least six bytes.
 constexpr int kShortGap = 4;
 
-// Cells compared as the four bytes they are: the same as ==, in one step.
+// Cells compared as the four bytes they are, two at a time where they can:
+// the same as ==, in fewer steps.
 static_assert(sizeof(Cell) == 4 && std::has_unique_object_representations_v<Cell>);
 std::uint32_t Bits(const Cell& cell) { return std::bit_cast<std::uint32_t>(cell); }
+std::uint64_t TwoCells(const Cell* cells) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, cells, sizeof bits);
+  return bits;
+}
 
 // The first and last columns (from 1) where a row differs from what is shown;
 // last < first when it does not. A tick changes a digit or two of a row, and
 // the cells around them need no closer look.
 std::pair<int, int> ChangedSpan(const Cell* now, const Cell* shown, int columns) {
   int first = 0;
+  while (first + 2 <= columns && TwoCells(now + first) == TwoCells(shown + first)) first += 2;
   while (first < columns && Bits(now[first]) == Bits(shown[first])) ++first;
   int last = columns;
+  while (last - 2 >= first && TwoCells(now + last - 2) == TwoCells(shown + last - 2)) last -= 2;
   while (last > first && Bits(now[last - 1]) == Bits(shown[last - 1])) --last;
   return {first + 1, last};
 }
