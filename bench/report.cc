@@ -44,16 +44,18 @@ void PrintRow(const std::string& name, const std::vector<Figures>& all, double F
               const char* format) {
   std::cout << "| " << name;
   for (const Figures& figures : all) std::cout << " | " << Cell(figures, figures.*field, format);
-  std::cout << " | " << Ratio(all[0].*field, all[1].*field) << " | "
-            << Ratio(all[0].*field, all[2].*field) << " |\n";
+  for (const Column other : {kFloor, kTtyClock, kBusyPoll}) {
+    std::cout << " | " << Ratio(all[kOurs].*field, all[other].*field);
+  }
+  std::cout << " |\n";
 }
 
 }  // namespace
 
 void PrintTable(const std::vector<Figures>& all, const TarvelinExtras& extras, int seconds) {
   std::cout << "\n### Side by side, " << seconds << " s, pseudo-terminals of 80×25\n\n"
-            << "| figure | tarvelin | tty-clock -s | busy_poll | tarvelin ÷ tty-clock | "
-               "tarvelin ÷ busy_poll |\n|---|---|---|---|---|---|\n";
+            << "| figure | tarvelin | floor_clock | tty-clock -s | busy_poll | tarvelin ÷ floor | "
+               "tarvelin ÷ tty-clock | tarvelin ÷ busy_poll |\n|---|---|---|---|---|---|---|---|\n";
   PrintRow("processor, % of one core (utime+stime)", all, &Figures::cpu_ticks_percent, "%.4f");
   PrintRow("processor, % of one core (scheduler run time)", all, &Figures::cpu_run_percent, "%.5f");
   PrintRow("wake-ups per second (voluntary switches)", all, &Figures::wakeups, "%.2f");
@@ -63,15 +65,17 @@ void PrintTable(const std::vector<Figures>& all, const TarvelinExtras& extras, i
   PrintRow("system calls per new second shown (strace, apart)", all, &Figures::syscalls_per_tick,
            "%.2f");
   PrintRow("peak resident memory (VmHWM), MiB", all, &Figures::peak_mib, "%.2f");
+  const double ours = Median(extras.clock_delays);
   std::cout << "| new second on screen, ms after it is due, median / max | "
-            << MedianMax(extras.clock_delays) << " | " << MedianMax(extras.tty_clock_delays)
-            << " | " << MedianMax(extras.busy_poll_delays) << " | "
-            << Ratio(Median(extras.clock_delays), Median(extras.tty_clock_delays)) << " | "
-            << Ratio(Median(extras.clock_delays), Median(extras.busy_poll_delays)) << " |\n"
+            << MedianMax(extras.clock_delays) << " | " << MedianMax(extras.floor_delays) << " | "
+            << MedianMax(extras.tty_clock_delays) << " | " << MedianMax(extras.busy_poll_delays)
+            << " | " << Ratio(ours, Median(extras.floor_delays)) << " | "
+            << Ratio(ours, Median(extras.tty_clock_delays)) << " | "
+            << Ratio(ours, Median(extras.busy_poll_delays)) << " |\n"
             << "| Escape to BOARD, ms, median / max | " << MedianMax(extras.escapes)
-            << " | – | – | | |\n"
+            << " | – | – | – | | | |\n"
             << "| launch to finished wait screen, ms, median / max | " << MedianMax(extras.ready)
-            << " | – | – | | |\n";
+            << " | – | – | – | | | |\n";
   std::cout << "\nClock texts seen in the window: " << extras.clock_delays.size() << " in "
             << extras.seconds_in_window << " s. The stand-in BOARD takes "
             << Format("%.2f", extras.stand_in)
@@ -79,7 +83,9 @@ void PrintTable(const std::vector<Figures>& all, const TarvelinExtras& extras, i
                "figure. The system calls were counted by strace in "
             << extras.traced_seconds
             << " s of their own after the timed window, since strace slows every call it sees; "
-               "the busy poll is not traced.\n";
+               "the busy poll is not traced. The floor is the least program that shows the same "
+               "clock: one timer armed once, one poll, the timer's read and one write a second, "
+               "the time kept by counting (floor_clock.c).\n";
 }
 
 struct Verdict {
@@ -88,16 +94,20 @@ struct Verdict {
 };
 
 void PrintGoals(const std::vector<Figures>& all, const TarvelinExtras& extras) {
-  const Figures& ours = all[0];
+  const Figures& ours = all[kOurs];
+  const Figures& tty_clock = all[kTtyClock];
   const double cpu = ours.cpu_run_percent;
-  const double busy_times = cpu > 0 ? all[2].cpu_run_percent / cpu : INFINITY;
-  const double of_tty_clock = all[1].valid ? cpu / all[1].cpu_run_percent : NAN;
+  const double busy_times = cpu > 0 ? all[kBusyPoll].cpu_run_percent / cpu : INFINITY;
+  const double of_tty_clock = tty_clock.valid ? cpu / tty_clock.cpu_run_percent : NAN;
+  const double of_floor = all[kFloor].valid ? cpu / all[kFloor].cpu_run_percent : NAN;
   const std::vector<Verdict> verdicts = {
       {cpu < 0.1, "under 0.1% of one core while waiting: " + Format("%.5f%%", cpu)},
       {busy_times > 1000, "over 1000× below the busy poll: " + Format("%.0f×", busy_times)},
-      {all[1].valid && cpu < all[1].cpu_run_percent, "below tty-clock: " + Format("%.5f%%", cpu) +
-                                                         " against " +
-                                                         Format("%.5f%%", all[1].cpu_run_percent)},
+      {of_floor <= 1.10,
+       "processor time at most 1.10× the floor's, in the same run: " + Format("%.2f×", of_floor)},
+      {tty_clock.valid && cpu < tty_clock.cpu_run_percent,
+       "below tty-clock: " + Format("%.5f%%", cpu) + " against " +
+           Format("%.5f%%", tty_clock.cpu_run_percent)},
       {of_tty_clock <= 0.35, "processor time at most 0.35 of tty-clock's, in the same run: " +
                                  Format("%.2f", of_tty_clock)},
       {ours.wakeups <= 2.2, "at most ~2 wake-ups/s: " + Format("%.2f/s", ours.wakeups)},

@@ -1,6 +1,7 @@
 #pragma once
 
-// The side-by-side figures of tarvelin, tty-clock and the busy poll, and how they are printed.
+// The side-by-side figures of tarvelin, the floor, tty-clock and the busy poll, and how they are
+// printed.
 
 #include <cmath>
 #include <string>
@@ -22,12 +23,16 @@ struct Figures {
   double syscalls_per_tick = NAN;  // per new second shown, counted apart by strace
 };
 
+// The columns of the side-by-side table, in the order of its figures.
+enum Column : std::size_t { kOurs, kFloor, kTtyClock, kBusyPoll };
+
 Figures Compare(const ProcSample& before, const ProcSample& after);
 
 struct TarvelinExtras {
   std::vector<double> clock_delays;
-  // The same delay for the two others: tty-clock shows the second truncated, so its second
-  // begins on the whole second.
+  // The same delay for the others: the floor's clock is read back as ours is; tty-clock shows the
+  // second truncated, so its second begins on the whole second.
+  std::vector<double> floor_delays;
   std::vector<double> tty_clock_delays;
   std::vector<double> busy_poll_delays;
   // The bytes a tick needs at the least, over the ticks of the window: a cursor move to the

@@ -1,5 +1,5 @@
-// The side-by-side run: tarvelin, tty-clock and the busy poll at the same time, each on its own
-// pseudo-terminal, then Escape trials for the delay from the key to BOARD.
+// The side-by-side run: tarvelin, the floor, tty-clock and the busy poll at the same time, each on
+// its own pseudo-terminal, then Escape trials for the delay from the key to BOARD.
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,6 +17,9 @@
 #ifndef BUSY_POLL_BINARY
 #error "BUSY_POLL_BINARY must name the busy-poll baseline"
 #endif
+#ifndef FLOOR_CLOCK_BINARY
+#error "FLOOR_CLOCK_BINARY must name the least clock, the floor"
+#endif
 
 extern char** environ;
 
@@ -25,7 +28,7 @@ namespace {
 
 constexpr auto kWarmUp = 1s;
 constexpr int kLongestTrace = 10;  // seconds
-constexpr const char* kTtyClock = "tty-clock";
+constexpr const char* kTtyClockName = "tty-clock";
 
 // The delay from the Escape byte to the start of BOARD, in ms; NAN when BOARD did not start.
 double PressEscape(PtyProcess& process, const TempDir& space) {
@@ -88,21 +91,34 @@ LaunchPlan PeerPlan(const TempDir& space, std::vector<std::string> argv) {
   return LaunchPlan{std::move(argv), BaseEnvironment(space), space.Path(), kRows, kCols};
 }
 
-// The system calls of tarvelin and tty-clock per new second, in a window of their own after the
-// one that is timed: strace slows every call it sees.
-void CountCallsPerTick(const PtyProcess& tarvelin, const PtyProcess& peer, const ClockWatch& watch,
-                       const UpdateWatch& peer_updates, std::vector<Figures>& figures,
+// The three clocks that sleep, and how each one's new seconds are seen.
+struct Sleepers {
+  const PtyProcess& tarvelin;
+  const ClockWatch& watch;
+  const PtyProcess& floor;
+  const ClockWatch& floor_watch;
+  const PtyProcess& peer;
+  const UpdateWatch& peer_updates;
+};
+
+// The system calls of the three per new second, in a window of their own after the one that is
+// timed: strace slows every call it sees.
+void CountCallsPerTick(const Sleepers& sleepers, std::vector<Figures>& figures,
                        TarvelinExtras& extras, int seconds) {
   extras.traced_seconds = std::min(seconds, kLongestTrace);
   // On the whole second, as the timed window, and a second away for strace to attach.
   const Nanos from = (RealNow() / kNanosPerSecond + 2) * kNanosPerSecond;
   const Nanos to = from + extras.traced_seconds * kNanosPerSecond;
-  const std::vector<long> calls = CountSyscalls({tarvelin.Pid(), peer.Pid()}, from, to);
-  const size_t ticks[] = {ClockDelays(watch.Changes(), from, to).size(),
-                          WholeSecondDelays(peer_updates.Updates(), from, to).size()};
+  const std::vector<long> calls =
+      CountSyscalls({sleepers.tarvelin.Pid(), sleepers.floor.Pid(), sleepers.peer.Pid()}, from, to);
+  const size_t ticks[] = {ClockDelays(sleepers.watch.Changes(), from, to).size(),
+                          ClockDelays(sleepers.floor_watch.Changes(), from, to).size(),
+                          WholeSecondDelays(sleepers.peer_updates.Updates(), from, to).size()};
+  const Column columns[] = {kOurs, kFloor, kTtyClock};
   for (size_t at = 0; at < calls.size(); ++at) {
     if (calls[at] < 0 || ticks[at] == 0) continue;
-    figures[at].syscalls_per_tick = static_cast<double>(calls[at]) / static_cast<double>(ticks[at]);
+    figures[columns[at]].syscalls_per_tick =
+        static_cast<double>(calls[at]) / static_cast<double>(ticks[at]);
   }
 }
 
@@ -119,7 +135,7 @@ void RunSideBySide(const Config& config) {
   TempDir ours;
   TempDir theirs;
   PrepareTarvelin(ours, FarTarget());
-  const std::string tty_clock = FindInPath(kTtyClock);
+  const std::string tty_clock = FindInPath(kTtyClockName);
   if (tty_clock.empty()) std::cerr << "tty-clock is not installed; its column stays empty\n";
 
   ClockWatch watch(kRows, kCols);
@@ -128,6 +144,11 @@ void RunSideBySide(const Config& config) {
   PtyProcess peer(PeerPlan(theirs, tty_clock.empty() ? std::vector<std::string>{"/bin/false"}
                                                      : std::vector<std::string>{tty_clock, "-s"}),
                   FeedTo(peer_updates));
+  // The floor lives long enough for the window, the strace window and the first Escape.
+  ClockWatch floor_watch(kRows, kCols);
+  const int floor_seconds = config.seconds + kLongestTrace + 20;
+  PtyProcess floor(PeerPlan(theirs, {FLOOR_CLOCK_BINARY, std::to_string(floor_seconds)}),
+                   FeedTo(floor_watch));
   // The busy poll's screen goes through the same chain as ours: the floor of the lateness.
   ClockWatch busy_watch(kRows, kCols);
   PtyProcess busy(PeerPlan(theirs, {BUSY_POLL_BINARY, std::to_string(config.seconds + 20)}),
@@ -141,28 +162,36 @@ void RunSideBySide(const Config& config) {
   const Nanos now = RealNow();
   std::this_thread::sleep_for(std::chrono::nanoseconds(kNanosPerSecond - now % kNanosPerSecond));
 
-  const std::vector<ProcSample> before = {Sample(tarvelin), Sample(peer), Sample(busy)};
+  // In the order of the columns (kOurs, kFloor, kTtyClock, kBusyPoll).
+  const std::vector<ProcSample> before = {Sample(tarvelin), Sample(floor), Sample(peer),
+                                          Sample(busy)};
   std::this_thread::sleep_for(std::chrono::seconds(config.seconds));
-  const std::vector<ProcSample> after = {Sample(tarvelin), Sample(peer), Sample(busy)};
+  const std::vector<ProcSample> after = {Sample(tarvelin), Sample(floor), Sample(peer),
+                                         Sample(busy)};
   std::vector<Figures> figures;
   for (size_t at = 0; at < before.size(); ++at) figures.push_back(Compare(before[at], after[at]));
-  CountCallsPerTick(tarvelin, peer, watch, peer_updates, figures, extras, config.seconds);
+  CountCallsPerTick(Sleepers{tarvelin, watch, floor, floor_watch, peer, peer_updates}, figures,
+                    extras, config.seconds);
 
   extras.escapes.push_back(PressEscape(tarvelin, ours));
+  Stop(floor, "\x1b");
   Stop(peer, "q");
   Stop(busy, "\x1b");
-  extras.clock_delays = ClockDelays(watch.Changes(), before[0].at, after[0].at);
-  extras.tty_clock_delays = WholeSecondDelays(peer_updates.Updates(), before[1].at, after[1].at);
-  extras.busy_poll_delays = ClockDelays(busy_watch.Changes(), before[2].at, after[2].at);
-  extras.least_bytes_per_tick = LeastBytesPerTick(watch.Changes(), before[0].at, after[0].at);
-  const size_t ticks[] = {extras.clock_delays.size(), extras.tty_clock_delays.size(),
-                          extras.busy_poll_delays.size()};
+  const Nanos from = before[kOurs].at;
+  const Nanos to = after[kOurs].at;
+  extras.clock_delays = ClockDelays(watch.Changes(), from, to);
+  extras.floor_delays = ClockDelays(floor_watch.Changes(), from, to);
+  extras.tty_clock_delays = WholeSecondDelays(peer_updates.Updates(), from, to);
+  extras.busy_poll_delays = ClockDelays(busy_watch.Changes(), from, to);
+  extras.least_bytes_per_tick = LeastBytesPerTick(watch.Changes(), from, to);
+  const size_t ticks[] = {extras.clock_delays.size(), extras.floor_delays.size(),
+                          extras.tty_clock_delays.size(), extras.busy_poll_delays.size()};
   for (size_t at = 0; at < figures.size(); ++at) {
     if (ticks[at] == 0) continue;
     figures[at].bytes_per_tick =
         static_cast<double>(after[at].bytes - before[at].bytes) / static_cast<double>(ticks[at]);
   }
-  extras.seconds_in_window = static_cast<int>((after[0].at - before[0].at) / kNanosPerSecond);
+  extras.seconds_in_window = static_cast<int>((to - from) / kNanosPerSecond);
   for (int trial = 1; trial < config.escapes; ++trial) EscapeTrial(trial, extras);
   extras.stand_in = StandInOverhead(ours);
   PrintTable(figures, extras, config.seconds);

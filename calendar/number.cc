@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -190,6 +191,14 @@ double CLocaleStrtod(const std::string& text, At at) {
   return value;
 }
 
+// The value of a text of up to 15 decimal digits: an integer that a double
+// holds exactly, as it does every step on the way to it.
+double SmallInteger(std::string_view digits) {
+  double value = 0;
+  for (const char digit : digits) value = value * 10 + (digit - '0');
+  return value;
+}
+
 // The magnitude of `digits` x 10^power, correctly rounded; IEEE rounding decides overflow, so a
 // text just above the largest double that still rounds to it is not an overflow.
 double Magnitude(std::string digits, std::int64_t power, At at) {
@@ -198,8 +207,7 @@ double Magnitude(std::string digits, std::int64_t power, At at) {
   // is nothing to round, and strtod's work (which the clock's comparison asks for every second)
   // can be spared.
   if (power >= 0 && static_cast<std::int64_t>(digits.size()) + power <= 15) {
-    double value = 0;
-    for (const char digit : digits) value = value * 10 + (digit - '0');
+    double value = SmallInteger(digits);
     for (std::int64_t step = 0; step < power; ++step) value *= 10;
     return value;
   }
@@ -233,9 +241,20 @@ double FromDecimal(std::string_view text, std::size_t pos, At at) {
   return value;
 }
 
+// A text of up to 15 decimal digits and nothing else, as the clock's digits
+// are when they are compared with the target every second: its value,
+// exactly, without the scan of the general form. Anything else is left to it.
+std::optional<double> PlainDigits(std::string_view text) {
+  if (text.empty() || text.size() > 15 || !std::all_of(text.begin(), text.end(), IsDecimalDigit)) {
+    return std::nullopt;
+  }
+  return SmallInteger(text);
+}
+
 }  // namespace
 
 double NumberFromText(std::string_view text, At at) {
+  if (const std::optional<double> plain = PlainDigits(text)) return *plain;
   try {
     std::size_t pos = 0;
     while (pos < text.size() && IsBlank(text[pos])) ++pos;

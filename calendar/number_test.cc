@@ -84,6 +84,11 @@ const std::vector<NumberCase> kNumberCases = {
     // Correct rounding.
     {"0.1", 0.1},
     {"123456789012345678901234567890", 1.2345678901234568e29},
+    // Up to 15 digits a double holds every step of the value exactly; beyond, the digits taken
+    // one by one would round more than once, and only the correctly rounded value is right.
+    {"999999999999999", 999999999999999},
+    {"000000000000000000007", 7},
+    {"99194658529411694", 9.91946585294117e16},
     {"1.7976931348623157E308", kLargestDouble},
     {"4.9E-324", kSmallestDenormal},
     {"2.4703282292062328E-324", kSmallestDenormal},

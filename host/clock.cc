@@ -12,28 +12,41 @@ Nanos FloorTo(Nanos value, Nanos step) {
   return (value % step < 0 ? q - 1 : q) * step;
 }
 
-// "%0*d", written by hand: the clock is formatted several times a second,
-// and printf's machinery costs more than the rest of a tick together.
-std::string Digits(int value, int width) {
-  if (value < 0) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*d", width, value);
-    return text;
+// "%0*d" written at `at`, by hand: the clock is formatted several times a
+// tick, and printf's machinery, or a string grown digit by digit, costs more
+// than the rest of a tick together. Gives the end of what it wrote.
+char* PutDigits(char* at, int value, int width) {
+  int limit = 1;
+  for (int place = 0; place < width; ++place) limit *= 10;
+  if (value < 0 || value >= limit) {
+    // Room for any int: a sign and ten digits, or `width` digits.
+    return at + std::snprintf(at, 16, "%0*d", width, value);
   }
-  std::string text;
-  for (; value > 0 || width > 0; value /= 10, --width) text += static_cast<char>('0' + value % 10);
-  return {text.rbegin(), text.rend()};
+  for (char* digit = at + width; digit > at; value /= 10)
+    *--digit = static_cast<char>('0' + value % 10);
+  return at + width;
 }
 
-std::string Two(int value) { return Digits(value, 2); }
+// Two numbers of two digits and a third of `last_width`, a separator between each.
+std::string Fields(int first, int second, int third, char separator, int last_width) {
+  char text[3 * 16];
+  char* end = PutDigits(text, first, 2);
+  *end++ = separator;
+  end = PutDigits(end, second, 2);
+  *end++ = separator;
+  end = PutDigits(end, third, last_width);
+  return std::string(text, end);
+}
 
 }  // namespace
 
-Nanos SystemClock::Now() const {
+Nanos RealtimeNow() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   return static_cast<Nanos>(now.tv_sec) * kSecond + now.tv_nsec;
 }
+
+Nanos SystemClock::Now() const { return RealtimeNow(); }
 
 LocalTime SystemClock::Local(Nanos instant) const {
   const Nanos whole = FloorTo(instant, kSecond);
@@ -56,7 +69,7 @@ LocalTime SystemClock::Local(Nanos instant) const {
 }
 
 std::string DateText(const LocalTime& time) {
-  return Two(time.month) + "-" + Two(time.day) + "-" + Digits(time.year, 4);
+  return Fields(time.month, time.day, time.year, '-', 4);
 }
 
 std::string TimeText(const LocalTime& time) {
@@ -66,7 +79,7 @@ std::string TimeText(const LocalTime& time) {
   // A leap second (60) counts like any other: it carries on.
   if (second >= 60) second -= 60, ++minute;
   if (minute >= 60) minute -= 60, ++hour;
-  return Two(hour) + ":" + Two(minute) + ":" + Two(second);
+  return Fields(hour, minute, second, ':', 2);
 }
 
 Nanos NextTextChange(const Clock& clock, Nanos now) {

@@ -30,6 +30,10 @@ class Clock {
   virtual LocalTime Local(Nanos instant) const = 0;
 };
 
+// The present instant of the system clock (CLOCK_REALTIME), for what needs
+// it without a Clock: the waits measure their instants on it.
+Nanos RealtimeNow();
+
 class SystemClock final : public Clock {
  public:
   Nanos Now() const override;

@@ -28,6 +28,10 @@ TEST(ClockText, TimeTextRoundsToTheNearestSecondWithoutWrappingTheHour) {
 TEST(ClockText, DateTextIsMonthDayYearWithLeadingZeros) {
   EXPECT_EQ(DateText(LocalTime{1992, 1, 5, 23, 59, 59, 99}), "01-05-1992");
   EXPECT_EQ(DateText(LocalTime{2099, 12, 31}), "12-31-2099");
+  // A year of another width keeps its digits and its sign.
+  EXPECT_EQ(DateText(LocalTime{999, 3, 4}), "03-04-0999");
+  EXPECT_EQ(DateText(LocalTime{12345, 3, 4}), "03-04-12345");
+  EXPECT_EQ(DateText(LocalTime{-5, 3, 4}), "03-04--005");
 }
 
 Nanos At(int day, int hour, int minute, int second, int millis) {

@@ -1,6 +1,13 @@
 #include "host/renderer.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <type_traits>
+#include <utility>
 
 #include "host/cp437.h"
 
@@ -12,6 +19,29 @@ namespace {
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // A cursor jump costs at least six bytes.
 constexpr int kShortGap = 4;
+
+// Cells compared as the four bytes they are, two at a time where they can:
+// the same as ==, in fewer steps.
+static_assert(sizeof(Cell) == 4 && std::has_unique_object_representations_v<Cell>);
+std::uint32_t Bits(const Cell& cell) { return std::bit_cast<std::uint32_t>(cell); }
+std::uint64_t TwoCells(const Cell* cells) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, cells, sizeof bits);
+  return bits;
+}
+
+// The first and last columns (from 1) where a row differs from what is shown;
+// last < first when it does not. A tick changes a digit or two of a row, and
+// the cells around them need no closer look.
+std::pair<int, int> ChangedSpan(const Cell* now, const Cell* shown, int columns) {
+  int first = 0;
+  while (first + 2 <= columns && TwoCells(now + first) == TwoCells(shown + first)) first += 2;
+  while (first < columns && Bits(now[first]) == Bits(shown[first])) ++first;
+  int last = columns;
+  while (last - 2 >= first && TwoCells(now + last - 2) == TwoCells(shown + last - 2)) last -= 2;
+  while (last > first && Bits(now[last - 1]) == Bits(shown[last - 1])) --last;
+  return {first + 1, last};
+}
 
 }  // namespace
 
@@ -38,7 +68,17 @@ void Renderer::Pen(std::string& out, const Cell& cell) {
 
 void Renderer::MoveTo(std::string& out, int row, int column) {
   if (row == cursor_row_ && column == cursor_column_) return;
-  out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  // Put together in place: this move is most of what a tick writes, and
+  // numbers made into strings of their own first cost more than the rest.
+  const auto number = [&out](int value) {
+    char digits[12];
+    out.append(digits, std::to_chars(digits, std::end(digits), value).ptr);
+  };
+  out += "\x1b[";
+  number(row);
+  out += ';';
+  number(column);
+  out += 'H';
   cursor_row_ = row;
   cursor_column_ = column;
 }
@@ -90,7 +130,9 @@ std::string Renderer::Update(const Screen& screen, TermSize size) {
     unsigned& shown_writes = rows_shown_[static_cast<std::size_t>(row - 1)];
     if (screen.row_writes(row) == shown_writes) continue;
     shown_writes = screen.row_writes(row);
-    for (int column = 1; column <= columns; ++column) {
+    const auto [first, last] =
+        ChangedSpan(&screen.CellAt(row, 1), &shown_[CellIndex(row, 1)], columns);
+    for (int column = first; column <= last; ++column) {
       const Cell& cell = screen.CellAt(row, column);
       Cell& shown = shown_[CellIndex(row, column)];
       if (cell == shown) continue;

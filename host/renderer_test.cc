@@ -150,6 +150,42 @@ TEST(Renderer, AnUnchangedFrameCostsNothingAndOneChangedCellOnlyItself) {
   EXPECT_EQ(renderer.Update(screen, {}), "\x1b[14;24H10");
 }
 
+// A tick looks for the changed cells of a row from both of its ends: a change at either edge,
+// at both, on either side of a pair of cells, or on a terminal of an odd width is found all the
+// same, and nothing around it is written.
+TEST(Renderer, AChangeAnywhereInARowIsFoundAndOnlyItIsWritten) {
+  struct Case {
+    const char* what;
+    int columns;  // of the terminal
+    std::vector<int> changed;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"first column", 80, {1}, "\x1b[14;1Hx"},
+      {"last column", 80, {80}, "\x1b[14;80Hx"},
+      {"both ends", 80, {1, 80}, "\x1b[14;1Hx\x1b[14;80Hx"},
+      {"second of a pair", 80, {18}, "\x1b[14;18Hx"},
+      {"first of a pair", 80, {19}, "\x1b[14;19Hx"},
+      {"two apart, across a pair", 80, {40, 43}, "\x1b[14;40Hx--x"},
+      {"last column of an odd width", 79, {79}, "\x1b[14;79Hx"},
+      {"beyond an odd width", 79, {80}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen screen;
+    screen.ClearScreen();
+    screen.SetCursor(14, 1);
+    screen.WriteText(std::string(kColumns, '-'), false);
+    Renderer renderer(false);
+    renderer.Update(screen, TermSize{kRows, c.columns});
+    for (const int column : c.changed) {
+      screen.SetCursor(14, column);
+      screen.WriteText("x", false);
+    }
+    EXPECT_EQ(renderer.Update(screen, TermSize{kRows, c.columns}), c.bytes);
+  }
+}
+
 TEST(Renderer, TheCursorGoesToTheModelsCursorOnlyWhenAskedAndOnlyWhereItIsNot) {
   Screen screen;
   screen.ClearScreen();

@@ -4,17 +4,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <ctime>
 
 namespace tarvelin {
 
 namespace {
-
-Nanos RealtimeNow() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<Nanos>(now.tv_sec) * kSecond + now.tv_nsec;
-}
 
 // poll() counts whole milliseconds: rounded up, so that the wake-up falls
 // just after the instant, not before.

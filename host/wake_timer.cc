@@ -75,7 +75,7 @@ void WakeTimer::Clear() {
   std::uint64_t expiries = 0;
   // ECANCELED: the clock was set, and the expiries counted so far say nothing.
   if (::read(fd_, &expiries, sizeof expiries) == sizeof expiries) {
-    plan_.Expired(expiries, SystemClock().Now());
+    plan_.Expired(expiries, RealtimeNow());
   } else {
     plan_.Forget();
   }
