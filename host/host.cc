@@ -212,15 +212,15 @@ void Host::Tell(const RunEvent& event) {
 void Host::ErrorStop(const Failure& failure) {
   TellOnTheWayOut([&failure] { return RunEvent(FailedEvent(failure)); });
   const std::string line = ReportLine(failure);
-  if (parts_.stdout_is_console) {
-    // Written as standard output would reach the console: in the colours
+  if (parts_.stdout_is_terminal) {
+    // Written as standard output would reach the terminal: in the colours
     // the screen already has there.
     screen_.WriteStream("\r\n" + line + "\r\n");
   } else {
     parts_.out.Write("\n" + line + "\n");
   }
   files_.CloseAll();
-  if (parts_.stdin_is_console && parts_.stdout_is_console) {
+  if (parts_.stdin_is_terminal && parts_.stdout_is_terminal) {
     screen_.WriteStream("\r\nHit any key to return to system");
     Sleep(kPromptPauseMillis);
     // Keys typed before the prompt could be seen must not answer it.

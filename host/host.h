@@ -1,4 +1,4 @@
-// The host services as the run sees them: the console, the keyboard, the
+// The host services as the run sees them: the terminal, the keyboard, the
 // clock, the files, the command launch and the ends of the program. Every
 // piece of the machine sits behind a small interface, so that tests can put
 // a fake in its place.
@@ -37,8 +37,9 @@ struct HostParts {
   TextOut& out;
   Ending& ending;
   std::string interpreter;  // the command interpreter's path
-  bool stdin_is_console = false;
-  bool stdout_is_console = false;
+  // Whether standard input and output are the terminal, as Terminal::IsConsole finds it.
+  bool stdin_is_terminal = false;
+  bool stdout_is_terminal = false;
   // Where the run's events are told.
   SystemLog& log;
   ServiceStatus& status;

@@ -51,7 +51,7 @@ TEST_F(HostTest, AwaitChangeDoesNotSleepWhenTheClockTurnedSinceTheTextWasDrawn) 
   EXPECT_TRUE(machine.waiter.sleeps.empty());
 }
 
-TEST_F(HostTest, ErrorReportOnTheConsoleThenPromptThenAFreshKey) {
+TEST_F(HostTest, ErrorReportOnTheTerminalThenPromptThenAFreshKey) {
   machine.keys.queue.push_back({0, "x"});  // typed before the failure
   // Typed a tenth of a second after the prompt showed: still the key that caused the trouble.
   machine.keys.queue.push_back({machine.clock.now + kSecond / 10, "z"});
@@ -72,13 +72,13 @@ TEST_F(HostTest, ErrorReportOnTheConsoleThenPromptThenAFreshKey) {
 
 TEST_F(HostTest, ErrorReportFollowsRedirectedOutputAndAwaitsNoKey) {
   struct Case {
-    bool stdin_console, stdout_console;
+    bool stdin_terminal, stdout_terminal;
     bool on_screen;
   };
   for (const Case& c :
        {Case{true, false, false}, Case{false, true, true}, Case{false, false, false}}) {
     fakes::Machine m;
-    Host host(m.Parts(c.stdin_console, c.stdout_console));
+    Host host(m.Parts(c.stdin_terminal, c.stdout_terminal));
     host.screen().ClearScreen();
     const Failure failure(FailureNumber::InputPastEndOfFile);
     EXPECT_EQ(ExitStatusOf([&] { host.ErrorStop(failure); }), 0);

@@ -1,4 +1,4 @@
-// Where keys come from: the console, decoded, or redirected standard input,
+// Where keys come from: the terminal, decoded, or redirected standard input,
 // one byte a key.
 #pragma once
 
@@ -29,7 +29,7 @@ class KeySource {
   virtual void Discard() = 0;
 };
 
-// The console: raw bytes from the terminal through the key decoder.
+// The terminal: its raw bytes through the key decoder.
 class TerminalKeys final : public KeySource {
  public:
   explicit TerminalKeys(int fd) : fd_(fd) {}
@@ -46,7 +46,7 @@ class TerminalKeys final : public KeySource {
   KeyDecoder decoder_;
 };
 
-// Standard input that is not the console. It is read one byte at a time so
+// Standard input that is not the terminal. It is read one byte at a time so
 // that what the program does not take is left for the command it starts.
 class StreamKeys final : public KeySource {
  public:

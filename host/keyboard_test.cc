@@ -64,7 +64,7 @@ TEST(StreamKeys, AReadThatSucceedsGivesItsByteWhateverErrnoHolds) {
   }
 }
 
-// A raw pseudo-terminal, as the console is while the program runs.
+// A raw pseudo-terminal, as the terminal is while the program runs.
 class RawTerminal {
  public:
   RawTerminal() {

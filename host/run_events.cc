@@ -1,6 +1,7 @@
 #include "host/run_events.h"
 
 #include <csignal>
+#include <type_traits>
 
 namespace tarvelin {
 
@@ -11,20 +12,20 @@ std::string WithoutBoard(bool board_started) {
   return board_started ? std::string() : std::string(", BOARD not started");
 }
 
-Telling Tell(const events::Waiting& e) {
+Telling Describe(const events::Waiting& e) {
   return {LogPriority::Info,
           "Waiting until " + Shown(e.target) + " to start BOARD; hand-off file " +
               Shown(e.hand_off_file),
           "Waiting until " + Shown(e.target) + " to start BOARD"};
 }
 
-Telling Tell(const events::DoneForToday& e) {
+Telling Describe(const events::DoneForToday& e) {
   return {LogPriority::Info,
           "Done for today: the target " + Shown(e.target) + " has passed; starting BOARD",
           "Done for today: starting BOARD"};
 }
 
-Telling Tell(const events::InactiveToday& e) {
+Telling Describe(const events::InactiveToday& e) {
   return {LogPriority::Info,
           "Inactive on " + e.weekday + " (target " + Shown(e.target) + "); starting BOARD",
           "Inactive today: starting BOARD"};
@@ -41,7 +42,7 @@ std::string LinesText(const std::vector<std::size_t>& lines) {
 }
 
 // A run goes on with the items it finds; the operator learns where they came from.
-Telling Tell(const events::HostLinesShifted& e) {
+Telling Describe(const events::HostLinesShifted& e) {
   std::string found;
   if (!e.comma_lines.empty()) found = "a comma on " + LinesText(e.comma_lines);
   if (!e.comma_lines.empty() && !e.quote_lines.empty()) found += " and ";
@@ -53,13 +54,13 @@ Telling Tell(const events::HostLinesShifted& e) {
           {}};
 }
 
-Telling Tell(const events::TargetShown& e) {
+Telling Describe(const events::TargetShown& e) {
   return {LogPriority::Info, "The clock shows the target " + Shown(e.target), {}};
 }
 
 // The program slept through the target: stopped, the clock set forward, a
 // daylight-saving gap. BOARD starts late, which the operator should know.
-Telling Tell(const events::TargetPassed& e) {
+Telling Describe(const events::TargetPassed& e) {
   return {LogPriority::Warning,
           "The target " + Shown(e.target) + " passed unseen: the clock showed " + e.seen + ", " +
               std::to_string(e.seconds_late) + (e.seconds_late == 1 ? " second" : " seconds") +
@@ -67,42 +68,42 @@ Telling Tell(const events::TargetPassed& e) {
           {}};
 }
 
-Telling Tell(const events::DateChanged& e) {
+Telling Describe(const events::DateChanged& e) {
   return {
       LogPriority::Info,
       "The date changed to " + e.date + " at " + e.seen + ", before the target " + Shown(e.target),
       {}};
 }
 
-Telling Tell(const events::EscapePressed& e) {
+Telling Describe(const events::EscapePressed& e) {
   return {LogPriority::Info,
           "Escape pressed at " + e.seen + ", before the target " + Shown(e.target),
           {}};
 }
 
-Telling Tell(const events::EndOfInput& /*e*/) {
+Telling Describe(const events::EndOfInput& /*e*/) {
   return {LogPriority::Info, "End of input during the wait" + WithoutBoard(false),
           "Ended at the end of input"};
 }
 
-Telling Tell(const events::Signalled& e) {
+Telling Describe(const events::Signalled& e) {
   return {LogPriority::Info, "Ended by " + SignalName(e.signal) + WithoutBoard(e.board_started),
           "Ended by " + SignalName(e.signal)};
 }
 
-Telling Tell(const events::HungUp& e) {
+Telling Describe(const events::HungUp& e) {
   return {LogPriority::Info, "The terminal hung up" + WithoutBoard(e.board_started),
           "Ended: the terminal hung up"};
 }
 
-Telling Tell(const events::BoardStarted& e) {
+Telling Describe(const events::BoardStarted& e) {
   return {LogPriority::Info, "Starting BOARD: " + Shown(e.interpreter) + " -c " + Shown(e.command),
           "BOARD running"};
 }
 
 // 127 and 126 are the interpreter's own answers: no BOARD on its PATH, or
 // one it could not run. Either way the board did not come up.
-Telling Tell(const events::BoardReturned& e) {
+Telling Describe(const events::BoardReturned& e) {
   const std::string after = " after " + DurationText(e.seconds);
   if (e.status < 0) return {LogPriority::Info, "BOARD returned" + after, "BOARD returned"};
   const std::string status = "BOARD returned with status " + std::to_string(e.status);
@@ -112,24 +113,31 @@ Telling Tell(const events::BoardReturned& e) {
   return {why.empty() ? LogPriority::Info : LogPriority::Warning, status + after + why, status};
 }
 
-Telling Tell(const events::Failed& e) {
+Telling Describe(const events::Failed& e) {
   return {LogPriority::Error,
           "Stopped by a failure: " + e.message + ", error " + std::to_string(e.number) +
               ", at address " + e.location,
           "Stopped by a failure: " + e.message};
 }
 
-Telling Tell(const events::Stopped& e) {
+Telling Describe(const events::Stopped& e) {
   const std::string line = "Stopped by " + SignalName(e.signal);
   return {LogPriority::Info, line, line};
 }
 
-Telling Tell(const events::Continued& /*e*/) { return {LogPriority::Info, "Continued", {}}; }
+Telling Describe(const events::Continued& /*e*/) { return {LogPriority::Info, "Continued", {}}; }
 
 }  // namespace
 
 Telling Describe(const RunEvent& event) {
-  return std::visit([](const auto& e) { return Tell(e); }, event);
+  return std::visit(
+      [](const auto& e) {
+        // The overload of this very event, never a conversion back to a RunEvent, which would
+        // come here again: an event without one does not build.
+        Telling (*const describe)(const std::decay_t<decltype(e)>&) = Describe;
+        return describe(e);
+      },
+      event);
 }
 
 events::Failed FailedEvent(const Failure& failure) {

@@ -1,5 +1,5 @@
-// The console as a pure model: 25 rows of 80 cells, the cursor and the
-// current colour pair. Every console operation of the program changes only
+// The screen as a pure model: 25 rows of 80 cells, the cursor and the
+// current colour pair. Every screen operation of the program changes only
 // this model; the renderer shows it on the terminal.
 #pragma once
 
@@ -44,7 +44,7 @@ class Screen {
   void WriteNumber(float value, bool end_line);
   void NewLine();
 
-  // Text written the way standard output reaches the console: CR goes to
+  // Text written the way standard output reaches the terminal: CR goes to
   // column 1, LF one row down (scrolling like a new line), and every other
   // byte takes the colours its cell already has.
   void WriteStream(std::string_view bytes);

@@ -1,4 +1,4 @@
-// Text written to standard output when it is not the console: the failure
+// Text written to standard output when it is not the terminal: the failure
 // report.
 #pragma once
 

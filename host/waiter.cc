@@ -28,7 +28,7 @@ Wake PollWaiter::Wait(std::optional<Nanos> until) {
   };
   const int key = watch(key_fd_, POLLIN);
   const int signal = watch(signal_fd_, POLLIN);
-  const int console = console_fd_ == key_fd_ ? key : watch(console_fd_, 0);
+  const int terminal = terminal_fd_ == key_fd_ ? key : watch(terminal_fd_, 0);
   const bool timed = until && timer_.Arm(*until);
   const int timer = timed ? watch(timer_.fd(), POLLIN) : -1;
   const int timeout_ms = timed || !until ? -1 : MillisFromNow(*until);
@@ -39,7 +39,7 @@ Wake PollWaiter::Wait(std::optional<Nanos> until) {
   };
   if (seen(timer, POLLIN)) timer_.Clear();
   constexpr short kReadable = POLLIN | POLLHUP | POLLERR | POLLNVAL;
-  return Wake{seen(console, POLLHUP | POLLERR | POLLNVAL), seen(key, kReadable),
+  return Wake{seen(terminal, POLLHUP | POLLERR | POLLNVAL), seen(key, kReadable),
               seen(signal, kReadable)};
 }
 

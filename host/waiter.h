@@ -1,4 +1,4 @@
-// The wait for a key, a signal, a hang-up of the console or an instant of
+// The wait for a key, a signal, a hang-up of the terminal or an instant of
 // the system clock, and its real implementation on poll() and a timer.
 #pragma once
 
@@ -12,7 +12,7 @@ namespace tarvelin {
 // What a wait saw as it ended. What a waiter cannot tell, it reports as
 // there, so that the host looks.
 struct Wake {
-  bool hung_up = false;  // the console has hung up
+  bool hung_up = false;  // the terminal has hung up
   bool key = true;       // the key descriptor can be read without blocking
   bool signal = true;    // a signal has come
 };
@@ -29,13 +29,13 @@ class Waiter {
 
 class PollWaiter final : public Waiter {
  public:
-  // key_fd and signal_fd may be -1; console_fd is watched for a hang-up.
-  PollWaiter(int key_fd, int signal_fd, int console_fd)
-      : key_fd_(key_fd), signal_fd_(signal_fd), console_fd_(console_fd) {}
+  // key_fd and signal_fd may be -1; terminal_fd is watched for a hang-up.
+  PollWaiter(int key_fd, int signal_fd, int terminal_fd)
+      : key_fd_(key_fd), signal_fd_(signal_fd), terminal_fd_(terminal_fd) {}
   Wake Wait(std::optional<Nanos> until) override;
 
  private:
-  int key_fd_, signal_fd_, console_fd_;
+  int key_fd_, signal_fd_, terminal_fd_;
   // Where the system has one: it wakes at the instant to the nanosecond,
   // and at once when the clock is set.
   WakeTimer timer_;

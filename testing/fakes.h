@@ -172,7 +172,7 @@ class Waiter final : public tarvelin::Waiter {
     if (on_wait) on_wait();
     return Wake{hung_up, keys_.Readable(), !signals_.pending.empty()};
   }
-  bool hung_up = false;  // the console hangs up at the next sleep
+  bool hung_up = false;  // the terminal hangs up at the next sleep
   // How long each sleep was meant to last, in nanoseconds; -1 without a limit.
   std::vector<Nanos> sleeps;
   std::function<void()> on_wait;
@@ -251,9 +251,9 @@ struct Machine {
   Log log;
   Status status;
 
-  HostParts Parts(bool stdin_console = true, bool stdout_console = true) {
-    return HostParts{clock,  keys,      display,       launcher,       signals, waiter, out,
-                     ending, "/bin/sh", stdin_console, stdout_console, log,     status};
+  HostParts Parts(bool stdin_terminal = true, bool stdout_terminal = true) {
+    return HostParts{clock,  keys,      display,        launcher,        signals, waiter, out,
+                     ending, "/bin/sh", stdin_terminal, stdout_terminal, log,     status};
   }
 };
 

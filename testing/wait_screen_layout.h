@@ -1,6 +1,6 @@
 #pragma once
 
-// Where the tests and the benchmarks find what they read back from the wait screen: the console
+// Where the tests and the benchmarks find what they read back from the wait screen: the screen
 // it is drawn for, the running clock and the Escape line. Rows and columns count from 1.
 
 #include <string_view>

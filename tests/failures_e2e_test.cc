@@ -258,7 +258,7 @@ TEST_F(Failures, ReportToAClosedPipeIsLostButTheEndIsNot) {
     options.stdout_closed_pipe = true;
     Session session(options);
     EXPECT_EQ(session.WaitExit(), 0);
-    // Standard output is not the console, so no key is awaited.
+    // Standard output is not the terminal, so no key is awaited.
     EXPECT_FALSE(session.ScreenContains(kPrompt)) << session.ScreenText();
     EXPECT_FALSE(session.BoardRan());
     ExpectTerminalHandedBack(session);

@@ -78,7 +78,7 @@ struct Options {
 // The state letter of /proc/PID/stat ('R', 'S', 'T' for stopped, ...), or '?'.
 char ProcessStateOf(pid_t pid);
 
-// One screen cell as a PC text console would describe it.
+// One screen cell as a PC's text mode would describe it.
 struct Cell {
   char32_t ch = U' ';  // an empty cell reads as a blank
   int fg = 7;          // PC colour 0-15
