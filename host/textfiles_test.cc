@@ -419,7 +419,7 @@ TEST_F(TextFilesTest, ChannelModeAndStateFailures) {
   EXPECT_EQ(FailureNumberOf([&] { channels_.PrintLine(300, "x"); }), 52);
 }
 
-TEST_F(TextFilesTest, ClosingReleasesEveryDescriptor) {
+TEST_F(TextFilesTest, ClosingLeavesNoDescriptorOpen) {
   Write("IN.DAT", "x\r\n");
   const std::size_t before = OpenDescriptors();
   channels_.CloseChannel(7);

@@ -80,7 +80,7 @@ TEST(TimerPlan, SetsTheTimerOnlyWhereItWouldNotFireAtTheInstant) {
 
 // On the system's own timer: an instant on the half second is followed by the next without the
 // timer being set again. Were it set for one expiry only, the second wait would not end.
-TEST(WakeTimer, FiresOnEveryHalfSecondOnceArmedForOne) {
+TEST(WakeTimer, FiresEachSecondOnTheHalfSecondOnceArmedForOne) {
   WakeTimer timer;
   if (timer.fd() < 0) GTEST_SKIP() << "no timerfd on this system";
   const SystemClock clock;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/descriptors.h"
 #include "host/host.h"
 #include "host/terminal.h"
 #include "run/check.h"
@@ -25,14 +26,16 @@ extern char** environ;
 namespace {
 
 // A closed standard descriptor would be taken by the next open: give it the
-// null device, which reads as the end of input.
+// null device, which reads as the end of input. The standard descriptors are
+// the process's own, for its whole life, and have no other owner.
 void FillStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) < 0) {
-      const int null = ::open("/dev/null", O_RDWR);
-      if (null >= 0 && null != fd) {
-        dup2(null, fd);
-        ::close(null);
+      tarvelin::UniqueFd null(::open("/dev/null", O_RDWR));
+      if (null.get() == fd) {
+        static_cast<void>(null.Release());
+      } else if (null.valid()) {
+        dup2(null.get(), fd);
       }
     }
   }
