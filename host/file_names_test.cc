@@ -6,7 +6,6 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,9 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/datagrams.h"
 #include "testing/as_nobody.h"
 #include "testing/failure_of.h"
 #include "testing/fakes.h"
@@ -149,12 +150,10 @@ Outcome LookThenOpen(const std::string& name) {
 }
 
 void MakeSocket(const char* name) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, name, sizeof address.sun_path - 1);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  ::close(fd);
+  const UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const std::optional<LocalAddress> address = LocalAddressOf(name);
+  ASSERT_TRUE(address.has_value()) << name;
+  ASSERT_EQ(::bind(fd.get(), address->get(), address->length), 0) << name;
 }
 
 // The dry open foretells the open: the same failure, or the same file, existing or to be
