@@ -1,9 +1,12 @@
 #include "host/wake_timer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 
 #include <vector>
+
+#include "testing/open_descriptors.h"
 
 namespace tarvelin {
 namespace {
@@ -92,6 +95,18 @@ TEST(WakeTimer, FiresEachSecondOnTheHalfSecondOnceArmedForOne) {
     timer.Clear();
     EXPECT_GE(clock.Now(), until);
   }
+}
+
+// The timer's descriptor never reaches BOARD, and goes with the timer.
+TEST(WakeTimer, ItsDescriptorNeitherReachesACommandNorOutlivesIt) {
+  const std::size_t before = test_support::OpenDescriptors();
+  {
+    const WakeTimer timer;
+    if (timer.fd() < 0) GTEST_SKIP() << "no timerfd on this system";
+    EXPECT_EQ(test_support::OpenDescriptors(), before + 1);
+    EXPECT_NE(::fcntl(timer.fd(), F_GETFD) & FD_CLOEXEC, 0);
+  }
+  EXPECT_EQ(test_support::OpenDescriptors(), before);
 }
 
 }  // namespace
