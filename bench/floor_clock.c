@@ -1,7 +1,8 @@
 /* The floor of the side-by-side benchmark: the least a program can do to show a running clock
  * as the wait screen shows it (hh:mm:ss to the nearest second, in row 14 from column 18). One
- * timer, armed once to fire on every half second; one poll of the timer, the terminal and a pipe
- * (where a program would hear its signals); the timer's read; one write of the changed digits.
+ * timer, armed once to fire each second on the half second; one poll of the timer, the terminal
+ * and a pipe (where a program would hear its signals); the timer's read; one write of the changed
+ * digits.
  * The time is looked up once at the start and then kept by counting the timer's expiries. It
  * ends on an Escape byte, on the end of input, or after the number of seconds given as its
  * argument (30 when none is given).

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <set>
 #include <string>
+
+#include "host/descriptors.h"
 
 namespace tarvelin {
 
@@ -25,23 +28,22 @@ std::optional<pid_t> NumberOf(std::string_view text) {
 // empty where there is no /proc.
 std::vector<std::pair<pid_t, pid_t>> ReadParents() {
   std::vector<std::pair<pid_t, pid_t>> parents;
-  DIR* const proc = ::opendir("/proc");
+  // The stream owns the directory's descriptor, and closedir closes it.
+  const std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
   if (proc == nullptr) return parents;
-  while (const dirent* entry = ::readdir(proc)) {
+  while (const dirent* entry = ::readdir(proc.get())) {
     const std::optional<pid_t> pid = NumberOf(entry->d_name);
     if (!pid) continue;
     const std::string path = "/proc/" + std::string(entry->d_name) + "/stat";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;  // ended meanwhile
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) continue;  // ended meanwhile
     char text[1024];
-    const ssize_t n = ::read(fd, text, sizeof text);
-    ::close(fd);
+    const ssize_t n = ::read(fd.get(), text, sizeof text);
     if (n <= 0) continue;
     if (const auto parent = ParentInStat(std::string_view(text, static_cast<std::size_t>(n)))) {
       parents.emplace_back(*pid, *parent);
     }
   }
-  ::closedir(proc);
   return parents;
 }
 

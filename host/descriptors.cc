@@ -1,11 +1,18 @@
 #include "host/descriptors.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace tarvelin {
+
+Pipe MakePipe(int flags) {
+  int ends[2];
+  if (::pipe2(ends, flags) != 0) return Pipe{};
+  return Pipe{UniqueFd(ends[0]), UniqueFd(ends[1])};
+}
 
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {

@@ -38,6 +38,14 @@ class UniqueFd {
   int fd_ = -1;
 };
 
+// Both ends of a pipe made with pipe2's `flags`, or two empty owners where
+// the system refused it (errno says why).
+struct Pipe {
+  UniqueFd read_end;
+  UniqueFd write_end;
+};
+Pipe MakePipe(int flags);
+
 // Writes every byte, or stops quietly where the descriptor can take no more
 // (a closed pipe, a hung-up terminal, a full disk): what is lost there
 // cannot be reported anywhere better.

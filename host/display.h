@@ -13,8 +13,8 @@ class Display {
   virtual void Show(const Screen& screen) = 0;
   // Gives the terminal back as it was found: input modes, colours, autowrap
   // and a visible cursor at the model's cursor; nothing is cleared.
-  virtual void Release(const Screen& screen) = 0;
-  // Takes the terminal again after Release, or after the program was stopped
+  virtual void HandBack(const Screen& screen) = 0;
+  // Takes the terminal again after HandBack, or after the program was stopped
   // and continued.
   virtual void Reclaim() = 0;
   // The terminal may show something else now, or have another size: the
@@ -26,7 +26,7 @@ class Display {
 class NoDisplay final : public Display {
  public:
   void Show(const Screen&) override {}
-  void Release(const Screen&) override {}
+  void HandBack(const Screen&) override {}
   void Reclaim() override {}
   void DrawWholeNext() override {}
 };

@@ -150,11 +150,10 @@ Outcome LookThenOpen(const std::string& name) {
 }
 
 void MakeSocket(const char* name) {
+  const UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const std::optional<LocalAddress> address = LocalAddressOf(name);
-  ASSERT_TRUE(address) << name;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_EQ(::bind(fd, address->get(), address->length), 0);
-  ::close(fd);
+  ASSERT_TRUE(address.has_value()) << name;
+  ASSERT_EQ(::bind(fd.get(), address->get(), address->length), 0) << name;
 }
 
 // The dry open foretells the open: the same failure, or the same file, existing or to be

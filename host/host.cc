@@ -45,7 +45,7 @@ void Host::TakeSignals() {
     resumed_status = status_;
     Tell(events::Stopped{stop});
     // The shell gets its terminal as at every hand-over, then the job stops.
-    parts_.display.Release(screen_);
+    parts_.display.HandBack(screen_);
     parts_.signals.Stop(stop);
     // Stops that came in before the continue are spent with it.
     for (const int signal : parts_.signals.Take()) {
@@ -148,7 +148,7 @@ void Host::RunCommand(std::string_view command, At at) {
   // A signal to end that came before the launch ends the program without it.
   TakeSignals();
   Tell(events::BoardStarted{parts_.interpreter, std::string(command)});
-  parts_.display.Release(screen_);
+  parts_.display.HandBack(screen_);
   parts_.signals.HandOver(true);
   board_started_ = true;
   const Millis start = MonotonicMillis();
@@ -171,7 +171,7 @@ void Host::RunCommand(std::string_view command, At at) {
           events::BoardReturned{parts_.interpreter, parts_.launcher.ExitStatus(), seconds});
     });
     // The command has written to the terminal; nothing of ours follows but the end.
-    released_ = true;
+    terminal_left_to_board_ = true;
     if (ending != 0) EndBySignal(ending);
     return;
   }
@@ -184,7 +184,7 @@ void Host::RunCommand(std::string_view command, At at) {
 
 void Host::End(int status) {
   files_.CloseAll();
-  if (!released_) parts_.display.Release(screen_);
+  if (!terminal_left_to_board_) parts_.display.HandBack(screen_);
   parts_.ending.Exit(status);
   std::abort();  // Exit does not return; this keeps the compiler sure of it
 }

@@ -108,7 +108,8 @@ class Host {
   HostParts parts_;
   Screen screen_;
   Channels files_;
-  bool released_ = false;
+  // BOARD has had the terminal: what it shows now is BOARD's, not ours to give back.
+  bool terminal_left_to_board_ = false;
   bool board_started_ = false;
   std::string status_;  // the last status sent
   std::function<void(const RunEvent&)> told_;

@@ -109,7 +109,7 @@ TEST_F(HostTest, RunCommandFailuresAndTheCommandLine) {
       EXPECT_EQ(m.launcher.runs[0], "/bin/sh -c " + c.command);
     }
     // The terminal is handed over for the command, and taken back after a failed start.
-    EXPECT_EQ(m.display.releases, launched ? 1 : 0);
+    EXPECT_EQ(m.display.hand_backs, launched ? 1 : 0);
     EXPECT_EQ(m.display.reclaims, failure != 0 && launched ? 1 : 0);
   }
 }
@@ -131,7 +131,7 @@ TEST_F(HostTest, ASignalAtThePromptAfterAFailedStartSaysBoardWasNotStarted) {
   ASSERT_FALSE(machine.log.lines.empty());
   EXPECT_EQ(machine.log.lines.back().text, "Ended by SIGINT, BOARD not started");
   EXPECT_EQ(machine.display.reclaims, 1);
-  EXPECT_EQ(machine.display.releases, 2) << "handed over for the command, then back at the end";
+  EXPECT_EQ(machine.display.hand_backs, 2) << "handed over for the command, then back at the end";
 }
 
 TEST_F(HostTest, SignalsEndTheProgramOrRedrawTheScreen) {
@@ -151,7 +151,7 @@ TEST_F(HostTest, SignalsEndTheProgramOrRedrawTheScreen) {
     EXPECT_EQ(status, c.status) << c.signal;
     EXPECT_EQ(m.display.redraws, c.redraws) << c.signal;
     if (status >= 0) {
-      EXPECT_EQ(m.display.releases, 1) << "the terminal is given back";
+      EXPECT_EQ(m.display.hand_backs, 1) << "the terminal is given back";
     }
   }
 }
@@ -180,7 +180,7 @@ TEST_F(HostTest, SignalsThatComeWhileAFileIsReadAreTakenThere) {
     EXPECT_EQ(m.display.redraws, c.redraws);
     if (status >= 0) {
       EXPECT_FALSE(host.files().IsOpen(2));
-      EXPECT_EQ(m.display.releases, 1) << "the terminal is given back";
+      EXPECT_EQ(m.display.hand_backs, 1) << "the terminal is given back";
     } else {
       EXPECT_EQ(item, "10:30:00");
     }
@@ -216,7 +216,7 @@ TEST_F(HostTest, StopSignalsHandTheTerminalBackStopAndRedrawOnContinuing) {
     const int status = ExitStatusOf([&] { host.PollKey(); });
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(m.signals.stops, c.stops);
-    EXPECT_EQ(m.display.releases, c.stops.empty() ? 0 : status < 0 ? 1 : 2);
+    EXPECT_EQ(m.display.hand_backs, c.stops.empty() ? 0 : status < 0 ? 1 : 2);
     EXPECT_EQ(m.display.reclaims, c.reclaims);
     EXPECT_EQ(m.display.redraws, c.reclaims);
   }
@@ -268,7 +268,7 @@ TEST_F(HostTest, ASignalToEndWhileTheCommandRunsIsPassedOnAndEndsTheProgramAfter
     const int status = ExitStatusOf([&] { host.RunCommand("BOARD"); });
     EXPECT_EQ(m.launcher.passed_on, c.passed_on) << c.during.back();
     EXPECT_EQ(status, c.status) << c.during.back();
-    EXPECT_EQ(m.display.releases, 1) << "handed over once, for the command";
+    EXPECT_EQ(m.display.hand_backs, 1) << "handed over once, for the command";
     EXPECT_EQ(m.display.reclaims, 0);
   }
 }
@@ -331,22 +331,6 @@ TEST_F(WaitLoopTest, AKeyOrASignalThatEndsASleepIsTakenAtOnce) {
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(m.signals.takes - takes, c.signal != 0 ? 1 : 0);
     EXPECT_EQ(m.waiter.sleeps.size(), 1u);
-  }
-}
-
-TEST(InterpreterPath, OnlyAnUpperCaseShellEntryCounts) {
-  struct Case {
-    std::vector<std::string> environment;
-    const char* path;
-  };
-  for (const Case& c :
-       {Case{{"HOME=/root", "SHELL=/bin/bash"}, "/bin/bash"}, Case{{"shell=/bin/bash"}, "/bin/sh"},
-        Case{{}, "/bin/sh"}, Case{{"SHELL="}, ""}, Case{{"SHELLX=/x", "SHELL=/y z"}, "/y z"}}) {
-    std::vector<char*> entries;
-    std::vector<std::string> copies = c.environment;
-    for (auto& entry : copies) entries.push_back(entry.data());
-    entries.push_back(nullptr);
-    EXPECT_EQ(InterpreterPath(entries.data()), c.path);
   }
 }
 

@@ -60,17 +60,15 @@ std::optional<std::string> EnvironmentValue(char** environment, std::string_view
 InterpreterAnswer AskInterpreter(const std::string& interpreter, const std::string& question,
                                  char** environment, int limit_millis) {
   InterpreterAnswer answer;
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+  Pipe output = MakePipe(O_CLOEXEC);
+  if (!output.read_end.valid()) {
     answer.error = errno;
     return answer;
   }
-  const UniqueFd read_end(pipe_fds[0]);
-  UniqueFd write_end(pipe_fds[1]);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, write_end.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output.write_end.get(), STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   std::string name = interpreter, flag = "-c", text = question;
   char* argv[] = {name.data(), flag.data(), text.data(), nullptr};
@@ -79,16 +77,16 @@ InterpreterAnswer AskInterpreter(const std::string& interpreter, const std::stri
   posix_spawn_file_actions_destroy(&actions);
   if (answer.error != 0) return answer;
   // Our copy goes, so that the end of the interpreter's output is seen.
-  write_end.Reset();
+  output.write_end.Reset();
   const Millis deadline = MonotonicMillis() + limit_millis;
   for (;;) {
     const Millis left = deadline - MonotonicMillis();
-    pollfd fd{read_end.get(), POLLIN, 0};
+    pollfd fd{output.read_end.get(), POLLIN, 0};
     const int ready = left <= 0 ? 0 : ::poll(&fd, 1, static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
     char block[4096];
-    const ssize_t count = ::read(read_end.get(), block, sizeof block);
+    const ssize_t count = ::read(output.read_end.get(), block, sizeof block);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) {
       answer.answered = true;

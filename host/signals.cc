@@ -14,10 +14,10 @@ namespace tarvelin {
 
 namespace {
 
-// A handler can reach nothing but globals. This file has two: the pipe's
-// writing end, which exists only while a Signals object does, and what the
-// crash signals did before (below). The terminal's state for a crash is kept
-// by the Terminal (host/terminal.cc).
+// A handler can reach nothing but globals. This file has two: the number of
+// the pipe's writing end, which the Signals object owns (-1 while there is
+// none), and what the crash signals did before (below). The terminal's state
+// for a crash is kept by the Terminal (host/terminal.cc).
 volatile sig_atomic_t g_write_fd = -1;
 
 // Every signal whose default action ends the process, apart from the crash
@@ -127,18 +127,9 @@ bool IsStopping(int signal) {
   return std::find(std::begin(kStopping), std::end(kStopping), signal) != std::end(kStopping);
 }
 
-Signals::Signals() {
-  int fds[2];
-  if (::pipe(fds) == 0) {
-    // Both ends stay out of the host's process and never block a handler or the wait.
-    for (const int fd : fds) {
-      ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    }
-    read_fd_ = fds[0];
-    write_fd_ = fds[1];
-  }
-  g_write_fd = write_fd_;
+// Both ends stay out of the host's process and never block a handler or the wait.
+Signals::Signals() : pipe_(MakePipe(O_CLOEXEC | O_NONBLOCK)) {
+  g_write_fd = pipe_.write_end.get();
   ForEachCaught([](int signal) { Handle(signal, OnSignal); });
   // A closed pipe on standard output must not end the program.
   Handle(SIGPIPE, SIG_IGN);
@@ -155,16 +146,16 @@ Signals::~Signals() {
     off.ss_flags = SS_DISABLE;
     sigaltstack(&off, nullptr);
   }
+  // Before the pipe closes with the members: no handler may write to a
+  // number that the next open can take.
   g_write_fd = -1;
-  ::close(read_fd_);
-  ::close(write_fd_);
 }
 
 std::vector<int> Signals::Take() {
   std::vector<int> signals;
   unsigned char bytes[64];
   ssize_t n;
-  while ((n = ::read(read_fd_, bytes, sizeof bytes)) > 0 || (n < 0 && errno == EINTR)) {
+  while ((n = ::read(pipe_.read_end.get(), bytes, sizeof bytes)) > 0 || (n < 0 && errno == EINTR)) {
     for (ssize_t i = 0; i < n; ++i) signals.push_back(bytes[i]);
   }
   return signals;

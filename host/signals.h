@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "host/descriptors.h"
+
 namespace tarvelin {
 
 class SignalSource {
@@ -36,14 +38,13 @@ class Signals final : public SignalSource {
   Signals(const Signals&) = delete;
   Signals& operator=(const Signals&) = delete;
 
-  int fd() const override { return read_fd_; }
+  int fd() const override { return pipe_.read_end.get(); }
   std::vector<int> Take() override;
   void HandOver(bool to_command) override;
   void Stop(int signal) override;
 
  private:
-  int read_fd_ = -1;
-  int write_fd_ = -1;
+  Pipe pipe_;
   std::unique_ptr<char[]> crash_stack_;  // the crash handlers' own, when we set one
 };
 

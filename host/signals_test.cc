@@ -8,6 +8,8 @@
 
 #include <csignal>
 
+#include "testing/open_descriptors.h"
+
 namespace tarvelin {
 namespace {
 
@@ -45,6 +47,21 @@ TEST(Signals, NoSignalThatEndsTheProcessIsLeftAtItsDefault) {
                        signal == SIGTRAP;
     EXPECT_EQ(IsTerminating(signal), !crash && signal != SIGPIPE) << signal;
   }
+}
+
+// The pipe's ends go with the Signals; the end the wait reads neither blocks a read of an empty
+// pipe nor reaches BOARD.
+TEST(Signals, ThePipeNeitherBlocksNorOutlivesThem) {
+  const std::size_t before = test_support::OpenDescriptors();
+  {
+    Signals signals;
+    ASSERT_GE(signals.fd(), 0);
+    EXPECT_EQ(test_support::OpenDescriptors(), before + 2);
+    EXPECT_NE(::fcntl(signals.fd(), F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_NE(::fcntl(signals.fd(), F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_TRUE(signals.Take().empty());
+  }
+  EXPECT_EQ(test_support::OpenDescriptors(), before);
 }
 
 // A stack overflow leaves no stack for a handler: the crash handlers have a stack of their own,

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "host/descriptors.h"
 #include "host/text.h"
@@ -21,7 +22,7 @@ namespace {
 // Cursor hidden, autowrap off while the program draws.
 constexpr std::string_view kHold = "\x1b[?25l\x1b[?7l";
 // Colours reset, autowrap on, cursor shown.
-constexpr std::string_view kRelease = "\x1b[0m\x1b[?7h\x1b[?25h";
+constexpr std::string_view kHandBack = "\x1b[0m\x1b[?7h\x1b[?25h";
 
 // What a crash handler needs to give the terminal back, for a handler can
 // reach nothing but globals; the only state of the terminal outside the
@@ -57,7 +58,7 @@ void GiveTerminalBackInHandler() {
   const int fd = g_held_fd;
   // A process in the background may not set the modes: the foreground's are not ours.
   if (fd < 0 || tcgetpgrp(fd) != getpgrp()) return;
-  const ssize_t written = ::write(fd, kRelease.data(), kRelease.size());
+  const ssize_t written = ::write(fd, kHandBack.data(), kHandBack.size());
   static_cast<void>(written);  // nothing better can be done in a dying process
   while (tcsetattr(fd, TCSANOW, &g_found_modes) != 0 && errno == EINTR) {
   }
@@ -83,34 +84,30 @@ bool LocaleIsUtf8() {
 }
 
 std::unique_ptr<Terminal> Terminal::Open() {
-  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  UniqueFd fd(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
   termios saved{};
-  if (tcgetattr(fd, &saved) != 0) {
-    ::close(fd);
-    return nullptr;
-  }
-  auto terminal = std::unique_ptr<Terminal>(new Terminal(fd, saved, LocaleIsUtf8()));
+  if (!fd.valid() || tcgetattr(fd.get(), &saved) != 0) return nullptr;
+  auto terminal = std::unique_ptr<Terminal>(new Terminal(std::move(fd), saved, LocaleIsUtf8()));
   terminal->Reclaim();
   return terminal;
 }
 
-Terminal::Terminal(int fd, const termios& saved, bool utf8)
-    : fd_(fd), saved_(saved), size_(SizeOf(fd)), renderer_(utf8) {}
+Terminal::Terminal(UniqueFd fd, const termios& saved, bool utf8)
+    : fd_(std::move(fd)), saved_(saved), size_(SizeOf(fd_.get())), renderer_(utf8) {}
 
+// The globals let go of the descriptor before it closes with the member.
 Terminal::~Terminal() {
   if (held_) LetGo();
-  ::close(fd_);
 }
 
 bool Terminal::IsConsole(int fd) const {
   // /dev/tty itself has a device number of its own, so compare sessions: the
   // console is the terminal whose session is ours.
   const pid_t session = tcgetsid(fd);
-  return isatty(fd) && session >= 0 && session == tcgetsid(fd_);
+  return isatty(fd) && session >= 0 && session == tcgetsid(fd_.get());
 }
 
-void Terminal::Write(std::string_view bytes) const { WriteAll(fd_, bytes); }
+void Terminal::Write(std::string_view bytes) const { WriteAll(fd_.get(), bytes); }
 
 bool Terminal::EnterRaw() {
   // Raw input: no echo, no lines, no signal keys (Ctrl-C is a key like any
@@ -125,10 +122,10 @@ bool Terminal::EnterRaw() {
 }
 
 bool Terminal::SetModes(const termios& modes) const {
-  while (tcsetattr(fd_, TCSANOW, &modes) != 0 && errno == EINTR) {
+  while (tcsetattr(fd_.get(), TCSANOW, &modes) != 0 && errno == EINTR) {
     // In the background the system refuses and sends SIGTTOU, which we
     // catch: trying again would only send another.
-    if (tcgetpgrp(fd_) != getpgrp()) return false;
+    if (tcgetpgrp(fd_.get()) != getpgrp()) return false;
   }
   return true;
 }
@@ -138,11 +135,11 @@ void Terminal::Show(const Screen& screen) {
   if (held_) Write(renderer_.Update(screen, size_));
 }
 
-void Terminal::Release(const Screen& screen) {
+void Terminal::HandBack(const Screen& screen) {
   if (!held_) return;
   std::string out = renderer_.Update(screen, size_);
   out += renderer_.MoveCursor(screen, size_);
-  out += kRelease;
+  out += kHandBack;
   Write(out);
   SetModes(saved_);
   held_ = false;
@@ -151,7 +148,7 @@ void Terminal::Release(const Screen& screen) {
 
 void Terminal::Reclaim() {
   // Set first, so that no crash between the raw modes and the hold can leave them behind.
-  Hold(fd_, saved_);
+  Hold(fd_.get(), saved_);
   // Refused in the background: SIGTTOU is on its way, and its stop lasts
   // until the shell brings us to the foreground and continues us.
   if (!EnterRaw()) {
@@ -164,7 +161,7 @@ void Terminal::Reclaim() {
 }
 
 void Terminal::DrawWholeNext() {
-  size_ = SizeOf(fd_);
+  size_ = SizeOf(fd_.get());
   renderer_.Invalidate();
 }
 

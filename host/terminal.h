@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "host/descriptors.h"
 #include "host/display.h"
 #include "host/renderer.h"
 
@@ -20,23 +21,23 @@ class Terminal final : public Display {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   // Whether a descriptor is the console: the terminal that controls our session.
   bool IsConsole(int fd) const;
 
   void Show(const Screen& screen) override;
-  void Release(const Screen& screen) override;
+  void HandBack(const Screen& screen) override;
   void Reclaim() override;
   void DrawWholeNext() override;
 
  private:
-  Terminal(int fd, const termios& saved, bool utf8);
+  Terminal(UniqueFd fd, const termios& saved, bool utf8);
   void Write(std::string_view bytes) const;
   // Both false when the terminal refused us for being in the background.
   bool EnterRaw();
   bool SetModes(const termios& modes) const;
 
-  int fd_;
+  UniqueFd fd_;
   termios saved_;
   bool held_ = false;
   TermSize size_;
@@ -44,7 +45,7 @@ class Terminal final : public Display {
 };
 
 // For the handler of a crash signal, with async-signal-safe calls alone:
-// while a Terminal holds the terminal, writes what Release writes at the end
+// while a Terminal holds the terminal, writes what HandBack writes at the end
 // (colours reset, autowrap on, cursor shown) and sets the modes found at the
 // start. Does nothing while the terminal is not held, or is held by another
 // process group (we were put in the background).

@@ -21,6 +21,7 @@
 #include "testing/as_nobody.h"
 #include "testing/failure_of.h"
 #include "testing/fakes.h"
+#include "testing/open_descriptors.h"
 #include "testing/temp_dir.h"
 
 namespace tarvelin {
@@ -28,11 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::FailureNumberOf;
-
-std::size_t OpenDescriptors() {
-  return static_cast<std::size_t>(
-      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
-}
+using test_support::OpenDescriptors;
 
 // Each test runs in a fresh directory of its own, which is also the current
 // directory, so that names without a directory land there.
@@ -419,7 +416,7 @@ TEST_F(TextFilesTest, ChannelModeAndStateFailures) {
   EXPECT_EQ(FailureNumberOf([&] { channels_.PrintLine(300, "x"); }), 52);
 }
 
-TEST_F(TextFilesTest, ClosingReleasesEveryDescriptor) {
+TEST_F(TextFilesTest, ClosingLeavesNoDescriptorOpen) {
   Write("IN.DAT", "x\r\n");
   const std::size_t before = OpenDescriptors();
   channels_.CloseChannel(7);

@@ -48,22 +48,18 @@ void TimerPlan::Expired(std::uint64_t expiries, Nanos now) {
 
 WakeTimer::WakeTimer() : fd_(timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK)) {}
 
-WakeTimer::~WakeTimer() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 // Armed on the system clock's own instants, the timer fires at the instant
 // to the nanosecond, where poll() would add a slack of a thousandth of its
 // timeout; and it also fires when the clock is set.
 bool WakeTimer::Arm(Nanos until) {
-  if (fd_ < 0) return false;
+  if (!fd_.valid()) return false;
   const std::optional<TimerSetting> setting = plan_.SettingFor(until);
   if (!setting) return true;
   itimerspec due{};
   due.it_value.tv_sec = static_cast<time_t>(setting->first / kSecond);
   due.it_value.tv_nsec = static_cast<long>(setting->first % kSecond);
   due.it_interval.tv_sec = setting->every_second ? 1 : 0;
-  if (timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &due, nullptr) != 0) {
+  if (timerfd_settime(fd_.get(), TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &due, nullptr) != 0) {
     plan_.Forget();
     return false;
   }
@@ -74,7 +70,7 @@ bool WakeTimer::Arm(Nanos until) {
 void WakeTimer::Clear() {
   std::uint64_t expiries = 0;
   // ECANCELED: the clock was set, and the expiries counted so far say nothing.
-  if (::read(fd_, &expiries, sizeof expiries) == sizeof expiries) {
+  if (::read(fd_.get(), &expiries, sizeof expiries) == sizeof expiries) {
     plan_.Expired(expiries, RealtimeNow());
   } else {
     plan_.Forget();
@@ -84,7 +80,6 @@ void WakeTimer::Clear() {
 #else
 
 WakeTimer::WakeTimer() = default;
-WakeTimer::~WakeTimer() = default;
 bool WakeTimer::Arm(Nanos) { return false; }
 void WakeTimer::Clear() {}
 

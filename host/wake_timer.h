@@ -1,15 +1,16 @@
 // The timer the wait sleeps on. The clock's text changes on the half
-// second, so the timer is armed once to fire on every half second, and an
-// ordinary tick only reads it: it is set again only for an instant off that
-// beat (midnight's whole second, a daylight-saving change, a key's
-// deadline), or when it cannot be trusted to fire where it should, as after
-// the system clock was set.
+// second, so the timer is armed once to fire each second on the half
+// second, and an ordinary tick only reads it: it is set again only for an
+// instant off that beat (midnight's whole second, a daylight-saving change,
+// a key's deadline), or when it cannot be trusted to fire where it should,
+// as after the system clock was set.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
 #include "host/clock.h"
+#include "host/descriptors.h"
 
 namespace tarvelin {
 
@@ -48,11 +49,8 @@ class TimerPlan {
 class WakeTimer {
  public:
   WakeTimer();
-  ~WakeTimer();
-  WakeTimer(const WakeTimer&) = delete;
-  WakeTimer& operator=(const WakeTimer&) = delete;
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   // Makes the next expiry fall at `until`; false without a timer.
   bool Arm(Nanos until);
   // Takes the expiries after poll() reported the timer readable, so that
@@ -60,7 +58,7 @@ class WakeTimer {
   void Clear();
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
   TimerPlan plan_;
 };
 

@@ -1,9 +1,12 @@
 #include "host/wake_timer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 
 #include <vector>
+
+#include "testing/open_descriptors.h"
 
 namespace tarvelin {
 namespace {
@@ -80,7 +83,7 @@ TEST(TimerPlan, SetsTheTimerOnlyWhereItWouldNotFireAtTheInstant) {
 
 // On the system's own timer: an instant on the half second is followed by the next without the
 // timer being set again. Were it set for one expiry only, the second wait would not end.
-TEST(WakeTimer, FiresOnEveryHalfSecondOnceArmedForOne) {
+TEST(WakeTimer, FiresEachSecondOnTheHalfSecondOnceArmedForOne) {
   WakeTimer timer;
   if (timer.fd() < 0) GTEST_SKIP() << "no timerfd on this system";
   const SystemClock clock;
@@ -92,6 +95,18 @@ TEST(WakeTimer, FiresOnEveryHalfSecondOnceArmedForOne) {
     timer.Clear();
     EXPECT_GE(clock.Now(), until);
   }
+}
+
+// The timer's descriptor never reaches BOARD, and goes with the timer.
+TEST(WakeTimer, ItsDescriptorNeitherReachesACommandNorOutlivesIt) {
+  const std::size_t before = test_support::OpenDescriptors();
+  {
+    const WakeTimer timer;
+    if (timer.fd() < 0) GTEST_SKIP() << "no timerfd on this system";
+    EXPECT_EQ(test_support::OpenDescriptors(), before + 1);
+    EXPECT_NE(::fcntl(timer.fd(), F_GETFD) & FD_CLOEXEC, 0);
+  }
+  EXPECT_EQ(test_support::OpenDescriptors(), before);
 }
 
 }  // namespace

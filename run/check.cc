@@ -255,7 +255,7 @@ class DryKeys final : public KeySource {
 class DryDisplay final : public Display {
  public:
   void Show(const Screen& /*screen*/) override {}
-  void Release(const Screen& /*screen*/) override {}
+  void HandBack(const Screen& /*screen*/) override {}
   void Reclaim() override {}
   void DrawWholeNext() override {}
 };

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/descriptors.h"
 #include "host/host.h"
 #include "host/terminal.h"
 #include "run/check.h"
@@ -25,14 +26,16 @@ extern char** environ;
 namespace {
 
 // A closed standard descriptor would be taken by the next open: give it the
-// null device, which reads as the end of input.
+// null device, which reads as the end of input. The standard descriptors are
+// the process's own, for its whole life, and have no other owner.
 void FillStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) < 0) {
-      const int null = ::open("/dev/null", O_RDWR);
-      if (null >= 0 && null != fd) {
-        dup2(null, fd);
-        ::close(null);
+      tarvelin::UniqueFd null(::open("/dev/null", O_RDWR));
+      if (null.get() == fd) {
+        static_cast<void>(null.Release());
+      } else if (null.valid()) {
+        dup2(null.get(), fd);
       }
     }
   }
@@ -102,12 +105,12 @@ int main(int argc, char** argv) {
   const std::unique_ptr<Terminal> terminal = Terminal::Open();
   NoDisplay no_display;
   Display& display = terminal ? static_cast<Display&>(*terminal) : no_display;
-  const bool stdin_is_console = terminal && terminal->IsConsole(STDIN_FILENO);
-  const bool stdout_is_console = terminal && terminal->IsConsole(STDOUT_FILENO);
+  const bool stdin_is_terminal = terminal && terminal->IsConsole(STDIN_FILENO);
+  const bool stdout_is_terminal = terminal && terminal->IsConsole(STDOUT_FILENO);
 
-  TerminalKeys console_keys(terminal ? terminal->fd() : -1);
+  TerminalKeys terminal_keys(terminal ? terminal->fd() : -1);
   StreamKeys stream_keys(STDIN_FILENO);
-  KeySource& keys = stdin_is_console ? static_cast<KeySource&>(console_keys) : stream_keys;
+  KeySource& keys = stdin_is_terminal ? static_cast<KeySource&>(terminal_keys) : stream_keys;
 
   const SystemClock clock;
   SpawnLauncher launcher;
@@ -120,7 +123,7 @@ int main(int argc, char** argv) {
   // the service do so.
   NotifySocket status(std::getenv("NOTIFY_SOCKET"));
   Host host(HostParts{clock, keys, display, launcher, signals, waiter, out, ending,
-                      InterpreterPath(environ), stdin_is_console, stdout_is_console, log, status});
+                      InterpreterPath(environ), stdin_is_terminal, stdout_is_terminal, log, status});
   try {
     RunTarvelin(host);
     host.EndProgram();

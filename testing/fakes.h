@@ -93,10 +93,10 @@ class Display final : public tarvelin::Display {
     if (on_show) on_show(screen);
   }
   std::function<void(const Screen&)> on_show;
-  void Release(const Screen&) override { ++releases; }
+  void HandBack(const Screen&) override { ++hand_backs; }
   void Reclaim() override { ++reclaims; }
   void DrawWholeNext() override { ++redraws; }
-  int shows = 0, releases = 0, reclaims = 0, redraws = 0;
+  int shows = 0, hand_backs = 0, reclaims = 0, redraws = 0;
 };
 
 // Records its commands; once "started", it runs while_running (which may

@@ -196,14 +196,14 @@ class SignalWhileBoardRuns : public BoardMachineTest,
     return options;
   }
 
-  void MakeRelease() const { ASSERT_EQ(mkfifo(records_.PathOf("release").c_str(), 0600), 0); }
+  void MakeEndFifo() const { ASSERT_EQ(mkfifo(records_.PathOf("release").c_str(), 0600), 0); }
 
   std::string Got() const { return records_.Exists("got") ? records_.ReadFile("got") : ""; }
 
   pid_t PidIn(std::string_view name) const { return std::stoi(records_.ReadFile(name)); }
 
   // Lets the BOARD that got a signal end: its read of the FIFO needs a writer.
-  bool Release(Session& session) const {
+  bool LetBoardEnd(Session& session) const {
     int fd = -1;
     const bool opened = session.WaitUntil([&] {
       fd = ::open(records_.PathOf("release").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -222,7 +222,7 @@ TEST_P(SignalWhileBoardRuns, IsPassedOnAndWaitedOutOrIgnored) {
   const NamedSignal signal = GetParam().signal;
   const bool passed_on = GetParam().passed_on;
   WriteUsualFiles(kPassedTarget);
-  ASSERT_NO_FATAL_FAILURE(MakeRelease());
+  ASSERT_NO_FATAL_FAILURE(MakeEndFifo());
   Session session(BoardRun());
   ASSERT_TRUE(session.WaitForScreenText("ready")) << session.ScreenText();
   const pid_t board = PidIn("board.pid");
@@ -233,7 +233,7 @@ TEST_P(SignalWhileBoardRuns, IsPassedOnAndWaitedOutOrIgnored) {
         << "BOARD got: " << Got();
     session.Settle(200ms);
     EXPECT_FALSE(session.Exited()) << "the program did not wait for BOARD";
-    ASSERT_TRUE(Release(session));
+    ASSERT_TRUE(LetBoardEnd(session));
     EXPECT_EQ(session.WaitExit(), 128 + signal.number);
     // Neither BOARD nor its child is left running, nor as a zombie nobody reaps.
     EXPECT_EQ(ProcessStateOf(board), '?');
@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(Board, SignalWhileBoardRuns,
 // well) and BOARD has long ended.
 TEST_F(SignalWhileBoardRuns, AHelperInASessionOfItsOwnIsWaitedFor) {
   WriteUsualFiles(kPassedTarget);
-  ASSERT_NO_FATAL_FAILURE(MakeRelease());
+  ASSERT_NO_FATAL_FAILURE(MakeEndFifo());
   ASSERT_EQ(mkfifo(records_.PathOf("idle").c_str(), 0600), 0);  // never written: reads run out
   const std::string release = ShellQuote(records_.PathOf("release"));
   records_.WriteFile(
