@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
   // the service do so.
   NotifySocket status(std::getenv("NOTIFY_SOCKET"));
   Host host(HostParts{clock, keys, display, launcher, signals, waiter, out, ending,
-                      InterpreterPath(environ), stdin_is_terminal, stdout_is_terminal, log, status});
+                      InterpreterPath(environ), stdin_is_terminal, stdout_is_terminal, log,
+                      status});
   try {
     RunTarvelin(host);
     host.EndProgram();
