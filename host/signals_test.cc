@@ -91,6 +91,9 @@ TEST(Signals, CrashHandlersRunOnAStackOfTheirOwn) {
 // not go to a descriptor that is another's: descriptor 0 here, a pipe the test reads, which
 // stays empty. In a child of its own, for the limit on descriptors.
 TEST(Signals, WithoutAPipeNoSignalIsWrittenAnywhere) {
+  // One made while descriptors are plenty: UndefinedBehaviorSanitizer checks the type of an
+  // object at its first use through a pipe of its own, which the limit would deny it.
+  { const Signals first; }
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   const pid_t child = ::fork();

@@ -183,7 +183,13 @@ std::vector<std::string> Session::Environment(const Options& options) const {
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
   }
-  env.insert(env.end(), options.extra_env.begin(), options.extra_env.end());
+  // An extra entry takes the place of one of the same name: with two, which one the program
+  // reads is up to how it looks.
+  for (const std::string& entry : options.extra_env) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(env, [&](const std::string& had) { return had.starts_with(name); });
+    env.push_back(entry);
+  }
   return env;
 }
 

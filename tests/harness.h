@@ -51,7 +51,7 @@ struct Options {
   std::optional<std::string> shell = "/bin/sh";  // nullopt: no SHELL entry
   std::optional<std::string> term = "xterm-256color";
   std::optional<std::string> lang = "C.UTF-8";
-  std::vector<std::string> extra_env{};  // "NAME=value", added after the others
+  std::vector<std::string> extra_env{};  // "NAME=value", in place of an entry of that name
   // Libraries preloaded into the child (after libfaketime when the clock is faked).
   std::vector<std::string> preload{};
 

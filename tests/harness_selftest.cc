@@ -344,6 +344,12 @@ TEST(Harness, EnvironmentBuiltFromScratch) {
        {"shell=/bin/sh"},
        {"HOME", "LANG", "PATH", "PWD", "TERM", "TZ", "shell"},
        {"TZ=Europe/Berlin", "shell=/bin/sh"}},
+      {"an extra entry in place of a default one",
+       "/bin/sh",
+       "UTC",
+       {"TZ=Asia/Tokyo"},
+       {"HOME", "LANG", "PATH", "PWD", "SHELL", "TERM", "TZ"},
+       {"SHELL=/bin/sh", "TZ=Asia/Tokyo"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -370,6 +371,10 @@ TEST_F(SystemLogE2e, EachLineIsOneSendWithNoTimerAround) {
       options.argv.begin(),
       {kStrace, "-f", "-qq", "-o", traces.PathOf("calls"), "-e",
        "trace=execve,setitimer,alarm,timer_settime,sendto,sendmsg", "-e", "signal=none"});
+  // LeakSanitizer cannot look at a traced process, and ends it instead; the other tests look.
+  if (const char* asan = std::getenv("ASAN_OPTIONS")) {
+    options.extra_env.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
+  }
   Session session(options);
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
   log_.Take();
