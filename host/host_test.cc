@@ -81,9 +81,10 @@ TEST_F(HostTest, ErrorReportFollowsRedirectedOutputAndAwaitsNoKey) {
     Host host(m.Parts(c.stdin_terminal, c.stdout_terminal));
     host.screen().ClearScreen();
     const Failure failure(FailureNumber::InputPastEndOfFile);
+    const std::string report = ReportLine(failure);
     EXPECT_EQ(ExitStatusOf([&] { host.ErrorStop(failure); }), 0);
-    EXPECT_EQ(m.out.written, c.on_screen ? "" : "\n" + ReportLine(failure) + "\n");
-    EXPECT_EQ(RowText(host.screen(), 2), c.on_screen ? ReportLine(failure) : "");
+    EXPECT_EQ(m.out.written, c.on_screen ? "" : "\n" + report + "\n");
+    EXPECT_EQ(RowText(host.screen(), 2), c.on_screen ? report : "");
     EXPECT_EQ(RowText(host.screen(), 4), "");
     EXPECT_TRUE(m.waiter.sleeps.empty()) << "no pause and no key wait";
   }

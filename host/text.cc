@@ -62,7 +62,10 @@ std::string Shown(std::string_view text) {
 
 // A file without CR reads as one item: the length tells how much of it the line leaves out.
 std::string Quoted(std::string_view text) {
-  std::string quoted = "\"" + Escaped(text, kReportEscaping) + "\"";
+  // Appended, not "\"" + text: gcc 12 at -O3 warns of an overlap that cannot be in that insert.
+  std::string quoted(1, '"');
+  quoted += Escaped(text, kReportEscaping);
+  quoted += '"';
   if (text.size() > kReportEscaping.longest) {
     quoted += "... (" + std::to_string(text.size()) + " characters)";
   }
