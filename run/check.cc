@@ -544,7 +544,15 @@ std::vector<std::string> InspectCommand(Findings& findings, const DryLauncher& l
                      ": the interpreter cannot find it and the board does not start");
   } else if (struct stat there{};
              found.find('/') == std::string::npos && ::stat(found.c_str(), &there) != 0) {
-    facts.push_back("BOARD: " + Quoted(found) + " (known to the interpreter itself)");
+    // A shell names a function or a command of its own by its name alone; any other word is
+    // not a shell's answer, and such an interpreter does not start BOARD either.
+    if (found == kBoardCommand) {
+      facts.push_back("BOARD: " + Quoted(found) + " (known to the interpreter itself)");
+    } else {
+      findings.Warning("BOARD: " + Quoted(interpreter) + " answers " + Quoted(found) +
+                       " where a shell names where it finds BOARD: it is no shell, and the "
+                       "board does not start");
+    }
   } else {
     struct stat status {};
     if (::stat(found.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||

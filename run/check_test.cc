@@ -372,6 +372,11 @@ TEST_F(CheckTest, TheCommand) {
         "started"},
        1},
       {{"SHELL=", "PATH=" + board_path}, {"interpreter: \"\" (SHELL)"}, 1},
+      // A program that is no shell gives some answer, and starts no BOARD either.
+      {{"SHELL=/bin/echo", "PATH=" + board_path},
+       {"warning: BOARD: \"/bin/echo\" answers \"-c command -v BOARD\" where a shell names where "
+        "it finds BOARD: it is no shell, and the board does not start"},
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.environment));

@@ -54,6 +54,8 @@ enum class Shell {
   kMissing,
   kNotExecutable,
   kScriptWithoutHashBang,  // executable, but exec refuses it: it has no #! line
+  kFalse,                  // a program that runs nothing and fails
+  kEcho,                   // a program that runs nothing and says what it was given
 };
 
 // What the interpreter finds as BOARD.
@@ -72,11 +74,14 @@ enum class Around {
   kScheduleAHeldFifo,     // TARVELIN.DAT a FIFO whose writer never writes
   kHostFileAHeldFifo,     // the same as PCBOARD.DAT
   kScheduleADirectory,    // TARVELIN.DAT a directory
+  kScheduleDevNull,       // TARVELIN.DAT a link to /dev/null
+  kHostFileADirectory,    // PCBOARD.DAT a directory
   kFullFileSystem,        // directory FULL a file system without a free inode
   kReadOnlyFileSystem,    // directory RO a read-only file system
   kReadOnlyWithHandOff,   // the same, holding RO/HANDOFF.TXT
   kHandOffADirectory,     // HANDOFF.TXT a directory
   kHandOffADanglingLink,  // HANDOFF.TXT a link to a file in a missing directory
+  kHandOffAFifo,          // HANDOFF.TXT a FIFO that nobody reads
 };
 
 struct Row {
@@ -270,6 +275,13 @@ class Machine {
         break;
       }
       case Around::kScheduleADirectory: board_.MakeDir("TARVELIN.DAT"); break;
+      case Around::kScheduleDevNull:
+        ASSERT_EQ(::symlink("/dev/null", board_.PathOf("TARVELIN.DAT").c_str()), 0);
+        break;
+      case Around::kHostFileADirectory: board_.MakeDir("PCBOARD.DAT"); break;
+      case Around::kHandOffAFifo:
+        ASSERT_EQ(::mkfifo(board_.PathOf("HANDOFF.TXT").c_str(), 0644), 0);
+        break;
       case Around::kFullFileSystem: board_.MakeDir("FULL"); break;
       case Around::kReadOnlyFileSystem:
       case Around::kReadOnlyWithHandOff: board_.MakeDir("RO"); break;
@@ -308,6 +320,8 @@ class Machine {
       case Shell::kMissing: options.shell = tools_.PathOf("no-shell"); break;
       case Shell::kNotExecutable:
       case Shell::kScriptWithoutHashBang: options.shell = tools_.PathOf("shell"); break;
+      case Shell::kFalse: options.shell = "/bin/false"; break;
+      case Shell::kEcho: options.shell = "/bin/echo"; break;
     }
     std::string mount;
     switch (s_.around) {
@@ -544,6 +558,12 @@ INSTANTIATE_TEST_SUITE_P(
             .status = 1,
             .failure = "75 Path/File access error",
             .around = Around::kScheduleADirectory},
+        Row{.name = "ALinkToDevNull",
+            .schedule = std::nullopt,
+            .host = kHost,
+            .status = 1,
+            .failure = "62 Input past end of file",
+            .around = Around::kScheduleDevNull},
         Row{.name = "ATargetTooLargeANumber",
             .schedule = "9E:99:99\r\nN\r\n",
             .host = kHost,
@@ -587,6 +607,11 @@ INSTANTIATE_TEST_SUITE_P(
             .status = 2,
             .start = "2026-12-21 23:59:30",
             .differs = "the check warns of the text after the target"},
+        Row{.name = "AShortTarget",
+            .schedule = "10:30\r\nN\r\n",
+            .host = kHost,
+            .status = 2,
+            .differs = "the check warns that 10:30 reads as 00:10:30"},
         Row{.name = "TextAfterTheTarget",
             .schedule = "10:30:00 AM\r\nN\r\n",
             .host = kHost,
@@ -623,6 +648,12 @@ INSTANTIATE_TEST_SUITE_P(
             .host = std::nullopt,
             .status = 1,
             .around = Around::kHostFileAHeldFifo},
+        Row{.name = "ADirectory",
+            .schedule = kWaitDay,
+            .host = std::nullopt,
+            .status = 1,
+            .failure = "75 Path/File access error",
+            .around = Around::kHostFileADirectory},
         Row{.name = "Of51Items",
             .schedule = kWaitDay,
             .host = test_support::HostConfig("HANDOFF.TXT", "x", 51),
@@ -654,6 +685,25 @@ INSTANTIATE_TEST_SUITE_P(
             .status = 1,
             .failure = "75 Path/File access error",
             .around = Around::kHandOffADirectory},
+        Row{.name = "Item52UnderAFile",
+            .schedule = kWaitDay,
+            .host = test_support::HostConfig("PCBOARD.DAT\\HANDOFF.TXT"),
+            .status = 1,
+            .failure = "76 Path not found"},
+        Row{.name = "Item52TooLongAName",
+            .schedule = kWaitDay,
+            .host = test_support::HostConfig(std::string(300, 'H')),
+            .status = 1,
+            .failure = "64 Bad file name"},
+        Row{.name = "Item52TheScheduleFile",
+            .schedule = kWaitDay,
+            .host = test_support::HostConfig("TARVELIN.DAT"),
+            .status = 0},
+        Row{.name = "Item52AFifo",
+            .schedule = kWaitDay,
+            .host = kHost,
+            .status = 0,
+            .around = Around::kHandOffAFifo},
         Row{.name = "Item52ADanglingLink",
             .schedule = kWaitDay,
             .host = kHost,
@@ -805,6 +855,20 @@ INSTANTIATE_TEST_SUITE_P(
                         .status = 1,
                         .failure = "5 Illegal function call",
                         .shell = Shell::kScriptWithoutHashBang},
+                    Row{.name = "ShellAProgramThatFails",
+                        .schedule = kDoneDay,
+                        .host = kHost,
+                        .status = 2,
+                        .shell = Shell::kFalse,
+                        .board_starts = false,
+                        .differs = "the check warns that the interpreter does not find BOARD"},
+                    Row{.name = "ShellAProgramThatEchoes",
+                        .schedule = kDoneDay,
+                        .host = kHost,
+                        .status = 2,
+                        .shell = Shell::kEcho,
+                        .board_starts = false,
+                        .differs = "the check warns that the interpreter's answer names no BOARD"},
                     Row{.name = "BoardMissing",
                         .schedule = kDoneDay,
                         .host = kHost,
