@@ -33,9 +33,10 @@ namespace {
 
 // The record holds the hand-off text and two line ends, CR LF each.
 constexpr std::size_t kLongestHandOffText = kRecordLength - 4;
-// How much of a file is looked at for its line ends: far more than either
-// file holds.
-constexpr std::size_t kLookedAtBytes = 1 << 20;
+// How much of a file is looked at for its line ends and a byte-order mark:
+// as much as a run takes for one item, far more than either file holds, and
+// little beside what a run's reading costs in memory.
+constexpr std::size_t kLookedAtBytes = ItemReader::kLongestItemInput;
 constexpr int kSecondsPerDay = 86400;
 // A read that gets no byte for this long would keep a run waiting.
 constexpr int kSilenceMillis = 2000;
