@@ -61,7 +61,8 @@ enum class Shell {
 // What the interpreter finds as BOARD.
 enum class Board {
   kScript,
-  kDosLineEnds,  // "#!/bin/sh" and a CR
+  kDosLineEnds,         // "#!/bin/sh" and a CR
+  kMissingInterpreter,  // "#!" names a program that does not exist
   kMissing,
   kDirectory,
   kNotExecutable,
@@ -82,6 +83,7 @@ enum class Around {
   kHandOffADirectory,     // HANDOFF.TXT a directory
   kHandOffADanglingLink,  // HANDOFF.TXT a link to a file in a missing directory
   kHandOffAFifo,          // HANDOFF.TXT a FIFO that nobody reads
+  kHandOffInLowerCase,    // handoff.txt there, empty
 };
 
 struct Row {
@@ -250,6 +252,9 @@ class Machine {
       case Board::kDosLineEnds:
         tools_.WriteFile("bin/BOARD", "#!/bin/sh\r\n" + records + "\r\n", 0755);
         break;
+      case Board::kMissingInterpreter:
+        tools_.WriteFile("bin/BOARD", "#!/nowhere/sh\n" + records + "\n", 0755);
+        break;
       case Board::kMissing: break;
       case Board::kDirectory: tools_.MakeDir("bin/BOARD"); break;
       case Board::kNotExecutable:
@@ -279,6 +284,7 @@ class Machine {
         ASSERT_EQ(::symlink("/dev/null", board_.PathOf("TARVELIN.DAT").c_str()), 0);
         break;
       case Around::kHostFileADirectory: board_.MakeDir("PCBOARD.DAT"); break;
+      case Around::kHandOffInLowerCase: board_.WriteFile("handoff.txt", ""); break;
       case Around::kHandOffAFifo:
         ASSERT_EQ(::mkfifo(board_.PathOf("HANDOFF.TXT").c_str(), 0644), 0);
         break;
@@ -356,6 +362,7 @@ class Machine {
     const std::string log = tools_.ReadFile("board.log");
     return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
   }
+  const TempDir& BoardDir() const { return board_; }
   std::string FifoPath() const {
     return board_.PathOf(s_.around == Around::kScheduleAHeldFifo ? "TARVELIN.DAT" : "PCBOARD.DAT");
   }
@@ -367,6 +374,29 @@ class Machine {
   TempDir board_, tools_;
   std::optional<UniqueFd> writer_;
 };
+
+// The hand-off file as the check names it: a host path that it says will be created empty, or
+// exists. Nothing for a device, or for a name the report had to escape.
+struct HandOffTold {
+  std::string name;
+  bool created = false;
+};
+
+std::optional<HandOffTold> HandOffOf(const std::vector<std::string>& lines) {
+  constexpr std::string_view kStart = "hand-off file: \"";
+  const std::string line = LineStarting(lines, kStart);
+  const std::size_t end = line.find('"', kStart.size());
+  if (line.empty() || end == std::string::npos) return std::nullopt;
+  HandOffTold told{line.substr(kStart.size(), end - kStart.size())};
+  if (told.name.find('\\') != std::string::npos) return std::nullopt;
+  const std::string_view rest = std::string_view(line).substr(end + 1);
+  if (rest.starts_with(", will be created empty")) {
+    told.created = true;
+  } else if (!rest.starts_with(", exists")) {
+    return std::nullopt;
+  }
+  return told;
+}
 
 class CheckAgrees : public testing::TestWithParam<Row> {
  protected:
@@ -476,6 +506,15 @@ TEST_P(CheckAgrees, TheRunDoesWhatTheCheckSays) {
         << testing::PrintToString(lines);
   }
 
+  // What the hand-off file is before the run; a file system of the run's own is not seen here.
+  const std::optional<HandOffTold> hand_off =
+      NeedsMount(s.around) ? std::nullopt : HandOffOf(lines);
+  const std::optional<struct stat> hand_off_before =
+      hand_off ? machine_.BoardDir().Stat(hand_off->name) : std::nullopt;
+  if (hand_off) {
+    EXPECT_EQ(hand_off_before.has_value(), !hand_off->created) << hand_off->name;
+  }
+
   Session run(machine_.For(false, EpochOf(s.start), unshare_));
   if (fifo) {
     // The run waits on the file until a signal ends it.
@@ -515,6 +554,19 @@ TEST_P(CheckAgrees, TheRunDoesWhatTheCheckSays) {
   // No failure: the run reached BOARD; with status 0 BOARD started.
   EXPECT_EQ(run.StdoutBytes().find(kInModule), std::string::npos) << run.StdoutBytes();
   EXPECT_EQ(machine_.BoardRuns(), s.board_starts || s.status == 0 ? 1 : 0);
+  // The hand-off file the check names is the one the run made, empty, or found and kept.
+  if (hand_off && run_now.starts_with(kWaits)) {
+    const std::optional<struct stat> after = machine_.BoardDir().Stat(hand_off->name);
+    ASSERT_TRUE(after.has_value()) << hand_off->name;
+    if (hand_off->created) {
+      EXPECT_TRUE(S_ISREG(after->st_mode) && after->st_size == 0) << hand_off->name;
+    } else {
+      EXPECT_EQ(after->st_ino, hand_off_before->st_ino) << hand_off->name;
+      EXPECT_EQ(after->st_size, hand_off_before->st_size) << hand_off->name;
+      EXPECT_EQ(after->st_mtim.tv_nsec, hand_off_before->st_mtim.tv_nsec) << hand_off->name;
+      EXPECT_EQ(after->st_mtim.tv_sec, hand_off_before->st_mtim.tv_sec) << hand_off->name;
+    }
+  }
   ExpectTerminalHandedBack(run);
   if (s.waiting_run != nullptr) ExpectTheWaitingRunStops(lines);
 }
@@ -704,6 +756,20 @@ INSTANTIATE_TEST_SUITE_P(
             .host = kHost,
             .status = 0,
             .around = Around::kHandOffAFifo},
+        Row{.name = "Item52ThereInLowerCase",
+            .schedule = kWaitDay,
+            .host = kHost,
+            .status = 0,
+            .around = Around::kHandOffInLowerCase},
+        Row{.name = "Item52WithABlank",
+            .schedule = kWaitDay,
+            .host = test_support::HostConfig("HAND OFF.TXT"),
+            .status = 0},
+        Row{.name = "ALineFeedWithoutCarriageReturn",
+            .schedule = kWaitDay,
+            .host = WithLine(kHost, 10, "setting 10\nsetting 10b"),
+            .status = 2,
+            .differs = "the check warns of the lone line feed, which moves items 52 and 55"},
         Row{.name = "Item52ADanglingLink",
             .schedule = kWaitDay,
             .host = kHost,
@@ -897,6 +963,13 @@ INSTANTIATE_TEST_SUITE_P(
                         .board = Board::kDosLineEnds,
                         .board_starts = false,
                         .differs = "the check warns that BOARD's first line ends in CR"},
+                    Row{.name = "BoardNamesAMissingInterpreter",
+                        .schedule = kDoneDay,
+                        .host = kHost,
+                        .status = 2,
+                        .board = Board::kMissingInterpreter,
+                        .board_starts = false,
+                        .differs = "the check warns that BOARD's first line names no program"},
                     Row{.name = "PathUnsetBashFindsBoardHere",
                         .schedule = kDoneDay,
                         .host = kHost,
