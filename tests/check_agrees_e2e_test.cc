@@ -91,7 +91,8 @@ struct Row {
   std::optional<std::string> schedule;  // nullopt: no TARVELIN.DAT
   std::optional<std::string> host;      // nullopt: no PCBOARD.DAT
   int status;                           // the check's exit status
-  // The failure the check reports and the run stops with, "53 File not found"; empty: none.
+  // The failure the check reports and the run stops with, "53 File not found"; with
+  // `waiting_run`, the one it warns of. Empty: none.
   std::string failure{};
   const char* start = "2026-12-21 10:00:00";  // the instant of both, in UTC
   const char* tz = "UTC";
@@ -113,13 +114,6 @@ constexpr std::string_view kFailureLine = "failure: ";
 constexpr std::string_view kRunNow = "run now: ";
 constexpr std::string_view kWaits = "waits ";
 constexpr std::string_view kInModule = " in module TARVELIN at address ";
-
-std::vector<std::string> LinesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::string LineStarting(const std::vector<std::string>& lines, std::string_view start) {
   for (const std::string& line : lines) {

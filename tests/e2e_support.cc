@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <system_error>
 
 namespace tarvelin::e2e {
@@ -119,6 +120,13 @@ void AgeFile(const TempDir& dir, std::string_view name) {
   // Access and modification time.
   const std::array<timespec, 2> times = {{{1000000000, 0}, {1000000000, 123456789}}};
   ASSERT_EQ(utimensat(AT_FDCWD, dir.PathOf(name).c_str(), times.data(), 0), 0) << name;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 bool SleepsReading(const Session& session, const std::string& path) {

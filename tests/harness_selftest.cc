@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 
 #include "tests/e2e_support.h"
@@ -22,13 +21,6 @@ Options Sh(std::string script) {
   Options options;
   options.argv = {"/bin/sh", "-c", std::move(script)};
   return options;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 // The names of environment entries, sorted; a sanitizer build's settings,
@@ -354,7 +346,7 @@ TEST(Harness, EnvironmentBuiltFromScratch) {
     options.stdout_to_file = true;
     Session session(options);
     EXPECT_EQ(session.WaitExit(), 0);
-    const std::vector<std::string> entries = Lines(session.StdoutBytes());
+    const std::vector<std::string> entries = LinesOf(session.StdoutBytes());
     EXPECT_EQ(Names(entries), c.names);
     std::vector<std::string> expected = {"PATH=" + session.BinDir() + ":/usr/bin:/bin",
                                          "TERM=xterm-256color", "LANG=C.UTF-8"};
