@@ -651,6 +651,11 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
   // A run now that gives BOARD the night at once reads no further: a run on
   // another day or before the target does, and what it meets is a warning.
   std::optional<DryRun> waiting;
+  // The facts of the files come from the run that read the most of them. An
+  // inactive run reads the days only up to its own, so with every weekday
+  // named the last of the week's runs may have read one day alone.
+  std::optional<DryRun> furthest;
+  const auto items_read = [](const DryRun& dry) { return dry.days.count + (dry.flag ? 1 : 0); };
   const bool done = Told<events::DoneForToday>(run) != nullptr;
   const bool inactive = Told<events::InactiveToday>(run) != nullptr;
   if (!run.failure && (done || inactive)) {
@@ -658,6 +663,7 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
       DryRun other = RunDry(clock, DayStart(clock, instant, day), environment, launcher, on_stuck);
       if (Told<events::DoneForToday>(other)) break;
       const bool other_inactive = Told<events::InactiveToday>(other) != nullptr;
+      if (!furthest || items_read(other) > items_read(*furthest)) furthest = other;
       waiting = std::move(other);
       if (!other_inactive) break;
     }
@@ -676,11 +682,7 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
       if (!Told<events::TargetPassed>(*waiting)) findings.Warning(warning);
     }
   }
-  // The facts of the files come from the run that read the most of them.
-  const DryRun& read = waiting && waiting->days.count + (waiting->flag ? 1 : 0) >=
-                                      run.days.count + (run.flag ? 1 : 0)
-                           ? *waiting
-                           : run;
+  const DryRun& read = furthest && items_read(*furthest) >= items_read(run) ? *furthest : run;
   Findings text;
   InspectText(text, read);
   std::vector<std::string> facts = ScheduleFacts(read);

@@ -583,6 +583,12 @@ INSTANTIATE_TEST_SUITE_P(
             .status = 0},
         Row{.name = "DoneForToday", .schedule = kDoneDay, .host = kHost, .status = 0},
         Row{.name = "InactiveToday", .schedule = kInactiveDay, .host = kHost, .status = 0},
+        // No run ever waits, so none reads PCBOARD.DAT: its absence is nothing to warn of.
+        Row{.name = "EveryDayInactiveAndNoHostFile",
+            .schedule = "11:00:00\r\nN\r\nSunday\r\nMonday\r\nTuesday\r\nWednesday\r\n"
+                        "Thursday\r\nFriday\r\nSaturday\r\n",
+            .host = std::nullopt,
+            .status = 0},
         Row{.name = "Missing",
             .schedule = std::nullopt,
             .host = kHost,
