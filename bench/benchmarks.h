@@ -1,6 +1,6 @@
 #pragma once
 
-// The three benchmarks; each prints its part of the Markdown report.
+// The benchmarks; each prints its part of the Markdown report.
 
 namespace tarvelin::bench {
 
@@ -8,6 +8,8 @@ struct Config {
   bool run = true;
   bool soak = true;
   bool keys = true;
+  bool check = true;
+  int check_megabytes = 100;
   int key_count = 60;
   int seconds = 30;
   int escapes = 5;
@@ -21,5 +23,7 @@ void RunSideBySide(const Config& config);
 void RunSoak(const Config& config);
 // Keys typed at the instant the clock text changes.
 void RunKeys(const Config& config);
+// --check beside a run, on a schedule of many megabytes of short items.
+void RunCheckBench(const Config& config);
 
 }  // namespace tarvelin::bench

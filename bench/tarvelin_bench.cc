@@ -4,15 +4,17 @@
 // second of all three on screen, and counts the bytes each of them writes for it. Prints Markdown;
 // asserts nothing.
 //
-//   tarvelin_bench [all|run|soak|keys] [--seconds N] [--escapes N] [--speed X] [--span S]
-//                  [--keys N]
+//   tarvelin_bench [all|run|soak|keys|check] [--seconds N] [--escapes N] [--speed X]
+//                  [--span S] [--keys N] [--megabytes N]
 //
 //   run     the three programs side by side for N seconds (default 30), then N Escape trials
 //           (default 5) for the delay from the key to BOARD
 //   soak    S seconds of clock time (default 3600) at X times speed (default 60)
 //   keys    N keys (default 60), one a second, each typed within a fraction of a millisecond of
 //           the instant the clock text changes: are the new seconds still drawn on time?
-//   all     all three (the default)
+//   check   --check beside a run, on a TARVELIN.DAT of N MB of one-letter items (default 100):
+//           peak memory and processor time of each
+//   all     all four (the default)
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,8 +29,9 @@ namespace tarvelin::bench {
 namespace {
 
 [[noreturn]] void Usage(const std::string& why) {
-  std::cerr << why << "\nusage: tarvelin_bench [all|run|soak|keys] [--seconds N] [--escapes N]"
-            << " [--speed X] [--span S] [--keys N]\n";
+  std::cerr << why
+            << "\nusage: tarvelin_bench [all|run|soak|keys|check] [--seconds N] [--escapes N]"
+            << " [--speed X] [--span S] [--keys N] [--megabytes N]\n";
   std::exit(2);
 }
 
@@ -41,17 +44,20 @@ Config ParseArguments(int argc, char** argv) {
       return std::strtod(argv[++at], nullptr);
     };
     if (word == "all") {
-      config.run = config.soak = config.keys = true;
-    } else if (word == "run" || word == "soak" || word == "keys") {
+      config.run = config.soak = config.keys = config.check = true;
+    } else if (word == "run" || word == "soak" || word == "keys" || word == "check") {
       config.run = word == "run";
       config.soak = word == "soak";
       config.keys = word == "keys";
+      config.check = word == "check";
     } else if (word == "--seconds") {
       config.seconds = std::max(1, static_cast<int>(value()));
     } else if (word == "--escapes") {
       config.escapes = std::max(1, static_cast<int>(value()));
     } else if (word == "--keys") {
       config.key_count = std::max(1, static_cast<int>(value()));
+    } else if (word == "--megabytes") {
+      config.check_megabytes = std::max(1, static_cast<int>(value()));
     } else if (word == "--speed") {
       config.speed = std::max(1.0, value());
     } else if (word == "--span") {
@@ -88,5 +94,6 @@ int main(int argc, char** argv) {
   if (config.run) tarvelin::bench::RunSideBySide(config);
   if (config.soak) tarvelin::bench::RunSoak(config);
   if (config.keys) tarvelin::bench::RunKeys(config);
+  if (config.check) tarvelin::bench::RunCheckBench(config);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -207,15 +208,15 @@ void ItemReader::TakeLineFeedAfterCr(At at) {
 
 std::string ReadStart(UniqueFd file, std::size_t limit, At at) {
   FileSource source(std::move(file));
-  std::string bytes(limit, '\0');
-  std::size_t filled = 0;
-  while (filled < limit) {
-    const std::size_t count = source.Fetch(
-        std::span(reinterpret_cast<unsigned char*>(bytes.data()) + filled, limit - filled), at);
+  // Grown as the bytes come, so that a short file costs no more memory than it holds.
+  std::string bytes;
+  std::array<unsigned char, ItemReader::kBlockSize> block{};
+  while (bytes.size() < limit) {
+    const std::size_t count =
+        source.Fetch(std::span(block.data(), std::min(block.size(), limit - bytes.size())), at);
     if (count == 0) break;
-    filled += count;
+    bytes.append(reinterpret_cast<const char*>(block.data()), count);
   }
-  bytes.resize(filled);
   return bytes;
 }
 

@@ -33,9 +33,10 @@ namespace {
 
 // The record holds the hand-off text and two line ends, CR LF each.
 constexpr std::size_t kLongestHandOffText = kRecordLength - 4;
-// How much of a file is looked at for its line ends: far more than either
-// file holds.
-constexpr std::size_t kLookedAtBytes = 1 << 20;
+// How much of a file is looked at for its line ends and a byte-order mark:
+// as much as a run takes for one item, far more than either file holds, and
+// little beside what a run's reading costs in memory.
+constexpr std::size_t kLookedAtBytes = ItemReader::kLongestItemInput;
 constexpr int kSecondsPerDay = 86400;
 // A read that gets no byte for this long would keep a run waiting.
 constexpr int kSilenceMillis = 2000;
@@ -544,7 +545,15 @@ std::vector<std::string> InspectCommand(Findings& findings, const DryLauncher& l
                      ": the interpreter cannot find it and the board does not start");
   } else if (struct stat there{};
              found.find('/') == std::string::npos && ::stat(found.c_str(), &there) != 0) {
-    facts.push_back("BOARD: " + Quoted(found) + " (known to the interpreter itself)");
+    // A shell names a function or a command of its own by its name alone; any other word is
+    // not a shell's answer, and such an interpreter does not start BOARD either.
+    if (found == kBoardCommand) {
+      facts.push_back("BOARD: " + Quoted(found) + " (known to the interpreter itself)");
+    } else {
+      findings.Warning("BOARD: " + Quoted(interpreter) + " answers " + Quoted(found) +
+                       " where a shell names where it finds BOARD: it is no shell, and the "
+                       "board does not start");
+    }
   } else {
     struct stat status {};
     if (::stat(found.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
@@ -642,6 +651,11 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
   // A run now that gives BOARD the night at once reads no further: a run on
   // another day or before the target does, and what it meets is a warning.
   std::optional<DryRun> waiting;
+  // The facts of the files come from the run that read the most of them. An
+  // inactive run reads the days only up to its own, so with every weekday
+  // named the last of the week's runs may have read one day alone.
+  std::optional<DryRun> furthest;
+  const auto items_read = [](const DryRun& dry) { return dry.days.count + (dry.flag ? 1 : 0); };
   const bool done = Told<events::DoneForToday>(run) != nullptr;
   const bool inactive = Told<events::InactiveToday>(run) != nullptr;
   if (!run.failure && (done || inactive)) {
@@ -649,6 +663,7 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
       DryRun other = RunDry(clock, DayStart(clock, instant, day), environment, launcher, on_stuck);
       if (Told<events::DoneForToday>(other)) break;
       const bool other_inactive = Told<events::InactiveToday>(other) != nullptr;
+      if (!furthest || items_read(other) > items_read(*furthest)) furthest = other;
       waiting = std::move(other);
       if (!other_inactive) break;
     }
@@ -667,11 +682,7 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
       if (!Told<events::TargetPassed>(*waiting)) findings.Warning(warning);
     }
   }
-  // The facts of the files come from the run that read the most of them.
-  const DryRun& read = waiting && waiting->days.count + (waiting->flag ? 1 : 0) >=
-                                      run.days.count + (run.flag ? 1 : 0)
-                           ? *waiting
-                           : run;
+  const DryRun& read = furthest && items_read(*furthest) >= items_read(run) ? *furthest : run;
   Findings text;
   InspectText(text, read);
   std::vector<std::string> facts = ScheduleFacts(read);

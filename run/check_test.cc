@@ -267,6 +267,21 @@ TEST_F(CheckTest, AGoodPairOfFilesIsReportedFactByFact) {
   EXPECT_EQ(report.status, kCheckClean);
 }
 
+// Each run that a day makes inactive reads the days up to its own: with all seven named, the
+// days are those of the run that read the most, Sunday's.
+TEST_F(CheckTest, EveryWeekdayInactiveIsNamed) {
+  directory.WriteFile("TARVELIN.DAT",
+                      "11:00:00\r\nN\r\nMonday\r\nTuesday\r\nWednesday\r\nThursday\r\nFriday\r\n"
+                      "Saturday\r\nSunday\r\n");
+  for (const int hour : {10, 12}) {
+    SCOPED_TRACE(hour);
+    const CheckReport report = Check(hour, 0, 0);
+    EXPECT_TRUE(HasLine(LinesOf(report.text),
+                        "inactive days: Monday Tuesday Wednesday Thursday Friday Saturday Sunday"))
+        << report.text;
+  }
+}
+
 // Where a run now gives a notice, a failure that only a run that waits meets is a warning.
 TEST_F(CheckTest, WhatOnlyARunThatWaitsMeetsIsAWarning) {
   struct Case {
@@ -372,6 +387,11 @@ TEST_F(CheckTest, TheCommand) {
         "started"},
        1},
       {{"SHELL=", "PATH=" + board_path}, {"interpreter: \"\" (SHELL)"}, 1},
+      // A program that is no shell gives some answer, and starts no BOARD either.
+      {{"SHELL=/bin/echo", "PATH=" + board_path},
+       {"warning: BOARD: \"/bin/echo\" answers \"-c command -v BOARD\" where a shell names where "
+        "it finds BOARD: it is no shell, and the board does not start"},
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.environment));

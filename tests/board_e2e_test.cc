@@ -124,9 +124,7 @@ TEST_F(Board, ClosedStandardDescriptorIsTheNullDeviceForBoard) {
     EXPECT_EQ(session.WaitExit(), 0);
     EXPECT_EQ(session.BoardRuns(), 1);
     EXPECT_EQ(session.RowText(1), "TARVELIN IS INACTIVE TODAY!!!") << session.ScreenText();
-    std::vector<std::string> lines;
-    std::istringstream in(outside.ReadFile("descriptors"));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::vector<std::string> lines = LinesOf(outside.ReadFile("descriptors"));
     ASSERT_EQ(lines.size(), 3u) << testing::PrintToString(lines);
     for (int fd = 0; fd <= 2; ++fd) {
       if (fd == closed) {

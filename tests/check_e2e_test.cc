@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,13 +13,6 @@
 
 namespace tarvelin::e2e {
 namespace {
-
-std::vector<std::string> LinesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // A line of the report as expected: exact, or with "..." standing for anything.
 bool Matches(std::string_view line, std::string_view expected) {
@@ -97,6 +89,9 @@ class CheckE2e : public BoardMachineTest {
     EXPECT_FALSE(run.BoardRan());
   }
 };
+
+using test_support::RealBoardConfig;
+using test_support::WithLine;
 
 const std::string kUsualHost = HostConfig();
 
@@ -249,6 +244,76 @@ TEST_F(CheckE2e, ReportsWhatARunNowWouldDoAndWhatIsWrong) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CheckOne(c);
+  }
+}
+
+// A board's own PCBOARD.DAT with a comma or a leading quote in the free text of lines 2 and 3:
+// the check warns by line number which lines items 52 and 55 then come from, and never shows the
+// text of those lines (line 3 is the sysop's password). A file whose line 1 is not PCBoard's
+// gets no such warning.
+TEST_F(CheckE2e, ABoardsFileWithMovedItemsIsNamedByLineNumbers) {
+  struct Board {
+    const char* name;
+    std::string file;
+    bool pcboards = true;
+  };
+  const std::vector<Board> boards = {
+      {"14.0", RealBoardConfig("COM1:", "ATM0H0", test_support::BoardVersion::k14_0)},
+      {"15.x", RealBoardConfig()},
+      {"no board's file", HostConfig(), false},
+  };
+  struct Case {
+    const char* name;
+    int line;
+    std::string text;
+    std::string warning;
+    int status;  // of a board's file: item 52 moves to a setting that fails, or does not
+  };
+  const std::vector<Case> cases = {
+      // Item 52 is the carrier wait, 30: a file of that name is made.
+      {"one comma in the password", 3, "Sw0,Zq9",
+       "warning: PCBOARD.DAT has a comma on line 3: item 52 comes from line 51, item 55 from "
+       "line 54",
+       2},
+      // Item 52 is a path on drive C:.
+      {"two commas in the password", 3, "Sw0,Kx,Zq9",
+       "warning: PCBOARD.DAT has a comma on line 3: item 52 comes from line 50, item 55 from "
+       "line 53",
+       1},
+      {"a quoted sysop name", 2, R"("JANE" OPERATOR)",
+       "warning: PCBOARD.DAT has a double quote at the start of line 2: item 52 comes from line "
+       "51, item 55 from line 54",
+       2},
+  };
+  for (const Board& board : boards) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(board.name) + ", " + c.name);
+      const BoardMachine machine;
+      machine.WriteSchedule("23:00:00");
+      machine.dir().WriteFile("PCBOARD.DAT", WithLine(board.file, c.line, c.text));
+      const std::vector<std::string> before = machine.dir().List();
+      Options options = machine.Run();
+      options.argv = {ProgramPath(), "--check"};
+      options.stdout_to_file = true;
+      Session session(options);
+      const int status = session.WaitExit();
+      const std::string report = session.StdoutBytes();
+      std::vector<std::string> warnings;
+      for (const std::string& line : LinesOf(report)) {
+        if (line.starts_with("warning: PCBOARD.DAT has")) warnings.push_back(line);
+      }
+      for (const char* secret : {"Sw0", "Kx", "Zq9", "JANE", "OPERATOR"}) {
+        EXPECT_EQ(report.find(secret), std::string::npos) << secret << " in\n" << report;
+      }
+      EXPECT_EQ(machine.dir().List(), before);
+      if (!board.pcboards) {
+        EXPECT_EQ(warnings, std::vector<std::string>{}) << report;
+        EXPECT_EQ(status, 0) << report;
+        continue;
+      }
+      EXPECT_EQ(warnings, std::vector<std::string>{c.warning}) << report;
+      EXPECT_EQ(status, c.status) << report;
+    }
   }
 }
 

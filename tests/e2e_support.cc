@@ -7,8 +7,11 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <regex>
+#include <sstream>
+#include <system_error>
 
 namespace tarvelin::e2e {
 
@@ -117,6 +120,25 @@ void AgeFile(const TempDir& dir, std::string_view name) {
   // Access and modification time.
   const std::array<timespec, 2> times = {{{1000000000, 0}, {1000000000, 123456789}}};
   ASSERT_EQ(utimensat(AT_FDCWD, dir.PathOf(name).c_str(), times.data(), 0), 0) << name;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool SleepsReading(const Session& session, const std::string& path) {
+  if (ProcessStateOf(session.Pid()) != 'S') return false;
+  std::error_code error;
+  const std::filesystem::path file = std::filesystem::canonical(path, error);
+  if (error) return false;
+  const std::filesystem::path fds = "/proc/" + std::to_string(session.Pid()) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+    if (std::filesystem::read_symlink(entry.path(), error) == file) return true;
+  }
+  return false;
 }
 
 bool MatchesRegex(const std::string& text, const std::string& pattern) {

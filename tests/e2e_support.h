@@ -49,6 +49,12 @@ bool IsTimeText(std::string_view text);
 bool WaitScreenShown(const Session& session);
 bool WaitForWaitScreen(Session& session);
 
+// True once the program has the file at `path` open and sleeps: it waits in a read of it.
+bool SleepsReading(const Session& session, const std::string& path);
+
+// The text's lines, without their line feeds.
+std::vector<std::string> LinesOf(const std::string& text);
+
 // The whole text matches the regular expression.
 bool MatchesRegex(const std::string& text, const std::string& pattern);
 // A failure report's line for this message, as a regular expression.

@@ -149,10 +149,12 @@ Session::~Session() {
 }
 
 std::vector<std::string> Session::Environment(const Options& options) const {
-  std::vector<std::string> env = {
-      "PATH=" + (options.board_on_path ? bin_dir_ + ":" : std::string()) + "/usr/bin:/bin",
-      "HOME=" + own_.PathOf("home"),
-  };
+  std::vector<std::string> env = {"HOME=" + own_.PathOf("home")};
+  if (!options.path_unset) {
+    env.insert(env.begin(), "PATH=" + options.path.value_or(
+                                          (options.board_on_path ? bin_dir_ + ":" : std::string()) +
+                                          "/usr/bin:/bin"));
+  }
   const auto add = [&env](const char* name, const std::optional<std::string>& value) {
     if (value) env.push_back(std::string(name) + "=" + *value);
   };

@@ -60,6 +60,9 @@ struct Options {
   std::optional<std::string> board_script{};
   // False: PATH leaves out the directory of the fake BOARD, so that no BOARD is found.
   bool board_on_path = true;
+  // PATH exactly this, in place of the one board_on_path makes; with path_unset, no PATH entry.
+  std::optional<std::string> path{};
+  bool path_unset = false;
 
   std::optional<std::string> stdin_bytes{};  // standard input from a file holding these bytes
   bool stdin_null = false;                   // standard input from /dev/null

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 
 #include "tests/e2e_support.h"
@@ -22,13 +21,6 @@ Options Sh(std::string script) {
   Options options;
   options.argv = {"/bin/sh", "-c", std::move(script)};
   return options;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 // The names of environment entries, sorted; a sanitizer build's settings,
@@ -328,8 +320,10 @@ TEST(Harness, EnvironmentBuiltFromScratch) {
     std::optional<std::string> shell;
     std::string tz;
     std::vector<std::string> extra_env;
-    std::vector<std::string> names;    // sorted; PWD is the shell's own
-    std::vector<std::string> entries;  // besides PATH, TERM and LANG
+    std::vector<std::string> names;     // sorted; PWD is the shell's own
+    std::vector<std::string> entries;   // besides TERM and LANG
+    std::optional<std::string> path{};  // Options::path
+    bool path_unset = false;
   };
   const std::vector<Case> cases = {
       {"defaults",
@@ -337,19 +331,34 @@ TEST(Harness, EnvironmentBuiltFromScratch) {
        "UTC",
        {},
        {"HOME", "LANG", "PATH", "PWD", "SHELL", "TERM", "TZ"},
-       {"SHELL=/bin/sh", "TZ=UTC"}},
+       {"SHELL=/bin/sh", "TZ=UTC", "PATH=<bin>:/usr/bin:/bin"}},
       {"no SHELL, another TZ, an extra entry",
        std::nullopt,
        "Europe/Berlin",
        {"shell=/bin/sh"},
        {"HOME", "LANG", "PATH", "PWD", "TERM", "TZ", "shell"},
-       {"TZ=Europe/Berlin", "shell=/bin/sh"}},
+       {"TZ=Europe/Berlin", "shell=/bin/sh", "PATH=<bin>:/usr/bin:/bin"}},
       {"an extra entry in place of a default one",
        "/bin/sh",
        "UTC",
        {"TZ=Asia/Tokyo"},
        {"HOME", "LANG", "PATH", "PWD", "SHELL", "TERM", "TZ"},
        {"SHELL=/bin/sh", "TZ=Asia/Tokyo"}},
+      {"PATH given",
+       "/bin/sh",
+       "UTC",
+       {},
+       {"HOME", "LANG", "PATH", "PWD", "SHELL", "TERM", "TZ"},
+       {"PATH=/usr/bin:/bin"},
+       "/usr/bin:/bin"},
+      {"no PATH",
+       "/bin/sh",
+       "UTC",
+       {},
+       {"HOME", "LANG", "PWD", "SHELL", "TERM", "TZ"},
+       {},
+       std::nullopt,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -357,14 +366,18 @@ TEST(Harness, EnvironmentBuiltFromScratch) {
     options.shell = c.shell;
     options.tz = c.tz;
     options.extra_env = c.extra_env;
+    options.path = c.path;
+    options.path_unset = c.path_unset;
     options.stdout_to_file = true;
     Session session(options);
     EXPECT_EQ(session.WaitExit(), 0);
-    const std::vector<std::string> entries = Lines(session.StdoutBytes());
+    const std::vector<std::string> entries = LinesOf(session.StdoutBytes());
     EXPECT_EQ(Names(entries), c.names);
-    std::vector<std::string> expected = {"PATH=" + session.BinDir() + ":/usr/bin:/bin",
-                                         "TERM=xterm-256color", "LANG=C.UTF-8"};
-    expected.insert(expected.end(), c.entries.begin(), c.entries.end());
+    std::vector<std::string> expected = {"TERM=xterm-256color", "LANG=C.UTF-8"};
+    for (std::string entry : c.entries) {
+      if (entry.starts_with("PATH=<bin>")) entry = "PATH=" + session.BinDir() + entry.substr(10);
+      expected.push_back(entry);
+    }
     for (const std::string& entry : expected) {
       EXPECT_NE(std::find(entries.begin(), entries.end(), entry), entries.end()) << entry;
     }

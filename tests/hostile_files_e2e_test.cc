@@ -12,13 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "tests/e2e_support.h"
@@ -87,19 +85,6 @@ class HostileFiles : public BoardMachineTest {
     } else {
       WriteSchedule(kFarTarget);
     }
-  }
-
-  // True once the program has the file open and sleeps: it waits in the read of that file.
-  bool WaitsOnFile(const Session& session, std::string_view name) const {
-    if (ProcessStateOf(session.Pid()) != 'S') return false;
-    std::error_code error;
-    const std::filesystem::path file = std::filesystem::canonical(dir().PathOf(name), error);
-    if (error) return false;
-    const std::filesystem::path fds = "/proc/" + std::to_string(session.Pid()) + "/fd";
-    for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
-      if (std::filesystem::read_symlink(entry.path(), error) == file) return true;
-    }
-    return false;
   }
 
   // Whatever the end, no hand-off file was made and BOARD did not run.
@@ -243,7 +228,7 @@ TEST_P(SilentFifo, EndsOnASignalWhileItIsRead) {
   const SignalCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(Place(c.file, Kind::kSilentFifo));
   Session session(Run());
-  ASSERT_TRUE(session.WaitUntil([&] { return WaitsOnFile(session, c.file); }))
+  ASSERT_TRUE(session.WaitUntil([&] { return SleepsReading(session, dir().PathOf(c.file)); }))
       << session.ScreenText();
   // The terminal is the program's by now: raw, the cursor hidden.
   EXPECT_FALSE(session.CursorVisible());
