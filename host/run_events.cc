@@ -47,11 +47,16 @@ Telling Describe(const events::HostLinesShifted& e) {
   if (!e.comma_lines.empty()) found = "a comma on " + LinesText(e.comma_lines);
   if (!e.comma_lines.empty() && !e.quote_lines.empty()) found += " and ";
   if (!e.quote_lines.empty()) found += "a double quote at the start of " + LinesText(e.quote_lines);
-  return {LogPriority::Warning,
-          "PCBOARD.DAT has " + found + ": item 52 comes from line " +
-              std::to_string(e.item52_line) + ", item 55 from line " +
-              std::to_string(e.item55_line),
-          {}};
+  // Line 0: the items were never reached, the file having ended inside an earlier one.
+  std::string items;
+  if (e.item52_line == 0) {
+    items = "items 52 and 55 lie past the end of the file";
+  } else {
+    items = "item 52 comes from line " + std::to_string(e.item52_line) + ", item 55 " +
+            (e.item55_line == 0 ? "lies past the end of the file"
+                                : "from line " + std::to_string(e.item55_line));
+  }
+  return {LogPriority::Warning, "PCBOARD.DAT has " + found + ": " + items, {}};
 }
 
 Telling Describe(const events::TargetShown& e) {

@@ -38,7 +38,7 @@ struct InactiveToday {
 struct HostLinesShifted {
   std::vector<std::size_t> comma_lines;
   std::vector<std::size_t> quote_lines;
-  std::size_t item52_line = 0;
+  std::size_t item52_line = 0;  // 0: past the end of the file
   std::size_t item55_line = 0;
 };
 

@@ -58,6 +58,13 @@ TEST(RunEvents, ShiftedItemsNameTheLinesAndWhereItems52And55CameFrom) {
       {{{}, {2, 3}, 52, 55},
        "PCBOARD.DAT has a double quote at the start of lines 2 and 3: item 52 comes from line 52, "
        "item 55 from line 55"},
+      // An opening quote never closed: the file ends inside the item it begins.
+      {{{}, {2}, 0, 0},
+       "PCBOARD.DAT has a double quote at the start of line 2: items 52 and 55 lie past the end "
+       "of the file"},
+      {{{}, {53}, 52, 0},
+       "PCBOARD.DAT has a double quote at the start of line 53: item 52 comes from line 52, item "
+       "55 lies past the end of the file"},
   };
   for (const Case& c : cases) EXPECT_EQ(Describe(c.event).line, c.line);
 }

@@ -336,6 +336,9 @@ struct DryRun {
   Nanos started_at = 0, ended_wait_at = 0;
   std::vector<std::string> warnings;
   bool launched = false;
+  // PCBOARD.DAT's item 1, and the line its item 52 began on, once read.
+  std::optional<std::string> host_first;
+  std::size_t item52_line = 0;
 };
 
 std::string ItemMeaning(std::size_t item) {
@@ -411,6 +414,11 @@ DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& l
                    if (step.number == 1) run.target = std::string(step.text);
                    if (step.number == 2) run.flag = std::string(step.text);
                    if (step.number >= 3) NoteDay(run.days, step.number, step.text);
+                 } else if (step.kind == FileStep::Kind::kReadItem && step.name == kHostFile) {
+                   if (step.number == 1) run.host_first = std::string(step.text);
+                   if (step.number == 52) {
+                     run.item52_line = host.files().LinesOf(kHostChannel).item_line;
+                   }
                  }
                },
                kSilenceMillis, [&] { stuck(last_name); }});
@@ -427,6 +435,15 @@ DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& l
                                 : StepOf(last);
   }
   run.warnings = std::move(log.warnings);
+  // A run tells which lines moved the items once it has them; a file that ends inside a quoted
+  // item, opened on one of those lines, stops it before that. The lines read say the same.
+  if (run.failure && run.failure->number() == static_cast<int>(FailureNumber::InputPastEndOfFile) &&
+      last.channel == kHostChannel && run.host_first) {
+    if (const auto shifted = ShiftedLines(*run.host_first, host.files().LinesOf(kHostChannel),
+                                          run.item52_line, 0)) {
+      run.warnings.push_back(Describe(*shifted).line);
+    }
+  }
   return run;
 }
 

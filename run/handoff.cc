@@ -19,9 +19,9 @@ static_assert(kSingleSettingLines <= LinesRead::kMarkedLines);
 constexpr At kOpenHandOff = At::current();
 
 struct Pass {
-  std::string item;          // the last item read
-  std::size_t line = 0;      // the line it began on
-  bool board_title = false;  // item 1 is PCBoard's title
+  std::string item;      // the last item read
+  std::size_t line = 0;  // the line it began on
+  std::string first;     // item 1
 };
 
 // The item that a pass over the file reaches at `count`; items are counted
@@ -30,7 +30,7 @@ Pass ReadUpTo(Channels& files, float count, At at = At::current()) {
   Pass pass;
   for (float counter = 1.0f; counter <= count; counter += 1.0f) {
     pass.item = files.ReadItem(kHostChannel, at);
-    if (counter == 1.0f) pass.board_title = AsciiUpper(pass.item).starts_with(kBoardTitle);
+    if (counter == 1.0f) pass.first = pass.item;
   }
   pass.line = files.LinesOf(kHostChannel, at).item_line;
   return pass;
@@ -42,17 +42,6 @@ std::vector<std::size_t> Marked(const std::bitset<LinesRead::kMarkedLines>& mark
     if (marks.test(line - 1)) lines.push_back(line);
   }
   return lines;
-}
-
-// Only a title line that is PCBoard's own says which lines are single settings; a quoted title
-// is an item that merely reads like one.
-std::optional<events::HostLinesShifted> ShiftedLines(const Pass& to52, const Pass& to55,
-                                                     const LinesRead& lines) {
-  if (!to55.board_title || lines.quote_first.test(0)) return std::nullopt;
-  events::HostLinesShifted shifted{Marked(lines.commas), Marked(lines.quote_first), to52.line,
-                                   to55.line};
-  if (shifted.comma_lines.empty() && shifted.quote_lines.empty()) return std::nullopt;
-  return shifted;
 }
 
 }  // namespace
@@ -67,8 +56,23 @@ HostItems ReadHostItems(Channels& files) {
   // The second pass takes every byte the first took, and more.
   const Pass to55 = ReadUpTo(files, 55.0f);
   items.item55 = to55.item;
-  items.shifted = ShiftedLines(to52, to55, files.LinesOf(kHostChannel));
+  items.shifted = ShiftedLines(to55.first, files.LinesOf(kHostChannel), to52.line, to55.line);
   return items;
+}
+
+// Only a title line that is PCBoard's own says which lines are single settings; a quoted title
+// is an item that merely reads like one.
+std::optional<events::HostLinesShifted> ShiftedLines(std::string_view first_item,
+                                                     const LinesRead& lines,
+                                                     std::size_t item52_line,
+                                                     std::size_t item55_line) {
+  if (!AsciiUpper(first_item).starts_with(kBoardTitle) || lines.quote_first.test(0)) {
+    return std::nullopt;
+  }
+  events::HostLinesShifted shifted{Marked(lines.commas), Marked(lines.quote_first), item52_line,
+                                   item55_line};
+  if (shifted.comma_lines.empty() && shifted.quote_lines.empty()) return std::nullopt;
+  return shifted;
 }
 
 void OpenHandOffFile(Channels& files, std::string_view item52) {

@@ -27,6 +27,14 @@ struct HostItems {
 // What the passes find of the lines comes from the bytes they take: the file
 // may be a pipe, which gives them once.
 HostItems ReadHostItems(Channels& files);
+// For a file whose first item is PCBoard's title, when the lines read so far
+// among its single settings hold a comma or begin with a double quote: which
+// lines, and where items 52 and 55 came from (line 0: from past the file's
+// end, as when an opening quote is never closed).
+std::optional<events::HostLinesShifted> ShiftedLines(std::string_view first_item,
+                                                     const LinesRead& lines,
+                                                     std::size_t item52_line,
+                                                     std::size_t item55_line);
 void OpenHandOffFile(Channels& files, std::string_view item52);
 // The hand-off text, then an empty line, go into the hand-off channel's
 // record buffer (PrintLine); neither ever reaches the file.

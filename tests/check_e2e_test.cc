@@ -268,6 +268,7 @@ TEST_F(CheckE2e, ABoardsFileWithMovedItemsIsNamedByLineNumbers) {
     std::string text;
     std::string warning;
     int status;  // of a board's file: item 52 moves to a setting that fails, or does not
+    int other_status = 0;  // of a file that is no board's
   };
   const std::vector<Case> cases = {
       // Item 52 is the carrier wait, 30: a file of that name is made.
@@ -284,6 +285,11 @@ TEST_F(CheckE2e, ABoardsFileWithMovedItemsIsNamedByLineNumbers) {
        "warning: PCBOARD.DAT has a double quote at the start of line 2: item 52 comes from line "
        "51, item 55 from line 54",
        2},
+      // The rest of the file is one item, and the run stops with "Input past end of file".
+      {"an opening quote never closed", 2, R"("JANE OPERATOR)",
+       "warning: PCBOARD.DAT has a double quote at the start of line 2: items 52 and 55 lie past "
+       "the end of the file",
+       1, 1},
   };
   for (const Board& board : boards) {
     for (const Case& c : cases) {
@@ -308,7 +314,7 @@ TEST_F(CheckE2e, ABoardsFileWithMovedItemsIsNamedByLineNumbers) {
       EXPECT_EQ(machine.dir().List(), before);
       if (!board.pcboards) {
         EXPECT_EQ(warnings, std::vector<std::string>{}) << report;
-        EXPECT_EQ(status, 0) << report;
+        EXPECT_EQ(status, c.other_status) << report;
         continue;
       }
       EXPECT_EQ(warnings, std::vector<std::string>{c.warning}) << report;
