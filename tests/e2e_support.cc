@@ -96,6 +96,17 @@ int AnswerPrompt(Session& session, int prompt_row) {
   return PressUntilExit(session, "x");
 }
 
+bool WaitForKeyWait(Session& session, int prompt_row) {
+  if (!session.WaitForText(prompt_row, kPrompt)) return false;
+  // The pause begins before the prompt is drawn, so it is over by now plus its length; a wait
+  // the program is blocked in after that is the wait for a key.
+  const auto pause_over = std::chrono::steady_clock::now() + kPromptPause;
+  return session.WaitUntil([&] {
+    return std::chrono::steady_clock::now() >= pause_over && !session.Exited() &&
+           BlockedInPoll(session.Pid()) && session.InputPending() == 0;
+  });
+}
+
 FileState StateOf(const TempDir& dir, std::string_view name) {
   const std::optional<struct stat> st = dir.Stat(name);
   if (!st) {

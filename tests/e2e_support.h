@@ -91,6 +91,13 @@ int PressUntilExit(Session& session, std::string_view key);
 // Waits for the key prompt on that row, then presses "x" until the program ends.
 int AnswerPrompt(Session& session, int prompt_row);
 
+// The prompt's pause, during which keys are thrown away.
+inline constexpr std::chrono::milliseconds kPromptPause = 300ms;
+// Waits for the key prompt on that row, then until the program, the session's own process,
+// takes keys: its pause is over, it is blocked in its wait, and nothing typed is left unread.
+// False when that does not come, or the program ends first.
+bool WaitForKeyWait(Session& session, int prompt_row);
+
 // What a run must not change about an existing file.
 struct FileState {
   std::string bytes;

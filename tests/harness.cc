@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,6 +105,30 @@ char ProcessState(pid_t pid) {
 }  // namespace
 
 char ProcessStateOf(pid_t pid) { return ProcessState(pid); }
+
+long BlockedInSystemCall(pid_t pid) {
+  std::string text;
+  if (!ReadWhole("/proc/" + std::to_string(pid) + "/syscall", text)) return -1;
+  // "running" while it runs; otherwise the number first, then the arguments.
+  char* end = nullptr;
+  const long number = std::strtol(text.c_str(), &end, 10);
+  return end == text.c_str() ? -1 : number;
+}
+
+bool BlockedInPoll(pid_t pid) {
+  const long call = BlockedInSystemCall(pid);
+#ifdef SYS_poll
+  if (call == SYS_poll) return true;
+#endif
+  return call == SYS_ppoll;
+}
+
+long long BytesReadBy(pid_t pid) {
+  std::string text;
+  if (!ReadWhole("/proc/" + std::to_string(pid) + "/io", text)) return -1;
+  const size_t at = text.find("rchar: ");
+  return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + 7);
+}
 
 std::string ProgramPath() { return TARVELIN_BINARY; }
 std::string FakeTimeLibrary() { return FAKETIME_LIBRARY; }
@@ -332,6 +357,15 @@ void Session::Settle(std::chrono::milliseconds duration) {
   for (Clock::time_point now = Clock::now(); now < deadline; now = Clock::now()) {
     Pump(std::chrono::milliseconds(std::min(10, Millis(deadline - now))));
   }
+}
+
+int Session::InputPending() const {
+  int pending = 0;
+  if (slave() < 0 || ioctl(slave(), TIOCINQ, &pending) != 0) {
+    ADD_FAILURE() << "cannot count the typed bytes: " << ErrnoText(errno);
+    return -1;
+  }
+  return pending;
 }
 
 int Session::WaitExit(std::chrono::milliseconds timeout) {

@@ -77,6 +77,14 @@ struct Options {
 
 // The state letter of /proc/PID/stat ('R', 'S', 'T' for stopped, ...), or '?'.
 char ProcessStateOf(pid_t pid);
+// The number (as in <sys/syscall.h>) of the system call the process is blocked in now, from
+// /proc/PID/syscall; -1 while it runs, or when it is in none or gone.
+long BlockedInSystemCall(pid_t pid);
+// Blocked in poll() (or ppoll(), which some libraries' poll() calls).
+bool BlockedInPoll(pid_t pid);
+// The bytes the process has read so far, from any descriptor (rchar of /proc/PID/io); -1 when
+// that cannot be read.
+long long BytesReadBy(pid_t pid);
 
 // One screen cell as a PC text console would describe it.
 struct Cell {
@@ -143,6 +151,8 @@ class Session {
   bool WaitForRaw(std::string_view bytes, std::chrono::milliseconds timeout = kDefaultTimeout);
   // Reads the output for this long whatever happens: to see that something does NOT appear.
   void Settle(std::chrono::milliseconds duration);
+  // The bytes typed that the child has not read (nor thrown away) yet.
+  int InputPending() const;
 
   // The exit status as a shell shows it: the exit code, or 128 + the signal number. On timeout
   // the test fails, the child is killed and -1 is returned.

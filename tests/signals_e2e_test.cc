@@ -11,7 +11,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -300,19 +299,12 @@ constexpr const char* kPhaseNames[] = {"Wait", "PromptPause", "PromptKeyWait",
 
 void PrintTo(Phase phase, std::ostream* os) { *os << kPhaseNames[static_cast<int>(phase)]; }
 
-// Whether the process is in a write() system call now, blocked there or about to be.
-bool InWrite(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-  long number = -1;
-  return static_cast<bool>(in >> number) && number == SYS_write;
-}
-
 // Output suspended, then a change of size: the redraw it asks for blocks in write until the
 // output is resumed.
 void HoldInARedraw(Session& session) {
   session.SuspendOutput(true);
   session.Resize(30, 100);
-  EXPECT_TRUE(session.WaitUntil([&] { return InWrite(session.Pid()); })) << "not held in a write";
+  EXPECT_TRUE(session.WaitUntil([&] { return BlockedInSystemCall(session.Pid()) == SYS_write; })) << "not held in a write";
 }
 
 class TerminatingSignal : public BoardMachineTest,
@@ -327,9 +319,11 @@ TEST_P(TerminatingSignal, GivesTheTerminalBackAndEndsWithoutBoard) {
   if (phase == Phase::kWait) {
     ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
   } else {
-    ASSERT_TRUE(session.WaitForText(4, kPrompt)) << session.ScreenText();
-    // The pause before the key wait is 0.3 s.
-    if (phase >= Phase::kPromptKeyWait) session.Settle(500ms);
+    if (phase >= Phase::kPromptKeyWait) {
+      ASSERT_TRUE(WaitForKeyWait(session, 4)) << session.ScreenText();
+    } else {
+      ASSERT_TRUE(session.WaitForText(4, kPrompt)) << session.ScreenText();
+    }
     if (phase == Phase::kPromptBlockedWrite) HoldInARedraw(session);
   }
   ASSERT_FALSE(session.Exited());
