@@ -401,10 +401,9 @@ TEST_F(CheckTest, AnInterpreterThatCannotStartFailsWhereTheRunLaunches) {
   machine.clock = clock;
   SpawnLauncher launcher;
   HostParts parts = machine.Parts();
-  HostParts real_launch{parts.clock,  parts.keys,   parts.display,      launcher,
-                        parts.signals, parts.waiter, parts.out,          parts.ending,
-                        "/nowhere/sh", true,         true,               parts.log,
-                        parts.status};
+  HostParts real_launch{parts.clock,  parts.keys, parts.display, launcher,      parts.signals,
+                        parts.waiter, parts.out,  parts.ending,  "/nowhere/sh", true,
+                        true,         parts.log,  parts.status};
   Host host(real_launch);
   std::string address;
   try {

@@ -65,6 +65,28 @@ bool WaitForWaitScreen(Session& session) {
   return session.WaitUntil([&session] { return WaitScreenShown(session); });
 }
 
+bool WaitForTicks(Session& session, int ticks) {
+  for (int tick = 0; tick < ticks; ++tick) {
+    const std::string shown = ClockText(session);
+    const bool moved = session.WaitUntil([&] {
+      const std::string now = ClockText(session);
+      return !session.Exited() && now != shown && IsTimeText(now);
+    });
+    if (!moved) return false;
+  }
+  return true;
+}
+
+bool WaitUntilTypedIsTaken(Session& session) {
+  // The queue can read empty while the bytes are still on their way into it. The wait's poll
+  // waits for them, though, and a tick is drawn only after the pass it ends has taken the keys:
+  // the second tick from now comes after a poll that began once they were typed.
+  if (!session.WaitUntil([&] { return session.Exited() || session.InputPending() == 0; })) {
+    return false;
+  }
+  return WaitForTicks(session, 2);
+}
+
 void ExpectTerminalHandedBack(const Session& session) { session.ExpectHandedBack(); }
 
 void EndWithEscape(Session& session) {

@@ -48,6 +48,12 @@ bool IsTimeText(std::string_view text);
 // the frame they came in.
 bool WaitScreenShown(const Session& session);
 bool WaitForWaitScreen(Session& session);
+// Waits until the running clock has moved on from what it shows now, `ticks` times over: each
+// time the program has woken and gone on waiting. False when it ends first.
+bool WaitForTicks(Session& session, int ticks = 1);
+// Waits until the program has read every byte typed and the clock has moved on since: it has
+// taken them and gone on waiting. False when it ends first.
+bool WaitUntilTypedIsTaken(Session& session);
 
 // The whole text matches the regular expression.
 bool MatchesRegex(const std::string& text, const std::string& pattern);

@@ -178,7 +178,8 @@ TEST_P(KeyPrompt, AnyKeyAnswersItAndNothingElseDoes) {
              (BytesReadBy(session.Pid()) >= before + static_cast<long long>(c.no_key.size()) &&
               BlockedInPoll(session.Pid()));
     }));
-    EXPECT_FALSE(session.Exited()) << "answered by " << testing::PrintToString(std::string(c.no_key));
+    EXPECT_FALSE(session.Exited())
+        << "answered by " << testing::PrintToString(std::string(c.no_key));
   }
   if (c.written_over) {
     session.WriteToTerminal("\x1b[0m\x1b[2;1HBroadcast message from root\x1b[4;1H\x1b[2K");
@@ -193,15 +194,17 @@ TEST_P(KeyPrompt, AnyKeyAnswersItAndNothingElseDoes) {
   ExpectTerminalHandedBack(session);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, KeyPrompt,
-    testing::Values(PromptCase{"x", "x"}, PromptCase{"Enter", "\r"}, PromptCase{"CtrlC", "\x03"},
-                    PromptCase{"F3OfRxvt", "\x1b[13~"},
-                    PromptCase{"CtrlLOverABroadcast", "\x0c", {}, {}, true},
-                    PromptCase{"KeyTypedBeforeThePrompt", "y", "x"},
-                    PromptCase{"SequenceOfNoKey", "x", {}, "\x1b[5?~"},
-                    PromptCase{"OverlongA", "x", {}, "\xe0\x81\x81"}),
-    [](const testing::TestParamInfo<PromptCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Failures, KeyPrompt,
+                         testing::Values(PromptCase{"x", "x"}, PromptCase{"Enter", "\r"},
+                                         PromptCase{"CtrlC", "\x03"},
+                                         PromptCase{"F3OfRxvt", "\x1b[13~"},
+                                         PromptCase{"CtrlLOverABroadcast", "\x0c", {}, {}, true},
+                                         PromptCase{"KeyTypedBeforeThePrompt", "y", "x"},
+                                         PromptCase{"SequenceOfNoKey", "x", {}, "\x1b[5?~"},
+                                         PromptCase{"OverlongA", "x", {}, "\xe0\x81\x81"}),
+                         [](const testing::TestParamInfo<PromptCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(Failures, RedirectedStandardStreamsTakeAwayTheKeyWait) {
   Options to_file = Run();

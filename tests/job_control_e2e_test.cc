@@ -263,7 +263,9 @@ TEST_F(Background, AStopWhileBoardRunsStopsTheWholeJobAndLeavesTheTerminalToBoar
   EXPECT_EQ(ProcessStateOf(job), 'T');
 
   dir().WriteFile("go", "");
-  session.Settle(200ms);
+  // Typed once the job runs in the foreground again, so that BOARD's read takes it.
+  EXPECT_TRUE(session.WaitUntil(
+      [&] { return session.ForegroundGroup() == job && ProcessStateOf(job) != 'T'; }));
   session.Type("go\r");
   EXPECT_TRUE(session.WaitForScreenText("BOARD got go")) << session.ScreenText();
   EXPECT_TRUE(session.WaitForScreenText("ended 0")) << session.ScreenText();

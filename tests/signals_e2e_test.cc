@@ -176,6 +176,15 @@ void PrintTo(const WhileBoard& c, std::ostream* os) { PrintTo(c.signal, os); }
 // with a child of its own in the background. It records its number and its child's, then, on
 // any of the signals below, records the signal's name and goes on to its end only when the
 // test lets it: until then the program must wait.
+// The program has dealt with the signals sent to it and waits for BOARD again. A signal wakes it
+// before kill() returns, so it is seen blocked in that wait again only once it has acted on them;
+// one that ended over them is gone instead.
+bool WaitsForBoardAgain(Session& session) {
+  return session.WaitUntil([&] {
+    return session.Exited() || BlockedInSystemCall(session.Pid()) == SYS_wait4;
+  }) && !session.Exited();
+}
+
 class SignalWhileBoardRuns : public BoardMachineTest,
                              public testing::WithParamInterface<WhileBoard> {
  protected:
@@ -230,16 +239,14 @@ TEST_P(SignalWhileBoardRuns, IsPassedOnAndWaitedOutOrIgnored) {
   if (passed_on) {
     ASSERT_TRUE(session.WaitUntil([&] { return Got() == std::string(signal.name) + "\n"; }))
         << "BOARD got: " << Got();
-    session.Settle(200ms);
-    EXPECT_FALSE(session.Exited()) << "the program did not wait for BOARD";
+    EXPECT_TRUE(WaitsForBoardAgain(session)) << "the program did not wait for BOARD";
     ASSERT_TRUE(Release(session));
     EXPECT_EQ(session.WaitExit(), 128 + signal.number);
     // Neither BOARD nor its child is left running, nor as a zombie nobody reaps.
     EXPECT_EQ(ProcessStateOf(board), '?');
     EXPECT_EQ(ProcessStateOf(child), '?');
   } else {
-    session.Settle(200ms);
-    EXPECT_FALSE(session.Exited());
+    EXPECT_TRUE(WaitsForBoardAgain(session)) << "ended over " << signal.name;
     session.Type("go\r");
     EXPECT_EQ(session.WaitExit(), 0);
     EXPECT_EQ(Got(), "") << "passed on to BOARD";
@@ -304,7 +311,8 @@ void PrintTo(Phase phase, std::ostream* os) { *os << kPhaseNames[static_cast<int
 void HoldInARedraw(Session& session) {
   session.SuspendOutput(true);
   session.Resize(30, 100);
-  EXPECT_TRUE(session.WaitUntil([&] { return BlockedInSystemCall(session.Pid()) == SYS_write; })) << "not held in a write";
+  EXPECT_TRUE(session.WaitUntil([&] { return BlockedInSystemCall(session.Pid()) == SYS_write; }))
+      << "not held in a write";
 }
 
 class TerminatingSignal : public BoardMachineTest,
@@ -361,8 +369,7 @@ TEST_F(Signals, InterruptsWhileBoardRunsLeaveTheProgramWaiting) {
     Session session(options);
     ASSERT_TRUE(session.WaitForScreenText("ready")) << session.ScreenText();
     session.Signal(signal);
-    session.Settle(100ms);
-    EXPECT_FALSE(session.Exited());
+    EXPECT_TRUE(WaitsForBoardAgain(session)) << "ended over " << sigabbrev_np(signal);
     session.Type("go\r");
     EXPECT_EQ(session.WaitExit(), 0);
     EXPECT_TRUE(session.ScreenContains("BOARD got go")) << session.ScreenText();
