@@ -352,10 +352,10 @@ bool Session::WaitForRaw(std::string_view bytes, std::chrono::milliseconds timeo
   return WaitUntil([&] { return raw_.find(bytes) != std::string::npos; }, timeout);
 }
 
-void Session::Settle(std::chrono::milliseconds duration) {
-  const Clock::time_point deadline = Clock::now() + duration;
-  for (Clock::time_point now = Clock::now(); now < deadline; now = Clock::now()) {
-    Pump(std::chrono::milliseconds(std::min(10, Millis(deadline - now))));
+void Session::TakeOutput() {
+  // A poll of the master end waits for what is still on its way through the kernel's buffers.
+  // Bounded, as Pump is, against a writer without end.
+  for (int round = 0; round < 64 && Pump(0ms); ++round) {
   }
 }
 

@@ -149,8 +149,9 @@ class Session {
   bool WaitForScreenText(std::string_view text,
                          std::chrono::milliseconds timeout = kDefaultTimeout);
   bool WaitForRaw(std::string_view bytes, std::chrono::milliseconds timeout = kDefaultTimeout);
-  // Reads the output for this long whatever happens: to see that something does NOT appear.
-  void Settle(std::chrono::milliseconds duration);
+  // Takes in what the child has written so far, without waiting for more: after an event that
+  // leaves the child nothing more to write (it is stopped, say), everything it wrote.
+  void TakeOutput();
   // The bytes typed that the child has not read (nor thrown away) yet.
   int InputPending() const;
 
