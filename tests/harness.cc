@@ -168,6 +168,7 @@ Session::Session(Options options) {
 }
 
 Session::~Session() {
+  NoteSignalFromOutside();
   CheckHandBack();
   process_.reset();
   vterm_free(vt_);
@@ -247,6 +248,7 @@ void Session::Start(const Options& options) {
       .clean_faketime = options.fake_time.has_value() || options.stepped_time.has_value(),
   };
   if (launch.argv.empty()) launch.argv.push_back(ProgramPath());
+  runs_program_ = launch.argv.front() == ProgramPath();
   if (options.stdin_bytes) launch.stdin_path = own_.PathOf("stdin");
   if (options.stdin_null) launch.stdin_path = "/dev/null";
   if (!options.stdout_device.empty()) launch.stdout_path = options.stdout_device;
@@ -411,12 +413,14 @@ void Session::Signal(int signal) {
     ADD_FAILURE() << "signal " << signal << " for a child that is not running";
     return;
   }
+  signals_sent_.push_back(signal);
   kill(Pid(), signal);
 }
 
 void Session::CloseMaster() {
   if (master() < 0) return;
   Pump(0ms);
+  signals_sent_.push_back(SIGHUP);  // the kernel's, to the terminal's session
   process_->CloseMaster();
 }
 
@@ -575,6 +579,19 @@ void Session::ExpectHandedBack() const {
     EXPECT_EQ(raw_.find(alternate), std::string::npos)
         << "alternate screen switched on by " << testing::PrintToString(alternate);
   }
+}
+
+// The program ends with 128 + a signal to end only when it gets one, and one that the test did not
+// send came from outside it: a broad kill by name elsewhere on the machine, say. The test fails
+// and says so, since nothing in the test explains that end.
+void Session::NoteSignalFromOutside() const {
+  if (!runs_program_ || !Exited()) return;
+  const int status = *process_->Status();
+  const int signal = status - 128;
+  if (signal != SIGTERM && signal != SIGHUP && signal != SIGINT && signal != SIGQUIT) return;
+  if (std::find(signals_sent_.begin(), signals_sent_.end(), signal) != signals_sent_.end()) return;
+  ADD_FAILURE() << "the program ended with " << status << ", as by SIG" << sigabbrev_np(signal)
+                << ", which this test never sent: a process outside the test signalled it";
 }
 
 // A test that failed already has said what went wrong; the check would only add to it.

@@ -166,7 +166,9 @@ class Session {
   // --- the hand-back. Whatever way a run ended, the terminal comes back as it was found: the
   // modes as before the start, the cursor shown and no alternate screen used. The destructor
   // checks it for every session, and fails the test when the child still runs then: a test ends
-  // its run. A test whose run cannot hand the terminal back (a SIGKILL, say) says so first.
+  // its run. A test whose run cannot hand the terminal back (a SIGKILL, say) says so first. It
+  // also fails a test whose program ended by a signal to end (SIGTERM, SIGHUP, SIGINT, SIGQUIT)
+  // that the session did not send with Signal() or CloseMaster(): one from outside the test.
   void ExpectHandedBack() const;
   void NoHandBackCheck() { check_hand_back_ = false; }
 
@@ -193,6 +195,7 @@ class Session {
   void Reap(bool block);
   void KillAll();
   void CheckHandBack();
+  void NoteSignalFromOutside() const;
 
   static int OnTermProp(VTermProp prop, VTermValue* value, void* user);
   static void OnOutput(const char* bytes, size_t size, void* user);
@@ -207,6 +210,8 @@ class Session {
   int slave() const { return process_ ? process_->Slave() : -1; }
 
   std::optional<pty::Process> process_;  // started once the session's files are written
+  bool runs_program_ = false;            // the child is the program under test, not a shell
+  std::vector<int> signals_sent_;        // by Signal(), and SIGHUP by CloseMaster()
   bool check_hand_back_ = true;
   termios modes_before_{};
   std::optional<termios> modes_after_;
