@@ -439,8 +439,8 @@ DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& l
   // item, opened on one of those lines, stops it before that. The lines read say the same.
   if (run.failure && run.failure->number() == static_cast<int>(FailureNumber::InputPastEndOfFile) &&
       last.channel == kHostChannel && run.host_first) {
-    if (const auto shifted = ShiftedLines(*run.host_first, host.files().LinesOf(kHostChannel),
-                                          run.item52_line, 0)) {
+    if (const auto shifted =
+            ShiftedLines(*run.host_first, host.files().LinesOf(kHostChannel), run.item52_line, 0)) {
       run.warnings.push_back(Describe(*shifted).line);
     }
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/launch.h"
 #include "run/tarvelin.h"
 #include "testing/fakes.h"
 #include "testing/host_config.h"
@@ -409,14 +410,33 @@ TEST_F(CheckTest, TheCommand) {
   EXPECT_TRUE(HasLine(LinesOf(Check(10, 0, 0).text), "BOARD: \"BOARD\""));
 }
 
-// The launch fails at the place the check names.
+// The launch fails at the place the check names: its line holds the very report of a run that
+// starts the same interpreter with the real launcher, at the same moment.
 TEST_F(CheckTest, AnInterpreterThatCannotStartFailsWhereTheRunLaunches) {
   directory.WriteFile("TARVELIN.DAT", "09:00:00\r\n");
   environment = {"SHELL=/nowhere/sh", "PATH=" + board_path};
   const CheckReport report = Check(10, 0, 0);
-  EXPECT_NE(report.text.find("\nfailure: starting BOARD with \"/nowhere/sh\": 5 Illegal function "
-                             "call in module TARVELIN at address "),
-            std::string::npos)
+
+  fakes::Machine machine;
+  machine.clock = clock;
+  SpawnLauncher launcher;
+  HostParts parts = machine.Parts();
+  HostParts real_launch{parts.clock,  parts.keys, parts.display, launcher,      parts.signals,
+                        parts.waiter, parts.out,  parts.ending,  "/nowhere/sh", true,
+                        true,         parts.log,  parts.status};
+  Host host(real_launch);
+  std::string address;
+  try {
+    RunTarvelin(host);
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), 5);
+    address = failure.location();
+  }
+  ASSERT_FALSE(address.empty()) << "the run started /nowhere/sh";
+  EXPECT_TRUE(HasLine(LinesOf(report.text),
+                      "failure: starting BOARD with \"/nowhere/sh\": 5 Illegal function call in "
+                      "module TARVELIN at address " +
+                          address))
       << report.text;
 }
 

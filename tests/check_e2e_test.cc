@@ -267,7 +267,7 @@ TEST_F(CheckE2e, ABoardsFileWithMovedItemsIsNamedByLineNumbers) {
     int line;
     std::string text;
     std::string warning;
-    int status;  // of a board's file: item 52 moves to a setting that fails, or does not
+    int status;            // of a board's file: item 52 moves to a setting that fails, or does not
     int other_status = 0;  // of a file that is no board's
   };
   const std::vector<Case> cases = {

@@ -68,6 +68,28 @@ bool WaitForWaitScreen(Session& session) {
   return session.WaitUntil([&session] { return WaitScreenShown(session); });
 }
 
+bool WaitForTicks(Session& session, int ticks) {
+  for (int tick = 0; tick < ticks; ++tick) {
+    const std::string shown = ClockText(session);
+    const bool moved = session.WaitUntil([&] {
+      const std::string now = ClockText(session);
+      return !session.Exited() && now != shown && IsTimeText(now);
+    });
+    if (!moved) return false;
+  }
+  return true;
+}
+
+bool WaitUntilTypedIsTaken(Session& session) {
+  // The queue can read empty while the bytes are still on their way into it. The wait's poll
+  // waits for them, though, and a tick is drawn only after the pass it ends has taken the keys:
+  // the second tick from now comes after a poll that began once they were typed.
+  if (!session.WaitUntil([&] { return session.Exited() || session.InputPending() == 0; })) {
+    return false;
+  }
+  return WaitForTicks(session, 2);
+}
+
 void ExpectTerminalHandedBack(const Session& session) { session.ExpectHandedBack(); }
 
 void EndWithEscape(Session& session) {
@@ -97,6 +119,17 @@ int AnswerPrompt(Session& session, int prompt_row) {
     return session.WaitExit();
   }
   return PressUntilExit(session, "x");
+}
+
+bool WaitForKeyWait(Session& session, int prompt_row) {
+  if (!session.WaitForText(prompt_row, kPrompt)) return false;
+  // The pause begins before the prompt is drawn, so it is over by now plus its length; a wait
+  // the program is blocked in after that is the wait for a key.
+  const auto pause_over = std::chrono::steady_clock::now() + kPromptPause;
+  return session.WaitUntil([&] {
+    return std::chrono::steady_clock::now() >= pause_over && !session.Exited() &&
+           BlockedInPoll(session.Pid()) && session.InputPending() == 0;
+  });
 }
 
 FileState StateOf(const TempDir& dir, std::string_view name) {

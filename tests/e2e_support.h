@@ -48,6 +48,12 @@ bool IsTimeText(std::string_view text);
 // the frame they came in.
 bool WaitScreenShown(const Session& session);
 bool WaitForWaitScreen(Session& session);
+// Waits until the running clock has moved on from what it shows now, `ticks` times over: each
+// time the program has woken and gone on waiting. False when it ends first.
+bool WaitForTicks(Session& session, int ticks = 1);
+// Waits until the program has read every byte typed and the clock has moved on since: it has
+// taken them and gone on waiting. False when it ends first.
+bool WaitUntilTypedIsTaken(Session& session);
 
 // True once the program has the file at `path` open and sleeps: it waits in a read of it.
 bool SleepsReading(const Session& session, const std::string& path);
@@ -96,6 +102,13 @@ void EndWithEscapeBoardBelowClock(Session& session);
 int PressUntilExit(Session& session, std::string_view key);
 // Waits for the key prompt on that row, then presses "x" until the program ends.
 int AnswerPrompt(Session& session, int prompt_row);
+
+// The prompt's pause, during which keys are thrown away.
+inline constexpr std::chrono::milliseconds kPromptPause = 300ms;
+// Waits for the key prompt on that row, then until the program, the session's own process,
+// takes keys: its pause is over, it is blocked in its wait, and nothing typed is left unread.
+// False when that does not come, or the program ends first.
+bool WaitForKeyWait(Session& session, int prompt_row);
 
 // What a run must not change about an existing file.
 struct FileState {

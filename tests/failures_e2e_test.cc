@@ -7,6 +7,7 @@
 
 #include <map>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -137,70 +138,73 @@ TEST_F(Failures, FailureLocationNamesTheFailingStep) {
 
 // ----------------------------------------------------------------------------- the key prompt
 
-// Enter and Ctrl-C answer the prompt like any other key: the terminal is raw, with no signal keys.
-// So does a key that comes as a sequence, such as F3 from rxvt or PuTTY.
-TEST_F(Failures, AnyKeyAnswersThePrompt) {
-  for (const std::string_view key : {"x", "\r", "\x03", "\x1b[13~"}) {
-    SCOPED_TRACE(testing::PrintToString(std::string(key)));
-    Session session(Run());  // no TARVELIN.DAT
-    ASSERT_TRUE(session.WaitForText(4, kPrompt)) << session.ScreenText();
-    EXPECT_FALSE(session.Exited());
-    EXPECT_EQ(PressUntilExit(session, key), 0);
-    EXPECT_EQ(session.CursorRow(), 5);
-    EXPECT_EQ(session.CursorCol(), 1);
-    EXPECT_FALSE(session.BoardRan());
-    ExpectTerminalHandedBack(session);
-  }
-}
+// Each run stops at the prompt, with no TARVELIN.DAT: the report on row 2, the prompt on row 4.
+// Enter and Ctrl-C answer it like any other key, since the terminal is raw, with no signal keys;
+// so does a key that comes as a sequence, such as F3 from rxvt or PuTTY, and Ctrl-L, after which
+// the report the operator is left with is drawn whole, without what another program wrote over
+// it. A key typed before the prompt could be seen does not answer it, nor does what the terminal
+// sends that is no key: a sequence of no key of the table, or the overlong form of "A".
+struct PromptCase {
+  const char* name;
+  std::string_view key;            // answers the prompt
+  std::string_view typed_early{};  // typed as the run starts, long before the prompt
+  std::string_view no_key{};       // typed at the key wait, before the key
+  bool written_over = false;       // a broadcast message over the report, the prompt wiped
+};
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
 
-// At the key prompt Ctrl-L is a key like any other and answers it; the report that the operator
-// is left with is drawn whole, without the message over it.
-TEST_F(Failures, CtrlLAnswersThePromptAndLeavesTheReportDrawnWhole) {
-  WriteSchedule("10:30:00");  // and no host file: the report on row 2, the prompt on row 4
+class KeyPrompt : public BoardMachineTest, public testing::WithParamInterface<PromptCase> {};
+
+TEST_P(KeyPrompt, AnyKeyAnswersItAndNothingElseDoes) {
+  const PromptCase& c = GetParam();
   Session session(Run());
+  if (!c.typed_early.empty()) session.Type(c.typed_early);
   ASSERT_TRUE(session.WaitForText(4, kPrompt)) << session.ScreenText();
   const std::string report = session.RowText(2);
-  session.WriteToTerminal("\x1b[0m\x1b[2;1HBroadcast message from root\x1b[4;1H\x1b[2K");
-  ASSERT_TRUE(session.WaitForText(2, "Broadcast"));
-  EXPECT_EQ(PressUntilExit(session, "\x0c"), 0);
-  EXPECT_EQ(session.RowText(2), report);
-  EXPECT_NE(session.RowText(4).find(kPrompt), std::string::npos) << session.ScreenText();
-  EXPECT_FALSE(session.BoardRan());
-  ExpectTerminalHandedBack(session);
-}
-
-TEST_F(Failures, KeyTypedBeforeThePromptDoesNotAnswerIt) {
-  Session session(Run());  // no TARVELIN.DAT
-  session.Type("x");
-  ASSERT_TRUE(session.WaitForText(4, kPrompt)) << session.ScreenText();
-  // Well past the prompt's pause: by now an early key would have been taken.
-  session.Settle(1s);
-  EXPECT_FALSE(session.Exited());
-  EXPECT_EQ(session.RowText(1), "");
-
-  EXPECT_EQ(PressUntilExit(session, "y"), 0);
-  EXPECT_FALSE(session.BoardRan());
-  ExpectTerminalHandedBack(session);
-}
-
-// What the terminal sends that is no key leaves the prompt waiting: a sequence of no key of the
-// table, and the overlong form of "A". It is typed again and again until well past the prompt's
-// pause, so that some of it comes while the prompt takes keys.
-TEST_F(Failures, WhatIsNoKeyDoesNotAnswerThePrompt) {
-  for (const std::string_view bytes : {"\x1b[5?~", "\xe0\x81\x81"}) {
-    SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
-    Session session(Run());  // no TARVELIN.DAT
-    ASSERT_TRUE(session.WaitForText(4, kPrompt)) << session.ScreenText();
-    for (int typed = 0; typed < 10 && !session.Exited(); ++typed) {
-      session.Type(bytes);
-      session.WaitUntil([&session] { return session.Exited(); }, 200ms);
-    }
-    EXPECT_FALSE(session.Exited()) << "answered by " << testing::PrintToString(std::string(bytes));
-    EXPECT_EQ(PressUntilExit(session, "x"), 0);
-    EXPECT_EQ(session.CursorRow(), 5);
-    ExpectTerminalHandedBack(session);
+  EXPECT_TRUE(MatchesRegex(report, ReportPattern("File not found"))) << session.ScreenText();
+  if (!c.typed_early.empty()) {
+    // Nothing typed is left, and the program waits for a key: had it taken the early one, it
+    // would have ended instead.
+    ASSERT_TRUE(WaitForKeyWait(session, 4)) << session.ScreenText();
+    EXPECT_EQ(session.RowText(1), "");
   }
+  if (!c.no_key.empty()) {
+    ASSERT_TRUE(WaitForKeyWait(session, 4)) << session.ScreenText();
+    const long long before = BytesReadBy(session.Pid());
+    session.Type(c.no_key);
+    // Read to the last byte and the program blocked in its wait again, or ended over it.
+    EXPECT_TRUE(session.WaitUntil([&] {
+      return session.Exited() ||
+             (BytesReadBy(session.Pid()) >= before + static_cast<long long>(c.no_key.size()) &&
+              BlockedInPoll(session.Pid()));
+    }));
+    EXPECT_FALSE(session.Exited())
+        << "answered by " << testing::PrintToString(std::string(c.no_key));
+  }
+  if (c.written_over) {
+    session.WriteToTerminal("\x1b[0m\x1b[2;1HBroadcast message from root\x1b[4;1H\x1b[2K");
+    ASSERT_TRUE(session.WaitForText(2, "Broadcast"));
+  }
+  EXPECT_EQ(PressUntilExit(session, c.key), 0);
+  EXPECT_EQ(session.RowText(2), report) << session.ScreenText();
+  EXPECT_NE(session.RowText(4).find(kPrompt), std::string::npos) << session.ScreenText();
+  EXPECT_EQ(session.CursorRow(), 5);
+  EXPECT_EQ(session.CursorCol(), 1);
+  EXPECT_FALSE(session.BoardRan());
+  ExpectTerminalHandedBack(session);
 }
+
+INSTANTIATE_TEST_SUITE_P(Failures, KeyPrompt,
+                         testing::Values(PromptCase{"x", "x"}, PromptCase{"Enter", "\r"},
+                                         PromptCase{"CtrlC", "\x03"},
+                                         PromptCase{"F3OfRxvt", "\x1b[13~"},
+                                         PromptCase{"CtrlLOverABroadcast", "\x0c", {}, {}, true},
+                                         PromptCase{"KeyTypedBeforeThePrompt", "y", "x"},
+                                         PromptCase{"SequenceOfNoKey", "x", {}, "\x1b[5?~"},
+                                         PromptCase{"OverlongA", "x", {}, "\xe0\x81\x81"}),
+                         [](const testing::TestParamInfo<PromptCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(Failures, RedirectedStandardStreamsTakeAwayTheKeyWait) {
   Options to_file = Run();

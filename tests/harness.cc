@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,6 +106,30 @@ char ProcessState(pid_t pid) {
 
 char ProcessStateOf(pid_t pid) { return ProcessState(pid); }
 
+long BlockedInSystemCall(pid_t pid) {
+  std::string text;
+  if (!ReadWhole("/proc/" + std::to_string(pid) + "/syscall", text)) return -1;
+  // "running" while it runs; otherwise the number first, then the arguments.
+  char* end = nullptr;
+  const long number = std::strtol(text.c_str(), &end, 10);
+  return end == text.c_str() ? -1 : number;
+}
+
+bool BlockedInPoll(pid_t pid) {
+  const long call = BlockedInSystemCall(pid);
+#ifdef SYS_poll
+  if (call == SYS_poll) return true;
+#endif
+  return call == SYS_ppoll;
+}
+
+long long BytesReadBy(pid_t pid) {
+  std::string text;
+  if (!ReadWhole("/proc/" + std::to_string(pid) + "/io", text)) return -1;
+  const size_t at = text.find("rchar: ");
+  return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + 7);
+}
+
 std::string ProgramPath() { return TARVELIN_BINARY; }
 std::string FakeTimeLibrary() { return FAKETIME_LIBRARY; }
 
@@ -143,6 +168,7 @@ Session::Session(Options options) {
 }
 
 Session::~Session() {
+  NoteSignalFromOutside();
   CheckHandBack();
   process_.reset();
   vterm_free(vt_);
@@ -230,6 +256,7 @@ void Session::Start(const Options& options) {
       .clean_faketime = options.fake_time.has_value() || options.stepped_time.has_value(),
   };
   if (launch.argv.empty()) launch.argv.push_back(ProgramPath());
+  runs_program_ = launch.argv.front() == ProgramPath();
   if (options.stdin_bytes) launch.stdin_path = own_.PathOf("stdin");
   if (options.stdin_null) launch.stdin_path = "/dev/null";
   if (!options.stdout_device.empty()) launch.stdout_path = options.stdout_device;
@@ -335,11 +362,20 @@ bool Session::WaitForRaw(std::string_view bytes, std::chrono::milliseconds timeo
   return WaitUntil([&] { return raw_.find(bytes) != std::string::npos; }, timeout);
 }
 
-void Session::Settle(std::chrono::milliseconds duration) {
-  const Clock::time_point deadline = Clock::now() + duration;
-  for (Clock::time_point now = Clock::now(); now < deadline; now = Clock::now()) {
-    Pump(std::chrono::milliseconds(std::min(10, Millis(deadline - now))));
+void Session::TakeOutput() {
+  // A poll of the master end waits for what is still on its way through the kernel's buffers.
+  // Bounded, as Pump is, against a writer without end.
+  for (int round = 0; round < 64 && Pump(0ms); ++round) {
   }
+}
+
+int Session::InputPending() const {
+  int pending = 0;
+  if (slave() < 0 || ioctl(slave(), TIOCINQ, &pending) != 0) {
+    ADD_FAILURE() << "cannot count the typed bytes: " << ErrnoText(errno);
+    return -1;
+  }
+  return pending;
 }
 
 int Session::WaitExit(std::chrono::milliseconds timeout) {
@@ -385,12 +421,14 @@ void Session::Signal(int signal) {
     ADD_FAILURE() << "signal " << signal << " for a child that is not running";
     return;
   }
+  signals_sent_.push_back(signal);
   kill(Pid(), signal);
 }
 
 void Session::CloseMaster() {
   if (master() < 0) return;
   Pump(0ms);
+  signals_sent_.push_back(SIGHUP);  // the kernel's, to the terminal's session
   process_->CloseMaster();
 }
 
@@ -549,6 +587,19 @@ void Session::ExpectHandedBack() const {
     EXPECT_EQ(raw_.find(alternate), std::string::npos)
         << "alternate screen switched on by " << testing::PrintToString(alternate);
   }
+}
+
+// The program ends with 128 + a signal to end only when it gets one, and one that the test did not
+// send came from outside it: a broad kill by name elsewhere on the machine, say. The test fails
+// and says so, since nothing in the test explains that end.
+void Session::NoteSignalFromOutside() const {
+  if (!runs_program_ || !Exited()) return;
+  const int status = *process_->Status();
+  const int signal = status - 128;
+  if (signal != SIGTERM && signal != SIGHUP && signal != SIGINT && signal != SIGQUIT) return;
+  if (std::find(signals_sent_.begin(), signals_sent_.end(), signal) != signals_sent_.end()) return;
+  ADD_FAILURE() << "the program ended with " << status << ", as by SIG" << sigabbrev_np(signal)
+                << ", which this test never sent: a process outside the test signalled it";
 }
 
 // A test that failed already has said what went wrong; the check would only add to it.

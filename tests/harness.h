@@ -80,6 +80,14 @@ struct Options {
 
 // The state letter of /proc/PID/stat ('R', 'S', 'T' for stopped, ...), or '?'.
 char ProcessStateOf(pid_t pid);
+// The number (as in <sys/syscall.h>) of the system call the process is blocked in now, from
+// /proc/PID/syscall; -1 while it runs, or when it is in none or gone.
+long BlockedInSystemCall(pid_t pid);
+// Blocked in poll() (or ppoll(), which some libraries' poll() calls).
+bool BlockedInPoll(pid_t pid);
+// The bytes the process has read so far, from any descriptor (rchar of /proc/PID/io); -1 when
+// that cannot be read.
+long long BytesReadBy(pid_t pid);
 
 // One screen cell as a PC's text mode would describe it.
 struct Cell {
@@ -144,8 +152,11 @@ class Session {
   bool WaitForScreenText(std::string_view text,
                          std::chrono::milliseconds timeout = kDefaultTimeout);
   bool WaitForRaw(std::string_view bytes, std::chrono::milliseconds timeout = kDefaultTimeout);
-  // Reads the output for this long whatever happens: to see that something does NOT appear.
-  void Settle(std::chrono::milliseconds duration);
+  // Takes in what the child has written so far, without waiting for more: after an event that
+  // leaves the child nothing more to write (it is stopped, say), everything it wrote.
+  void TakeOutput();
+  // The bytes typed that the child has not read (nor thrown away) yet.
+  int InputPending() const;
 
   // The exit status as a shell shows it: the exit code, or 128 + the signal number. On timeout
   // the test fails, the child is killed and -1 is returned.
@@ -158,7 +169,9 @@ class Session {
   // --- the hand-back. Whatever way a run ended, the terminal comes back as it was found: the
   // modes as before the start, the cursor shown and no alternate screen used. The destructor
   // checks it for every session, and fails the test when the child still runs then: a test ends
-  // its run. A test whose run cannot hand the terminal back (a SIGKILL, say) says so first.
+  // its run. A test whose run cannot hand the terminal back (a SIGKILL, say) says so first. It
+  // also fails a test whose program ended by a signal to end (SIGTERM, SIGHUP, SIGINT, SIGQUIT)
+  // that the session did not send with Signal() or CloseMaster(): one from outside the test.
   void ExpectHandedBack() const;
   void NoHandBackCheck() { check_hand_back_ = false; }
 
@@ -185,6 +198,7 @@ class Session {
   void Reap(bool block);
   void KillAll();
   void CheckHandBack();
+  void NoteSignalFromOutside() const;
 
   static int OnTermProp(VTermProp prop, VTermValue* value, void* user);
   static void OnOutput(const char* bytes, size_t size, void* user);
@@ -199,6 +213,8 @@ class Session {
   int slave() const { return process_ ? process_->Slave() : -1; }
 
   std::optional<pty::Process> process_;  // started once the session's files are written
+  bool runs_program_ = false;            // the child is the program under test, not a shell
+  std::vector<int> signals_sent_;        // by Signal(), and SIGHUP by CloseMaster()
   bool check_hand_back_ = true;
   termios modes_before_{};
   std::optional<termios> modes_after_;

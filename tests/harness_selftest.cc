@@ -302,6 +302,24 @@ TEST(Harness, EverySessionChecksTheHandBackAtItsEnd) {
   EXPECT_EQ(waived.WaitExit(), 0);
 }
 
+// The program ended by a signal to end that the session never sent was signalled from outside the
+// test: the session fails the test and says so. One that it sent is the test's own doing.
+TEST(Harness, ASignalFromOutsideTheTestFailsIt) {
+  const TempDir dir;  // no TARVELIN.DAT: the run stops at the key prompt
+  EXPECT_NONFATAL_FAILURE(
+      {
+        Session session(OnMondayIn(dir));
+        EXPECT_TRUE(session.WaitForText(4, kPrompt));
+        kill(session.Pid(), SIGTERM);  // as another process on the machine would
+        EXPECT_EQ(session.WaitExit(), 128 + SIGTERM);
+      },
+      "which this test never sent");
+  Session sent(OnMondayIn(dir));
+  ASSERT_TRUE(sent.WaitForText(4, kPrompt));
+  sent.Signal(SIGTERM);
+  EXPECT_EQ(sent.WaitExit(), 128 + SIGTERM);
+}
+
 TEST(Harness, FakeTimeStartsTheClockThere) {
   Options options = Sh("date '+%F %T'");
   options.fake_time = "2031-07-04 12:34:00";

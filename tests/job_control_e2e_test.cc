@@ -166,7 +166,8 @@ TEST_F(Background, StartedInTheBackgroundStopsUntouchedUntilBroughtToTheForegrou
     SCOPED_TRACE(step);
     ASSERT_TRUE(session.WaitUntil([&] { return ProcessStateOf(program) == 'T'; }))
         << ProcessStateOf(program);
-    session.Settle(200ms);
+    // Stopped, it writes nothing until it is continued: what it wrote is all in.
+    session.TakeOutput();
     EXPECT_EQ(ProcessStateOf(program), 'T');
     EXPECT_EQ(session.Raw().find("\x1b[?25l"), std::string::npos) << "drawn from the background";
     EXPECT_FALSE(session.ScreenContains(kEscapeLine));
@@ -206,7 +207,7 @@ TEST_F(Background, ContinuedInTheBackgroundWhileHoldingTheTerminalDrawsNothing) 
   // Refused the terminal's modes, it stops again.
   ASSERT_TRUE(session.WaitUntil([&] { return ProcessStateOf(program) == 'T'; }))
       << ProcessStateOf(program);
-  session.Settle(200ms);
+  session.TakeOutput();
   EXPECT_EQ(std::string_view(session.Raw()).substr(mark).find('\x1b'), std::string::npos)
       << "drawn from the background: " << testing::PrintToString(session.Raw().substr(mark));
 
@@ -263,7 +264,9 @@ TEST_F(Background, AStopWhileBoardRunsStopsTheWholeJobAndLeavesTheTerminalToBoar
   EXPECT_EQ(ProcessStateOf(job), 'T');
 
   dir().WriteFile("go", "");
-  session.Settle(200ms);
+  // Typed once the job runs in the foreground again, so that BOARD's read takes it.
+  EXPECT_TRUE(session.WaitUntil(
+      [&] { return session.ForegroundGroup() == job && ProcessStateOf(job) != 'T'; }));
   session.Type("go\r");
   EXPECT_TRUE(session.WaitForScreenText("BOARD got go")) << session.ScreenText();
   EXPECT_TRUE(session.WaitForScreenText("ended 0")) << session.ScreenText();

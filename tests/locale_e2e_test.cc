@@ -66,7 +66,7 @@ TEST_F(Locale, AltKeysOfEveryLetterInATurkishLocaleLeaveTheWaitGoingOn) {
       keys += std::string("\x1b") + letter + "\x1b" + static_cast<char>(letter - 'A' + 'a');
     }
     session.Type(keys);
-    session.Settle(300ms);
+    EXPECT_TRUE(WaitUntilTypedIsTaken(session)) << session.ScreenText();
     EXPECT_FALSE(session.Exited()) << session.ScreenText();
     EXPECT_FALSE(session.BoardRan());
     EXPECT_TRUE(session.ScreenContains(kEscapeLine));

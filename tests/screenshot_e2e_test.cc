@@ -126,8 +126,7 @@ TEST_F(ScreenshotE2e, WaitScreenInColour) {
   WriteHostConfig();
   Session session(Run());
   ASSERT_TRUE(session.WaitUntil([&session] {
-    return session.RowText(22).find(kEscapeLine) != std::string::npos &&
-           ClockText(session).starts_with("10:00:0");
+    return WaitScreenShown(session) && ClockText(session).starts_with("10:00:0");
   })) << session.ScreenText();
 
   const char* const picture_file = std::getenv("TARVELIN_SCREENSHOT");

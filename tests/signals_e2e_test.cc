@@ -11,7 +11,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -177,6 +176,15 @@ void PrintTo(const WhileBoard& c, std::ostream* os) { PrintTo(c.signal, os); }
 // with a child of its own in the background. It records its number and its child's, then, on
 // any of the signals below, records the signal's name and goes on to its end only when the
 // test lets it: until then the program must wait.
+// The program has dealt with the signals sent to it and waits for BOARD again. A signal wakes it
+// before kill() returns, so it is seen blocked in that wait again only once it has acted on them;
+// one that ended over them is gone instead.
+bool WaitsForBoardAgain(Session& session) {
+  return session.WaitUntil([&] {
+    return session.Exited() || BlockedInSystemCall(session.Pid()) == SYS_wait4;
+  }) && !session.Exited();
+}
+
 class SignalWhileBoardRuns : public BoardMachineTest,
                              public testing::WithParamInterface<WhileBoard> {
  protected:
@@ -231,16 +239,14 @@ TEST_P(SignalWhileBoardRuns, IsPassedOnAndWaitedOutOrIgnored) {
   if (passed_on) {
     ASSERT_TRUE(session.WaitUntil([&] { return Got() == std::string(signal.name) + "\n"; }))
         << "BOARD got: " << Got();
-    session.Settle(200ms);
-    EXPECT_FALSE(session.Exited()) << "the program did not wait for BOARD";
+    EXPECT_TRUE(WaitsForBoardAgain(session)) << "the program did not wait for BOARD";
     ASSERT_TRUE(LetBoardEnd(session));
     EXPECT_EQ(session.WaitExit(), 128 + signal.number);
     // Neither BOARD nor its child is left running, nor as a zombie nobody reaps.
     EXPECT_EQ(ProcessStateOf(board), '?');
     EXPECT_EQ(ProcessStateOf(child), '?');
   } else {
-    session.Settle(200ms);
-    EXPECT_FALSE(session.Exited());
+    EXPECT_TRUE(WaitsForBoardAgain(session)) << "ended over " << signal.name;
     session.Type("go\r");
     EXPECT_EQ(session.WaitExit(), 0);
     EXPECT_EQ(Got(), "") << "passed on to BOARD";
@@ -300,19 +306,13 @@ constexpr const char* kPhaseNames[] = {"Wait", "PromptPause", "PromptKeyWait",
 
 void PrintTo(Phase phase, std::ostream* os) { *os << kPhaseNames[static_cast<int>(phase)]; }
 
-// Whether the process is in a write() system call now, blocked there or about to be.
-bool InWrite(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-  long number = -1;
-  return static_cast<bool>(in >> number) && number == SYS_write;
-}
-
 // Output suspended, then a change of size: the redraw it asks for blocks in write until the
 // output is resumed.
 void HoldInARedraw(Session& session) {
   session.SuspendOutput(true);
   session.Resize(30, 100);
-  EXPECT_TRUE(session.WaitUntil([&] { return InWrite(session.Pid()); })) << "not held in a write";
+  EXPECT_TRUE(session.WaitUntil([&] { return BlockedInSystemCall(session.Pid()) == SYS_write; }))
+      << "not held in a write";
 }
 
 class TerminatingSignal : public BoardMachineTest,
@@ -327,9 +327,11 @@ TEST_P(TerminatingSignal, GivesTheTerminalBackAndEndsWithoutBoard) {
   if (phase == Phase::kWait) {
     ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
   } else {
-    ASSERT_TRUE(session.WaitForText(4, kPrompt)) << session.ScreenText();
-    // The pause before the key wait is 0.3 s.
-    if (phase >= Phase::kPromptKeyWait) session.Settle(500ms);
+    if (phase >= Phase::kPromptKeyWait) {
+      ASSERT_TRUE(WaitForKeyWait(session, 4)) << session.ScreenText();
+    } else {
+      ASSERT_TRUE(session.WaitForText(4, kPrompt)) << session.ScreenText();
+    }
     if (phase == Phase::kPromptBlockedWrite) HoldInARedraw(session);
   }
   ASSERT_FALSE(session.Exited());
@@ -367,8 +369,7 @@ TEST_F(Signals, InterruptsWhileBoardRunsLeaveTheProgramWaiting) {
     Session session(options);
     ASSERT_TRUE(session.WaitForScreenText("ready")) << session.ScreenText();
     session.Signal(signal);
-    session.Settle(100ms);
-    EXPECT_FALSE(session.Exited());
+    EXPECT_TRUE(WaitsForBoardAgain(session)) << "ended over " << sigabbrev_np(signal);
     session.Type("go\r");
     EXPECT_EQ(session.WaitExit(), 0);
     EXPECT_TRUE(session.ScreenContains("BOARD got go")) << session.ScreenText();

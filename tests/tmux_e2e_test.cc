@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -146,8 +147,10 @@ class TmuxPane {
     EXPECT_EQ(Run(Tmux("send-keys -H " + hex, true)), 0);
   }
 
+  // tmux tells nothing when its pane changes: it is asked again every 50 ms until the deadline.
   bool WaitUntil(const std::function<bool()>& holds) const {
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
+    while (std::chrono::steady_clock::now() < deadline) {
       if (holds()) return true;
       std::this_thread::sleep_for(50ms);
     }

@@ -164,7 +164,8 @@ TEST_F(WaitEnds, TheWaitEndsOnceTheClockHasPassedATargetItCanShow) {
       EXPECT_TRUE(last == c.board_at || last == one_later) << "the wait ended at " << last;
     } else {
       EXPECT_TRUE(clock_shows(c.goes_on_past)) << session.ScreenText();
-      session.Settle(300ms);
+      // It goes on past that text, as the next tick shows.
+      EXPECT_TRUE(WaitForTicks(session)) << session.ScreenText();
       EXPECT_FALSE(session.Exited());
       EXPECT_FALSE(session.BoardRan());
       EndWithEscape(session);
@@ -301,7 +302,7 @@ TEST_F(WaitEnds, HangUpEndsTheProgramPromptly) {
     session.NoHandBackCheck();  // hung up: there is no terminal left to hand back
     session.CloseMaster();
     // One that missed the hang-up would wake every second for ever, or spin.
-    const int status = session.WaitExit(2s);
+    const int status = session.WaitExit();
     if (c.behind_shell) {
       EXPECT_EQ(status, 0);
       EXPECT_EQ(outside.ReadFile("status"), "129\n");

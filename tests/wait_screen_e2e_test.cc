@@ -308,7 +308,7 @@ TEST_F(CtrlL, DrawsTheWaitScreenAgainAndTheWaitGoesOn) {
   WallMessage(session);
   // The clock goes on over it, but only Ctrl-L brings the rest back. Ctrl-Z is an ordinary key.
   session.Type("\x1a");
-  session.Settle(1200ms);
+  EXPECT_TRUE(WaitUntilTypedIsTaken(session)) << session.ScreenText();
   EXPECT_TRUE(session.ScreenContains("Broadcast message"));
   session.Type("\x0c");
   EXPECT_TRUE(session.WaitUntil([&] {
@@ -318,7 +318,7 @@ TEST_F(CtrlL, DrawsTheWaitScreenAgainAndTheWaitGoesOn) {
     return true;
   })) << session.ScreenText();
   EXPECT_EQ(session.CellAt(10, 1).bg, 1);
-  session.Settle(300ms);
+  EXPECT_TRUE(WaitForTicks(session)) << "the wait ended on Ctrl-L";
   EXPECT_FALSE(session.Exited());
   EXPECT_FALSE(session.BoardRan());
   EXPECT_FALSE(session.CursorVisible());
