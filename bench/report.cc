@@ -16,6 +16,7 @@ Figures Compare(const ProcSample& before, const ProcSample& after) {
       100.0 * static_cast<double>(after.cpu_ticks - before.cpu_ticks) * SecondsPerTick() / seconds;
   figures.cpu_run_percent =
       100.0 * static_cast<double>(after.run_nanos - before.run_nanos) / 1e9 / seconds;
+  figures.cpu_run_micros = static_cast<double>(after.run_nanos - before.run_nanos) / 1e3 / seconds;
   figures.wakeups = static_cast<double>(after.voluntary - before.voluntary) / seconds;
   figures.preemptions = static_cast<double>(after.involuntary - before.involuntary) / seconds;
   figures.bytes = static_cast<double>(after.bytes - before.bytes) / seconds;
@@ -58,6 +59,7 @@ void PrintTable(const std::vector<Figures>& all, const TarvelinExtras& extras, i
                "tarvelin ÷ tty-clock | tarvelin ÷ busy_poll |\n|---|---|---|---|---|---|---|---|\n";
   PrintRow("processor, % of one core (utime+stime)", all, &Figures::cpu_ticks_percent, "%.4f");
   PrintRow("processor, % of one core (scheduler run time)", all, &Figures::cpu_run_percent, "%.5f");
+  PrintRow("processor, µs per second (scheduler run time)", all, &Figures::cpu_run_micros, "%.1f");
   PrintRow("wake-ups per second (voluntary switches)", all, &Figures::wakeups, "%.2f");
   PrintRow("preemptions per second (involuntary switches)", all, &Figures::preemptions, "%.2f");
   PrintRow("bytes to the terminal per second", all, &Figures::bytes, "%.1f");

@@ -15,6 +15,7 @@ struct Figures {
   bool valid = false;
   double cpu_ticks_percent = NAN;  // utime + stime
   double cpu_run_percent = NAN;    // the scheduler's run time, to the nanosecond
+  double cpu_run_micros = NAN;     // the same, as µs of processor time per second
   double wakeups = NAN;            // voluntary context switches per second
   double preemptions = NAN;        // involuntary ones per second
   double bytes = NAN;              // per second

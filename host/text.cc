@@ -49,11 +49,6 @@ bool SameApartFromCase(std::string_view a, std::string_view b) {
          });
 }
 
-std::string_view Piece(std::string_view text, std::size_t position, std::size_t count) {
-  if (text.size() < position) return {};
-  return text.substr(position - 1, count);
-}
-
 std::string Shown(std::string_view text) {
   std::string shown = Escaped(text, kLogEscaping);
   if (text.size() > kLogEscaping.longest) shown += "...";

@@ -15,8 +15,12 @@ std::string AsciiUpper(std::string_view text);
 bool SameApartFromCase(std::string_view a, std::string_view b);
 
 // The `count` characters from `position` (counted from 1), fewer where the text ends sooner, none
-// when it ends before `position`.
-std::string_view Piece(std::string_view text, std::size_t position, std::size_t count);
+// when it ends before `position`. Inline: the wait cuts the clock's digits out with it every
+// second, just after a sleep, when each function not yet reached costs more than the cut itself.
+inline std::string_view Piece(std::string_view text, std::size_t position, std::size_t count) {
+  if (text.size() < position) return {};
+  return text.substr(position - 1, count);
+}
 
 // A text from a file as a line may hold it: printable ASCII (0x20 to 0x7E) as it is and every
 // other byte as \x and two hex digits, so that no byte of a file reaches a terminal raw or ends a

@@ -23,10 +23,10 @@ float AsFloat(double value) {
 }  // namespace
 
 std::string TimeDigits(std::string_view time) {
-  std::string digits(Piece(time, 1, 2));
-  digits += Piece(time, 4, 2);
-  digits += Piece(time, 7, 2);
-  return digits;
+  char digits[6];  // put together in place: the wait reads the clock's digits every second
+  std::size_t size = 0;
+  for (const std::size_t from : {1, 4, 7}) size += Piece(time, from, 2).copy(digits + size, 2);
+  return std::string(digits, size);
 }
 
 bool TargetPassed(std::string_view now, std::string_view target, At at) {
