@@ -127,6 +127,8 @@ void Host::Sleep(int millis) {
   // A clock set back during the pause ends it rather than stretching it.
   for (Nanos now = start; now >= start && now < until; now = parts_.clock.Now()) {
     Block(until);
+    // A key left unread would end every wait at once, and the pause would spin.
+    if (seen_.key) parts_.keys.Discard();
   }
 }
 

@@ -89,6 +89,7 @@ class Host {
   // The next key; the descriptor is asked only when the last wait did not
   // just find it empty.
   KeyPoll NextKey();
+  // Waits `millis`, dropping every key typed meanwhile.
   void Sleep(int millis);
   KeyText AwaitKey();
   [[noreturn]] void End(int status);

@@ -51,6 +51,18 @@ TEST_F(HostTest, AwaitChangeDoesNotSleepWhenTheClockTurnedSinceTheTextWasDrawn) 
   EXPECT_TRUE(machine.waiter.sleeps.empty());
 }
 
+// A wait does not sleep while a key is unread: the prompt's pause drops what is typed in it,
+// or it would spin until its end.
+TEST_F(HostTest, ThePromptsPauseDropsTheKeysTypedInItRatherThanSpinning) {
+  machine.waiter.keys_end_the_wait = true;
+  machine.keys.queue.push_back({0, "x"});
+  machine.keys.queue.push_back({machine.clock.now + kSecond, "y"});
+  Host host(machine.Parts());
+  EXPECT_EQ(ExitStatusOf([&] { host.ErrorStop(Failure(FailureNumber::FileNotFound)); }), 0);
+  EXPECT_TRUE(machine.keys.queue.empty()) << "the fresh key answered the prompt";
+  EXPECT_LE(machine.waiter.sleeps.size(), 3u) << "the pause, then the key";
+}
+
 TEST_F(HostTest, ErrorReportOnTheTerminalThenPromptThenAFreshKey) {
   machine.keys.queue.push_back({0, "x"});  // typed before the failure
   // Typed a tenth of a second after the prompt showed: still the key that caused the trouble.
@@ -65,7 +77,7 @@ TEST_F(HostTest, ErrorReportOnTheTerminalThenPromptThenAFreshKey) {
   EXPECT_EQ(RowText(host.screen(), 3), "");
   EXPECT_EQ(RowText(host.screen(), 4), "Hit any key to return to system");
   EXPECT_EQ(host.screen().row(), 5);
-  EXPECT_EQ(machine.keys.discards, 1);
+  EXPECT_GE(machine.keys.discards, 1);
   EXPECT_TRUE(machine.keys.queue.empty()) << "the fresh key answered the prompt";
   EXPECT_TRUE(machine.out.written.empty());
 }

@@ -168,11 +168,15 @@ class Waiter final : public tarvelin::Waiter {
   Wake Wait(std::optional<Nanos> until) override {
     sleeps.push_back(until ? *until - clock_.now : -1);
     if (sleeps.size() > 100000) throw std::runtime_error("the wait never ends");
-    clock_.now = until ? std::max(clock_.now, *until) : clock_.now + kSecond;
+    if (!(keys_end_the_wait && keys_.Readable())) {
+      clock_.now = until ? std::max(clock_.now, *until) : clock_.now + kSecond;
+    }
     if (on_wait) on_wait();
     return Wake{hung_up, keys_.Readable(), !signals_.pending.empty()};
   }
   bool hung_up = false;  // the terminal hangs up at the next sleep
+  // As poll does: a key already there to read ends the wait at once, the clock unmoved.
+  bool keys_end_the_wait = false;
   // How long each sleep was meant to last, in nanoseconds; -1 without a limit.
   std::vector<Nanos> sleeps;
   std::function<void()> on_wait;
