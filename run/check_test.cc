@@ -245,6 +245,45 @@ TEST_F(CheckTest, Warnings) {
   }
 }
 
+// A lone line feed joins two lines into one item; the item is then what the run reads, and what
+// the check says of it is said of that.
+TEST_F(CheckTest, ALoneLineFeedIsNamedBesideWhatTheItemItJoinsReadsAs) {
+  struct Case {
+    const char* name;
+    std::string schedule;
+    std::vector<std::string> lines;
+    int status;
+  };
+  const std::string lone_lf =
+      ": a line ends in LF without CR, and a line feed alone does not end an item: a run reads "
+      "the lines up to the next CR as one item";
+  const Case cases[] = {
+      {"in the colour flag, after a target with text after it",
+       "10:30:00 AM\r\nY\nN\r\n",
+       {"warning: TARVELIN.DAT item 2" + lone_lf + ", \"YN\"",
+        "warning: TARVELIN.DAT item 1: the target \"10:30:00 AM\" has text after its eight "
+        "characters, so the clock never shows it: the wait ends a second later, at 10:30:01",
+        "warning: TARVELIN.DAT item 2: the colour flag \"YN\" is not exactly Y or y: the screen "
+        "is light grey on black"},
+       kCheckWarnings},
+      // The line feed is the last byte an item may take; the CR after it is one too many.
+      {"as the 65536th byte of the target",
+       std::string(65535, 'A') + "\n\r\nN\r\n",
+       {"warning: TARVELIN.DAT item 1" + lone_lf},
+       kCheckFailure},
+  };
+  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    directory.WriteFile("TARVELIN.DAT", c.schedule);
+    const CheckReport report = Check(10, 0, 0);
+    for (const std::string& line : c.lines) {
+      EXPECT_TRUE(HasLine(LinesOf(report.text), line)) << line << "\n" << report.text;
+    }
+    EXPECT_EQ(report.status, c.status) << report.text;
+  }
+}
+
 TEST_F(CheckTest, AGoodPairOfFilesIsReportedFactByFact) {
   directory.WriteFile("TARVELIN.DAT", "06:00:00\r\nY\r\nSaturday, SUNDAY\r\nsaturday\r\n");
   directory.WriteFile("PCBOARD.DAT", HostConfig("work\\handoff.txt", "Back at six"));
