@@ -241,22 +241,16 @@ TEST_F(RunRecord, NothingOfTheHostFileButItem52ReachesTheLogOrTheStatus) {
 // sysop's name (line 2) or password (line 3) moves items 52 and 55. A file that PCBoard wrote says
 // so on line 1; the warning names lines, never what they hold. Other files get no warning.
 TEST_F(RunRecord, ABoardsFileWithCommasOrQuotesInItsSingleSettingsGetsOneWarning) {
-  struct Board {
-    const char* name;
-    std::string file;
-    bool pcboards = true;
-  };
-  const std::vector<Board> boards = {
-      {"14.0", RealBoardConfig("COM1:", "ATM0H0", test_support::BoardVersion::k14_0)},
-      {"15.x", RealBoardConfig()},
-      {"a title in other letter case",
-       WithLine(RealBoardConfig(), 1, "*** pcboard VERSION 15.2 data file ***")},
-      {"no title", HostConfig(), false},
-      {"the title in quotes", WithLine(RealBoardConfig(), 1, "\"*** PCBoard Version 15.0\""),
-       false},
-      {"the title further on the line",
-       WithLine(RealBoardConfig(), 1, "Copy of *** PCBoard Version 15.0"), false},
-  };
+  std::vector<test_support::TitledHostFile> boards = test_support::HostFilesOfEachTitle();
+  boards.insert(boards.end(),
+                {
+                    {"a title in other letter case",
+                     WithLine(RealBoardConfig(), 1, "*** pcboard VERSION 15.2 data file ***")},
+                    {"the title in quotes",
+                     WithLine(RealBoardConfig(), 1, "\"*** PCBoard Version 15.0\""), false},
+                    {"the title further on the line",
+                     WithLine(RealBoardConfig(), 1, "Copy of *** PCBoard Version 15.0"), false},
+                });
   struct Case {
     const char* name;
     int line;
@@ -278,7 +272,7 @@ TEST_F(RunRecord, ABoardsFileWithCommasOrQuotesInItsSingleSettingsGetsOneWarning
        "a comma on line 54: item 52 comes from line 52, item 55 from line 54"},
       {"a comma in the init string", 55, "ATM0,H0", ""},
   };
-  for (const Board& board : boards) {
+  for (const test_support::TitledHostFile& board : boards) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(board.name) + ", " + c.name);
       Restart();

@@ -104,4 +104,12 @@ std::string WithLine(std::string config, int line, std::string_view text) {
   return config;
 }
 
+std::vector<TitledHostFile> HostFilesOfEachTitle() {
+  return {
+      {"14.0", RealBoardConfig("COM1:", "ATM0H0", BoardVersion::k14_0)},
+      {"15.x", RealBoardConfig()},
+      {"no board's file", HostConfig(), false},
+  };
+}
+
 }  // namespace tarvelin::test_support

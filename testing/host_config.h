@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvelin::test_support {
 
@@ -37,5 +38,14 @@ std::string RealBoardConfig(std::string_view port = "COM1:", std::string_view in
 
 // `config`, CR LF lines, with line `line` (counted from 1) holding `text` in place of its own.
 std::string WithLine(std::string config, int line, std::string_view text);
+
+// A file of each kind that the warning of moved items tells apart: a real board's of 14.0 and of
+// 15.x, whose line 1 is PCBoard's title, and a made-up one whose line 1 is not.
+struct TitledHostFile {
+  const char* name;
+  std::string file;
+  bool pcboards = true;  // line 1 is PCBoard's title
+};
+std::vector<TitledHostFile> HostFilesOfEachTitle();
 
 }  // namespace tarvelin::test_support

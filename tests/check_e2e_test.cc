@@ -252,16 +252,7 @@ TEST_F(CheckE2e, ReportsWhatARunNowWouldDoAndWhatIsWrong) {
 // text of those lines (line 3 is the sysop's password). A file whose line 1 is not PCBoard's
 // gets no such warning.
 TEST_F(CheckE2e, ABoardsFileWithMovedItemsIsNamedByLineNumbers) {
-  struct Board {
-    const char* name;
-    std::string file;
-    bool pcboards = true;
-  };
-  const std::vector<Board> boards = {
-      {"14.0", RealBoardConfig("COM1:", "ATM0H0", test_support::BoardVersion::k14_0)},
-      {"15.x", RealBoardConfig()},
-      {"no board's file", HostConfig(), false},
-  };
+  const std::vector<test_support::TitledHostFile> boards = test_support::HostFilesOfEachTitle();
   struct Case {
     const char* name;
     int line;
@@ -291,7 +282,7 @@ TEST_F(CheckE2e, ABoardsFileWithMovedItemsIsNamedByLineNumbers) {
        "the end of the file",
        1, 1},
   };
-  for (const Board& board : boards) {
+  for (const test_support::TitledHostFile& board : boards) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(board.name) + ", " + c.name);
       const BoardMachine machine;

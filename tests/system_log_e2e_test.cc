@@ -274,16 +274,7 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
 // Whether the moved item 52 then opens or fails is the board's layout's business: a key ends
 // either the wait or the failure's prompt.
 TEST_F(SystemLogE2e, ABoardsFileWithMovedItemsLeavesOneWarningByLineNumbers) {
-  struct Board {
-    const char* name;
-    std::string file;
-    bool pcboards = true;
-  };
-  const std::vector<Board> boards = {
-      {"14.0", RealBoardConfig("COM1:", "ATM0H0", test_support::BoardVersion::k14_0)},
-      {"15.x", RealBoardConfig()},
-      {"no board's file", HostConfig(), false},
-  };
+  const std::vector<test_support::TitledHostFile> boards = test_support::HostFilesOfEachTitle();
   struct Case {
     const char* name;
     int line;
@@ -301,7 +292,7 @@ TEST_F(SystemLogE2e, ABoardsFileWithMovedItemsLeavesOneWarningByLineNumbers) {
        "warning: PCBOARD.DAT has a double quote at the start of line 2: item 52 comes from line "
        "51, item 55 from line 54"},
   };
-  for (const Board& board : boards) {
+  for (const test_support::TitledHostFile& board : boards) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(board.name) + ", " + c.name);
       BoardMachine machine;
