@@ -210,19 +210,6 @@ std::map<std::string, std::string> TreeState(const std::string& root) {
   return state;
 }
 
-// How the program gets a mount namespace of its own, where a file system can be mounted over a
-// directory of the board's without touching the test's; nothing when there is none to be had.
-std::optional<std::vector<std::string>> MountNamespace() {
-  const std::vector<std::string> unshare =
-      geteuid() == 0
-          ? std::vector<std::string>{"/usr/bin/unshare", "--mount"}
-          : std::vector<std::string>{"/usr/bin/unshare", "--user", "--map-root-user", "--mount"};
-  std::string probe;
-  for (const std::string& word : unshare) probe += word + " ";
-  if (std::system((probe + "true >/dev/null 2>&1").c_str()) != 0) return std::nullopt;
-  return unshare;
-}
-
 bool NeedsMount(Around around) {
   return around == Around::kFullFileSystem || around == Around::kReadOnlyFileSystem ||
          around == Around::kReadOnlyWithHandOff;

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -264,6 +266,17 @@ void BoardMachine::WriteHostConfig(std::string_view line55, std::string_view lin
 void BoardMachine::WriteUsualFiles(std::string_view target, std::string_view colour) const {
   WriteSchedule(target, colour);
   WriteHostConfig();
+}
+
+std::optional<std::vector<std::string>> MountNamespace() {
+  const std::vector<std::string> unshare =
+      geteuid() == 0
+          ? std::vector<std::string>{"/usr/bin/unshare", "--mount"}
+          : std::vector<std::string>{"/usr/bin/unshare", "--user", "--map-root-user", "--mount"};
+  std::string probe;
+  for (const std::string& word : unshare) probe += word + " ";
+  if (std::system((probe + "true >/dev/null 2>&1").c_str()) != 0) return std::nullopt;
+  return unshare;
 }
 
 }  // namespace tarvelin::e2e

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,11 @@ bool SleepsReading(const Session& session, const std::string& path);
 
 // The text's lines, without their line feeds.
 std::vector<std::string> LinesOf(const std::string& text);
+
+// The words that start the program in a mount namespace of its own, where a file system can be
+// mounted over a directory of the board's without touching the test's; nothing where there is
+// none to be had.
+std::optional<std::vector<std::string>> MountNamespace();
 
 // The whole text matches the regular expression.
 bool MatchesRegex(const std::string& text, const std::string& pattern);

@@ -79,15 +79,8 @@ TEST_F(HandOffFile, BusyExistingOneIsOpenedForReadingAndTheRunGoesOn) {
 // A read-only tmpfs in a mount namespace of the run's own; skipped where namespaces are not
 // available to the test.
 TEST_F(HandOffFile, OnAReadOnlyFileSystem) {
-  const std::vector<std::string> unshare =
-      geteuid() == 0
-          ? std::vector<std::string>{"/usr/bin/unshare", "--mount"}
-          : std::vector<std::string>{"/usr/bin/unshare", "--user", "--map-root-user", "--mount"};
-  std::string probe;
-  for (const std::string& word : unshare) probe += word + " ";
-  if (std::system((probe + "true >/dev/null 2>&1").c_str()) != 0) {
-    GTEST_SKIP() << "no mount namespace here";
-  }
+  const std::optional<std::vector<std::string>> unshare = MountNamespace();
+  if (!unshare) GTEST_SKIP() << "no mount namespace here";
   struct Case {
     const char* name;
     bool exists;
@@ -99,7 +92,7 @@ TEST_F(HandOffFile, OnAReadOnlyFileSystem) {
     machine.WriteSchedule("10:30:00");
     machine.WriteHostConfig("Reloaded", "RO/HANDOFF.TXT");
     Options options = machine.Run();
-    options.argv = unshare;
+    options.argv = *unshare;
     const std::string fill = c.exists ? "printf old >RO/HANDOFF.TXT && " : "";
     const std::vector<std::string> script = {
         "/bin/sh", "-c",
