@@ -19,6 +19,7 @@
 #include "host/terminal.h"
 #include "run/check.h"
 #include "run/options.h"
+#include "run/remote.h"
 #include "run/tarvelin.h"
 
 extern char** environ;
@@ -42,7 +43,7 @@ void FillStandardDescriptors() {
 }
 
 constexpr const char* kUsage =
-    "Usage: tarvelin [--check | --help | --version]\n"
+    "Usage: tarvelin [--check | --now [DIR...] | --status [DIR...] | --help | --version]\n"
     "Keeps a bulletin-board machine idle until the time of day set in TARVELIN.DAT,\n"
     "then starts the board's host with the command BOARD. Reads TARVELIN.DAT and\n"
     "PCBOARD.DAT from the current directory. Escape ends the wait early.\n"
@@ -50,6 +51,11 @@ constexpr const char* kUsage =
     "  --check        read the files and look up the command as a run now would,\n"
     "                 report what it would do and what is wrong, and touch nothing;\n"
     "                 exit status 0 all well, 1 a run would fail, 2 warnings\n"
+    "  --now [DIR...] end the wait of the run in each DIR (default: the current\n"
+    "                 directory) as Escape does; exit status 0 every wait ended,\n"
+    "                 1 one did not, 4 a run of another user\n"
+    "  --status [DIR...]  say what the run in each DIR does; exit status 0 each has\n"
+    "                 a run, 3 one has none, 4 a run of another user\n"
     "  -h, --help     show this text and exit\n"
     "  -V, --version  show the version and exit\n"
     "\n"
@@ -68,11 +74,13 @@ int Answer(std::string_view text, int status) {
 
 // Nothing is read or started for a mistyped option: on a live board it
 // would start a second BOARD.
-int UsageError(const std::string& unknown) {
+int UsageError(const tarvelin::Options& options) {
   std::fprintf(stderr,
-               "tarvelin: unknown option '%s'\n"
-               "Usage: tarvelin [--check | --help | --version]\n",
-               unknown.c_str());
+               options.clash ? "tarvelin: option '%s' cannot go with the one before it\n"
+                             : "tarvelin: unknown option '%s'\n",
+               options.unknown.c_str());
+  std::fputs("Usage: tarvelin [--check | --now [DIR...] | --status [DIR...] | --help | --version]\n",
+             stderr);
   return 2;
 }
 
@@ -82,7 +90,13 @@ int AnswerOptions(const tarvelin::Options& options) {
   switch (options.action) {
     case Action::kHelp: return Answer(kUsage, 0);
     case Action::kVersion: return Answer("tarvelin " TARVELIN_VERSION "\n", 0);
-    case Action::kUsageError: return UsageError(options.unknown);
+    case Action::kUsageError: return UsageError(options);
+    case Action::kNow:
+    case Action::kStatus: {
+      const RemoteReport report =
+          AskRuns(options.action == Action::kNow ? Ask::kNow : Ask::kStatus, options.directories);
+      return Answer(report.text, report.status);
+    }
     case Action::kCheck: {
       const CheckReport report = RunCheck(SystemClock(), environ);
       return Answer(report.text, report.status);
@@ -90,6 +104,23 @@ int AnswerOptions(const tarvelin::Options& options) {
     case Action::kRun: break;
   }
   return 0;
+}
+
+// Who the run is, as a status names it: the terminal it was started on,
+// found through the standard descriptor that is that terminal.
+tarvelin::RunIdentity Identity(const tarvelin::Terminal* terminal) {
+  tarvelin::RunIdentity who;
+  who.pid = ::getpid();
+  who.uid = ::getuid();
+  who.user = tarvelin::UserName(who.uid);
+  for (int fd = 0; terminal != nullptr && fd <= 2; ++fd) {
+    if (!terminal->IsConsole(fd)) continue;
+    if (const char* name = ::ttyname(fd)) {
+      who.terminal = name;
+      break;
+    }
+  }
+  return who;
 }
 
 }  // namespace
@@ -114,7 +145,8 @@ int main(int argc, char** argv) {
 
   const SystemClock clock;
   SpawnLauncher launcher;
-  PollWaiter waiter(keys.fd(), signals.fd(), terminal ? terminal->fd() : -1);
+  ControlSocket control;
+  PollWaiter waiter(keys.fd(), signals.fd(), terminal ? terminal->fd() : -1, control.fd());
   FdOut out(STDOUT_FILENO);
   ProcessEnding ending;
   Syslog log;
@@ -124,7 +156,12 @@ int main(int argc, char** argv) {
   NotifySocket status(std::getenv("NOTIFY_SOCKET"));
   Host host(HostParts{clock, keys, display, launcher, signals, waiter, out, ending,
                       InterpreterPath(environ), stdin_is_terminal, stdout_is_terminal, log,
-                      status});
+                      status, &control, Identity(terminal.get())});
+  if (control.error() != 0) {
+    host.Tell(events::ControlNotSetUp{std::strerror(control.error())});
+  } else if (control.name_was_taken()) {
+    host.Tell(events::ControlNameTaken{});
+  }
   try {
     RunTarvelin(host);
     host.EndProgram();

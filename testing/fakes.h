@@ -198,6 +198,7 @@ inline std::string PriorityName(LogPriority priority) {
   switch (priority) {
     case LogPriority::Error: return "err";
     case LogPriority::Warning: return "warning";
+    case LogPriority::Notice: return "notice";
     case LogPriority::Info: return "info";
   }
   return "?";
