@@ -290,37 +290,40 @@ std::vector<FoundControl> ControlsOf(dev_t device, ino_t inode) {
   return ControlsIn(text, device, inode);
 }
 
-std::optional<ControlAnswer> AskControl(const std::string& name, pid_t pid, Ask ask,
-                                        Millis deadline) {
+ControlAnswer AskControl(const std::string& name, pid_t pid, Ask ask, Millis deadline) {
+  ControlAnswer silent;
   const UniqueFd fd = CredentialSocket();
   const std::optional<LocalAddress> address = LocalAddressOf(name);
-  if (!fd.valid() || !address) return std::nullopt;
+  if (!fd.valid() || !address) return silent;
   // A name of its own, so that the run can answer; connected, so that only the
   // socket asked can.
   const sockaddr_un unnamed{AF_UNIX, {}};
   if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&unnamed), sizeof(sa_family_t)) != 0 ||
       ::connect(fd.get(), address->get(), address->length) != 0) {
-    return std::nullopt;
+    return silent;
   }
   const char request = static_cast<char>(ask);
-  if (::send(fd.get(), &request, 1, MSG_DONTWAIT | MSG_NOSIGNAL) != 1) return std::nullopt;
+  if (::send(fd.get(), &request, 1, MSG_DONTWAIT | MSG_NOSIGNAL) != 1) return silent;
   for (;;) {
     const Millis left = deadline - MonotonicMillis();
-    if (left <= 0) return std::nullopt;
+    if (left <= 0) return silent;
     pollfd watched{fd.get(), POLLIN, 0};
     const int ready = ::poll(&watched, 1, static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return std::nullopt;
+    if (ready <= 0) return silent;
     char bytes[kLongestAnswer + 1];
     const std::optional<Received> received = ReceiveOne(fd.get(), bytes, sizeof bytes);
     if (!received) continue;
-    if (!received->peer || received->peer->pid != pid || received->truncated ||
-        received->size == 0 || received->size > kLongestAnswer || !KnownAnswer(bytes[0])) {
-      return std::nullopt;
+    if (!received->peer) return silent;
+    if (received->peer->pid != pid) return ControlAnswer{Reached::kSomeoneElse, {}, {}, *received->peer};
+    if (received->truncated || received->size == 0 || received->size > kLongestAnswer ||
+        !KnownAnswer(bytes[0])) {
+      return silent;
     }
     std::string text(bytes + 1, received->size - 1);
-    if (!Printable(text)) return std::nullopt;
-    return ControlAnswer{static_cast<Answer>(bytes[0]), std::move(text), *received->peer};
+    if (!Printable(text)) return silent;
+    return ControlAnswer{Reached::kNamed, static_cast<Answer>(bytes[0]), std::move(text),
+                         *received->peer};
   }
 }
 

@@ -133,16 +133,21 @@ std::vector<FoundControl> ControlsIn(std::string_view proc_net_unix, dev_t devic
 // The same read from this system's /proc/net/unix.
 std::vector<FoundControl> ControlsOf(dev_t device, ino_t inode);
 
+// Whom a request reached.
+enum class Reached {
+  kNamed,       // the process the name was asked for, which answered
+  kSilent,      // nobody answered in time, or not with an answer
+  kSomeoneElse  // another process holds the name: a trap, not a run
+};
 struct ControlAnswer {
+  Reached reached = Reached::kSilent;
   Answer answer = Answer::kBusy;
   std::string text;
   Peer from;
 };
-// Sends the request to the control named `name` and waits for its answer
-// until `deadline` (MonotonicMillis): none when none came, when it came from
-// another process than `pid`, or when it is no answer.
-std::optional<ControlAnswer> AskControl(const std::string& name, pid_t pid, Ask ask,
-                                        Millis deadline);
+// Sends the request to the control named `name`, which process `pid` should
+// hold, and waits for its answer until `deadline` (MonotonicMillis).
+ControlAnswer AskControl(const std::string& name, pid_t pid, Ask ask, Millis deadline);
 
 // Who owns the process (the user of its /proc entry); none when it is gone.
 std::optional<uid_t> OwnerOf(pid_t pid);

@@ -42,8 +42,13 @@ void FillStandardDescriptors() {
   }
 }
 
-constexpr const char* kUsage =
-    "Usage: tarvelin [--check | --now [DIR...] | --status [DIR...] | --help | --version]\n"
+constexpr const char* kUsageLines =
+    "Usage: tarvelin [--check | --help | --version]\n"
+    "       tarvelin --now [DIR...]\n"
+    "       tarvelin --status [DIR...]\n";
+
+// What --help says after the usage lines.
+constexpr const char* kAbout =
     "Keeps a bulletin-board machine idle until the time of day set in TARVELIN.DAT,\n"
     "then starts the board's host with the command BOARD. Reads TARVELIN.DAT and\n"
     "PCBOARD.DAT from the current directory. Escape ends the wait early.\n"
@@ -51,11 +56,13 @@ constexpr const char* kUsage =
     "  --check        read the files and look up the command as a run now would,\n"
     "                 report what it would do and what is wrong, and touch nothing;\n"
     "                 exit status 0 all well, 1 a run would fail, 2 warnings\n"
-    "  --now [DIR...] end the wait of the run in each DIR (default: the current\n"
+    "  --now [DIR...] end the wait of the run in each DIR (by default the current\n"
     "                 directory) as Escape does; exit status 0 every wait ended,\n"
-    "                 1 one did not, 4 a run of another user\n"
-    "  --status [DIR...]  say what the run in each DIR does; exit status 0 each has\n"
-    "                 a run, 3 one has none, 4 a run of another user\n"
+    "                 1 one did not, 4 the run is another user's\n"
+    "  --status [DIR...]\n"
+    "                 say what the run in each DIR does; exit status 0 each DIR\n"
+    "                 has a run, 3 one has none, 4 the run is another user's;\n"
+    "                 only the run's own user and root may use either\n"
     "  -h, --help     show this text and exit\n"
     "  -V, --version  show the version and exit\n"
     "\n"
@@ -79,8 +86,7 @@ int UsageError(const tarvelin::Options& options) {
                options.clash ? "tarvelin: option '%s' cannot go with the one before it\n"
                              : "tarvelin: unknown option '%s'\n",
                options.unknown.c_str());
-  std::fputs("Usage: tarvelin [--check | --now [DIR...] | --status [DIR...] | --help | --version]\n",
-             stderr);
+  std::fputs(kUsageLines, stderr);
   return 2;
 }
 
@@ -88,7 +94,7 @@ int UsageError(const tarvelin::Options& options) {
 int AnswerOptions(const tarvelin::Options& options) {
   using namespace tarvelin;
   switch (options.action) {
-    case Action::kHelp: return Answer(kUsage, 0);
+    case Action::kHelp: return Answer(std::string(kUsageLines) + kAbout, 0);
     case Action::kVersion: return Answer("tarvelin " TARVELIN_VERSION "\n", 0);
     case Action::kUsageError: return UsageError(options);
     case Action::kNow:

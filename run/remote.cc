@@ -43,30 +43,32 @@ struct Line {
   int status = kRemoteDone;
 };
 
-Line AskOne(Ask ask, const FoundControl& control, uid_t owner) {
+// None for a name that another process than the one it names holds.
+std::optional<Line> AskOne(Ask ask, const FoundControl& control, uid_t owner) {
   const bool ending = ask == Ask::kNow;
-  const std::optional<ControlAnswer> answer =
+  const ControlAnswer answer =
       AskControl(control.name, control.pid, ask, MonotonicMillis() + kAnswerWithin);
+  if (answer.reached == Reached::kSomeoneElse) return std::nullopt;
   const uid_t me = ::getuid();
   if (me != 0 && me != owner) {
     const std::string user = UserName(owner);
-    return {"the run belongs to " + user + "; only " + user + " or root may " +
-                (ending ? "end its wait" : "read its status"),
+    return Line{"the run belongs to " + user + "; only " + user + (owner == 0 ? "" : " or root") +
+                " may " + (ending ? "end its wait" : "read its status"),
             kRemoteRefused};
   }
-  if (!answer) {
+  if (answer.reached == Reached::kSilent) {
     const std::string pid = "pid " + std::to_string(control.pid);
-    if (StateOf(control.pid) == 'T') return {pid + " is stopped and cannot answer", kRemoteNotDone};
-    return {pid + " did not answer within 1 s", kRemoteNotDone};
+    if (StateOf(control.pid) == 'T') return Line{pid + " is stopped and cannot answer", kRemoteNotDone};
+    return Line{pid + " did not answer within 1 s", kRemoteNotDone};
   }
-  switch (answer->answer) {
+  switch (answer.answer) {
     case Answer::kWaits:
     case Answer::kBusy:
-    case Answer::kEnded: return {answer->text, kRemoteDone};
-    case Answer::kNotWaiting: return {answer->text, kRemoteNotDone};
+    case Answer::kEnded: return Line{answer.text, kRemoteDone};
+    case Answer::kNotWaiting: return Line{answer.text, kRemoteNotDone};
     case Answer::kRefused: break;
   }
-  return {"the run refused the request", kRemoteRefused};
+  return Line{"the run refused the request", kRemoteRefused};
 }
 
 }  // namespace
@@ -89,7 +91,7 @@ RemoteReport AskRuns(Ask ask, const std::vector<std::string>& directories) {
         // this program in this directory holds is someone's trap, and left alone.
         const bool may_look = me == 0 || me == *owner;
         if (may_look && !IsRunOfThisProgramIn(control.pid, here.st_dev, here.st_ino)) continue;
-        lines.push_back(AskOne(ask, control, *owner));
+        if (std::optional<Line> line = AskOne(ask, control, *owner)) lines.push_back(*line);
       }
     }
     if (lines.empty()) {

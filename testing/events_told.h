@@ -41,6 +41,10 @@ inline const std::vector<EventTold>& EventsTold() {
       {"date changed", events::DateChanged{"23:59:59", "12-22-2026", "00:00:03"}, LogPriority::Info,
        ""},
       {"Escape", events::EscapePressed{"10:00:05", "10:00:02"}, LogPriority::Info, ""},
+      // The board comes up early, on another's word: above info, and the status says who.
+      {"ended from another terminal",
+       events::EndedFromAfar{"10:00:05", "10:00:02", "bbs", 1000, 4321}, LogPriority::Notice,
+       "The wait was ended from another terminal by bbs (uid 1000, pid 4321)"},
       {"end of input", events::EndOfInput{}, LogPriority::Info, "Ended at the end of input"},
       {"SIGTERM", events::Signalled{SIGTERM, false}, LogPriority::Info, "Ended by SIGTERM"},
       {"hang-up", events::HungUp{false}, LogPriority::Info, "Ended: the terminal hung up"},
@@ -67,6 +71,11 @@ inline const std::vector<EventTold>& EventsTold() {
        "BOARD returned"},
       {"failed", events::Failed{"File not found", 53, "E720:003B"}, LogPriority::Error,
        "Stopped by a failure: File not found"},
+      // Someone tried to reach a run not theirs, or --now cannot reach this one.
+      {"control refused", events::ControlRefused{true, 65534, 4321}, LogPriority::Warning, ""},
+      {"control not set up", events::ControlNotSetUp{"Address already in use"},
+       LogPriority::Warning, ""},
+      {"control name taken", events::ControlNameTaken{}, LogPriority::Warning, ""},
       {"stopped", events::Stopped{SIGTSTP}, LogPriority::Info, "Stopped by SIGTSTP"},
       {"continued", events::Continued{}, LogPriority::Info, ""},
   };
