@@ -14,7 +14,10 @@
 
 #include <csignal>
 #include <cstring>
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -391,6 +394,76 @@ TEST_F(ControlE2e, ARunThatCannotBeReachedStillWaitsAndStartsBoard) {
   ASSERT_TRUE(WaitForTicks(session, 1));
   EXPECT_FALSE(session.BoardRan());
   EndWithEscape(session);
+}
+
+// The control costs an ordinary tick nothing: its socket sits in the wait's poll set, and it is
+// read only when poll reports a request there. strace shows each call of the run.
+TEST_F(ControlE2e, AnOrdinaryTickMakesTheSameCallsWithTheControlInPlace) {
+  constexpr const char* kStrace = "/usr/bin/strace";
+  if (::access(kStrace, X_OK) != 0) GTEST_SKIP() << "needs strace (./deps.sh installs it)";
+  WriteUsualFiles(kFarTarget);
+  const TempDir traces;
+  Options options = Run();
+  options.argv = {kStrace, "-f", "-qq", "-o", traces.PathOf("calls"), "-e", "signal=none",
+                  ProgramPath()};
+  if (const char* asan = std::getenv("ASAN_OPTIONS")) {
+    options.extra_env.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
+  }
+  Session session(options);
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  ASSERT_TRUE(WaitForTicks(session, 2));
+  // The run is strace's child: its pid is not the session's.
+  const Called status = Call({"--status", Dir()});
+  EXPECT_EQ(status.status, 0) << status.out;
+  ASSERT_TRUE(WaitForTicks(session, 2));
+  EndWithEscape(session);
+
+  // "PID call(arguments) = result": the program is the process that started its binary.
+  std::optional<long> program;
+  std::string control_fd;
+  std::vector<std::vector<std::string>> ticks;  // each poll of the wait and the calls after it
+  std::istringstream calls(traces.ReadFile("calls"));
+  for (std::string line; std::getline(calls, line);) {
+    const long pid = std::stol(line);
+    const std::string call = line.substr(line.find_first_not_of(' ', line.find(' ')));
+    if (call.starts_with("execve(\"" + ProgramPath() + "\"") && call.ends_with("= 0")) {
+      program = pid;
+    }
+    if (!program || pid != *program) continue;
+    if (call.starts_with("bind(") && call.find("@\"tarvelin-control:") != std::string::npos) {
+      control_fd = call.substr(5, call.find(',') - 5);
+    }
+    const std::string name = call.substr(0, call.find('('));
+    // The wait's polls are those that watch the control.
+    if (name == "poll" && !control_fd.empty() &&
+        call.find("{fd=" + control_fd + ", events=POLLIN}") != std::string::npos) {
+      ticks.push_back({call});
+    } else if (!ticks.empty()) {
+      ticks.back().push_back(name);
+    }
+  }
+  ASSERT_FALSE(control_fd.empty()) << traces.ReadFile("calls");
+  ASSERT_GE(ticks.size(), 4u);
+  int ordinary = 0, asked = 0;
+  // The last poll is the one Escape ended.
+  for (std::size_t i = 0; i + 1 < ticks.size(); ++i) {
+    const std::vector<std::string>& tick = ticks[i];
+    const bool request = tick[0].find("{fd=" + control_fd + ", revents=POLLIN}") != std::string::npos;
+    const std::vector<std::string> after(tick.begin() + 1, tick.end());
+    if (request) {
+      ++asked;
+      // The request, the look that finds no more, the answer.
+      EXPECT_EQ(after, (std::vector<std::string>{"recvmsg", "recvmsg", "sendto"}))
+          << testing::PrintToString(tick);
+    } else {
+      EXPECT_EQ(std::count(after.begin(), after.end(), "recvmsg"), 0)
+          << testing::PrintToString(tick);
+      // The timer's read and the changed digits' write.
+      ordinary += after == std::vector<std::string>{"read", "write"};
+    }
+  }
+  EXPECT_EQ(asked, 1);
+  EXPECT_GE(ordinary, 3) << "ticks of poll, read and write alone";
 }
 
 }  // namespace
