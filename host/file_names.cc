@@ -181,10 +181,7 @@ std::optional<std::string> LinkTarget(int link) {
 class Walk {
  public:
   Walk(const std::string& path, int flags, mode_t mode)
-      : rest_(Components(path)),
-        flags_(flags),
-        mode_(mode),
-        directory_only_(path.ends_with('/')) {
+      : rest_(Components(path)), flags_(flags), mode_(mode), directory_only_(path.ends_with('/')) {
     Restart(path.starts_with('/'));
   }
 
@@ -206,7 +203,8 @@ class Walk {
       if (!entry.fd.valid()) return entry;
       if (!StatOf(entry.fd.get(), status)) return Failed(errno);
       if (S_ISLNK(status.st_mode)) {
-        if (std::optional<Attempt> stop = Follow(component, entry.fd.get(), status)) return *std::move(stop);
+        if (std::optional<Attempt> stop = Follow(component, entry.fd.get(), status))
+          return *std::move(stop);
         continue;
       }
       if (last) {
@@ -236,13 +234,12 @@ class Walk {
   }
 
   // Puts what the link leads to in its place; what stops the walk, if anything does.
-  std::optional<Attempt> Follow(const std::string& component, int link,
-                                const struct stat& status) {
+  std::optional<Attempt> Follow(const std::string& component, int link, const struct stat& status) {
     struct stat directory {};
     if (!StatOf(directory_.fd.get(), directory)) return Failed(errno);
     if (!MayFollow(directory, status)) {
-      return Attempt{UniqueFd(), 0, RefusedLink{Join(where_, component), status.st_uid,
-                                                directory.st_uid}};
+      return Attempt{UniqueFd(), 0,
+                     RefusedLink{Join(where_, component), status.st_uid, directory.st_uid}};
     }
     if (++links_ > kMostLinks) return Failed(ELOOP);
     const std::optional<std::string> target = LinkTarget(link);

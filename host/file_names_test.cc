@@ -321,8 +321,8 @@ TEST(PlantedLinks, AreFollowedOnlyWhereNobodyElseCouldHavePlantedThem) {
   constexpr uid_t kRoot = 0, kNobody = test_support::kNobody;
   struct Case {
     const char* what;
-    mode_t mode;     // of the directory OPEN, which holds the link L to the file SECRET
-    uid_t owner;     // of OPEN
+    mode_t mode;  // of the directory OPEN, which holds the link L to the file SECRET
+    uid_t owner;  // of OPEN
     uid_t link_owner;
     const char* name;
     std::string expected;

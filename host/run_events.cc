@@ -64,7 +64,8 @@ Telling Describe(const events::HostLinesShifted& e) {
 Telling Describe(const events::LinkRefused& e) {
   return {LogPriority::Warning,
           "Not following the link " + ShownItem(e.link) + ": it belongs to user " +
-              std::to_string(e.link_owner) + " in a directory that others can write, owned by user " +
+              std::to_string(e.link_owner) +
+              " in a directory that others can write, owned by user " +
               std::to_string(e.directory_owner) + "; the file counts as missing",
           {}};
 }
@@ -163,9 +164,8 @@ std::string ShownItem(const events::ItemText& text) {
   if (const auto* shown = std::get_if<std::string>(&text)) return Shown(*shown);
   const auto& withheld = std::get<events::Withheld>(text);
   return "PCBOARD.DAT item " + std::to_string(withheld.item) + " (" +
-         std::to_string(withheld.length) +
-         (withheld.length == 1 ? " character" : " characters") + " from line " +
-         std::to_string(withheld.line) + ")";
+         std::to_string(withheld.length) + (withheld.length == 1 ? " character" : " characters") +
+         " from line " + std::to_string(withheld.line) + ")";
 }
 
 std::string SignalName(int signal) {

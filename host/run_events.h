@@ -117,10 +117,10 @@ namespace tarvelin {
 
 using RunEvent =
     std::variant<events::Waiting, events::DoneForToday, events::InactiveToday,
-                 events::HostLinesShifted, events::LinkRefused, events::TargetShown, events::TargetPassed,
-                 events::DateChanged, events::EscapePressed, events::EndOfInput, events::Signalled,
-                 events::HungUp, events::BoardStarted, events::BoardReturned, events::Failed,
-                 events::Stopped, events::Continued>;
+                 events::HostLinesShifted, events::LinkRefused, events::TargetShown,
+                 events::TargetPassed, events::DateChanged, events::EscapePressed,
+                 events::EndOfInput, events::Signalled, events::HungUp, events::BoardStarted,
+                 events::BoardReturned, events::Failed, events::Stopped, events::Continued>;
 
 struct Telling {
   LogPriority priority = LogPriority::Info;

@@ -63,10 +63,9 @@ void Channels::OpenRecordFile(std::string_view name, int channel, At at) {
   CheckFree(name, channel, at);
   RecordFileLook look{RecordFileLook::Kind::kDevice, std::string(name)};
   try {
-    UniqueFd file =
-        NamesDevice(name) ? UniqueFd()
-                          : OpenOrCreateForRecords(name, at, dry_ ? &look : nullptr,
-                                                   RefusalsOf(channel));
+    UniqueFd file = NamesDevice(name) ? UniqueFd()
+                                      : OpenOrCreateForRecords(name, at, dry_ ? &look : nullptr,
+                                                               RefusalsOf(channel));
     table_.emplace(channel, RecordChannel{std::move(file)});
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryAt(at);

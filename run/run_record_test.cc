@@ -1,7 +1,6 @@
 // What a run tells the system log and the service manager, told through fakes of both.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -19,8 +19,8 @@ void Notice(Host& host, std::string_view text) {
 // A refused link is told by its path; the hand-off file's by item 52 as that may be told.
 void TellRefusedLinks(Host& host, const std::optional<events::ItemText>& hand_off) {
   host.files().WatchRefusedLinks([&host, &hand_off](int channel, const RefusedLink& refused) {
-    const bool withheld =
-        channel == kHandOffChannel && hand_off && std::holds_alternative<events::Withheld>(*hand_off);
+    const bool withheld = channel == kHandOffChannel && hand_off &&
+                          std::holds_alternative<events::Withheld>(*hand_off);
     host.Tell(events::LinkRefused{withheld ? *hand_off : events::ItemText(refused.link),
                                   refused.link_owner, refused.directory_owner});
   });
