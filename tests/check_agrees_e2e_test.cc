@@ -523,6 +523,15 @@ TEST_P(CheckAgrees, TheRunDoesWhatTheCheckSays) {
     EXPECT_EQ(machine_.BoardRuns(), 0) << "BOARD started after a failure";
     return;
   }
+  // A warning that tells where the wait ends tells the end the run waits to.
+  constexpr std::string_view kEndsAt = "the wait ends once the clock has passed it, at ";
+  for (const std::string& line : lines) {
+    const std::size_t at = line.find(kEndsAt);
+    if (at == std::string::npos || !run_now.starts_with(kWaits)) continue;
+    EXPECT_NE(run_now.find("until the clock shows " + line.substr(at + kEndsAt.size(), 8)),
+              std::string::npos)
+        << line << "\n" << run_now;
+  }
   if (run_now.starts_with(kWaits)) {
     ASSERT_TRUE(WaitForWaitScreen(run)) << run.ScreenText();
     ExpectTheWaitTold(run, run_now.substr(kWaits.size()));
@@ -847,6 +856,13 @@ INSTANTIATE_TEST_SUITE_P(
             .host = WithLine(RealBoardConfig(), 3, "S,E,C"),
             .status = 1,
             .failure = "68 Device unavailable"},
+        // Done for today: the run that waits, at the day's first second, passes this target
+        // unseen, and still meets the comma.
+        Row{.name = "DoneAndACommaOnLine5",
+            .schedule = "00:00:00 AM\r\nN\r\n",
+            .host = WithLine(RealBoardConfig(), 5, "A,B"),
+            .status = 2,
+            .differs = "the check warns of the comma that moves items 52 and 55; this run is done"},
         Row{.name = "TheSysopsNameQuoted",
             .schedule = kWaitDay,
             .host = WithLine(RealBoardConfig(), 2, "\"SYSOP"),
@@ -1016,6 +1032,15 @@ INSTANTIATE_TEST_SUITE_P(
             .status = 0,
             .start = "2026-10-24 23:30:00",
             .tz = "Europe/Berlin"},
+        // 01:00 CET on 28 March 2027, text after a target in the gap: the wait ends at 03:00:00,
+        // and the warning says so too.
+        Row{.name = "TextAfterATargetInTheGap",
+            .schedule = "02:30:00 AM\r\nN\r\n",
+            .host = kHost,
+            .status = 2,
+            .start = "2027-03-28 00:00:00",
+            .tz = "Europe/Berlin",
+            .differs = "the check warns of the text after the target"},
         // 02:59 CEST, in the first pass: the target comes within a minute, not an hour later.
         Row{.name = "ATargetInTheFirstPass",
             .schedule = "02:59:30\r\nN\r\n",
