@@ -663,7 +663,7 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
   const Nanos instant = clock.Now();
   const LocalTime local = clock.Local(instant);
   const std::string today = DateText(local);
-  const std::string now = TimeText(local);
+  const std::string now = TimeTextAt(clock, instant);
   const std::string clock_line = "clock: " + now + ", " + DayName(today) + " " + today;
 
   const Stuck on_stuck = [&](const std::string& file) {
