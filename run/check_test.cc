@@ -377,6 +377,10 @@ TEST_F(CheckTest, TheHandOffFileIsLookedUpNotOpened) {
        "hand-off file: \"LOGS\\\\prn.log\", a device (PCBOARD.DAT item 52 \"LOGS\\\\prn.log\")"},
       {"PORT1F",
        "hand-off file: \"PORT1F\", will be created empty (PCBOARD.DAT item 52 \"PORT1F\")"},
+      {"/dev/null",
+       "hand-off file: \"/dev/null\", a device (PCBOARD.DAT item 52 \"/dev/null\")"},
+      {"\\DEV\\NULL",
+       "hand-off file: \"/dev/null\", a device (PCBOARD.DAT item 52 \"\\\\DEV\\\\NULL\")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item52);
