@@ -231,8 +231,8 @@ UniqueFd Settled(UniqueFd fd, At at) {
 
 UniqueFd OpenReadOnly(std::string_view name, At at) {
   std::string path;
-  Attempt attempt = TryMatching(HostPath(name, at), path,
-                                [](const std::string& p) { return Open(p, O_RDONLY); });
+  Attempt attempt =
+      TryMatching(HostPath(name, at), path, [](const std::string& p) { return Open(p, O_RDONLY); });
   if (attempt.error == ENOENT) {
     using enum FailureNumber;
     throw Failure(ParentIsDirectory(path) ? FileNotFound : PathNotFound, at);

@@ -236,9 +236,8 @@ TEST(RecordOpen, ANameThatLeadsToADeviceOpensNothing) {
     return [=] { return test_support::MakeDeviceNode("NODE", kind, major, minor); };
   };
   std::string upper = line.Path();
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) {
-    return static_cast<char>(std::toupper(c));
-  });
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   const std::vector<Case> cases = {
       {"a terminal by its path", [] { return true; }, "@", "@", "@"},
       {"a link to it", link(line.Path(), "TTY"), "TTY", "TTY", "@"},

@@ -377,8 +377,7 @@ TEST_F(CheckTest, TheHandOffFileIsLookedUpNotOpened) {
        "hand-off file: \"LOGS\\\\prn.log\", a device (PCBOARD.DAT item 52 \"LOGS\\\\prn.log\")"},
       {"PORT1F",
        "hand-off file: \"PORT1F\", will be created empty (PCBOARD.DAT item 52 \"PORT1F\")"},
-      {"/dev/null",
-       "hand-off file: \"/dev/null\", a device (PCBOARD.DAT item 52 \"/dev/null\")"},
+      {"/dev/null", "hand-off file: \"/dev/null\", a device (PCBOARD.DAT item 52 \"/dev/null\")"},
       {"\\DEV\\NULL",
        "hand-off file: \"/dev/null\", a device (PCBOARD.DAT item 52 \"\\\\DEV\\\\NULL\")"},
   };

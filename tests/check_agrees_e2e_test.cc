@@ -73,18 +73,18 @@ enum class Board {
 // What the board's directory holds beside the two files, or the file systems the program sees.
 enum class Around {
   kNothing,
-  kScheduleAHeldFifo,     // TARVELIN.DAT a FIFO whose writer never writes
-  kHostFileAHeldFifo,     // the same as PCBOARD.DAT
-  kScheduleADirectory,    // TARVELIN.DAT a directory
-  kScheduleDevNull,       // TARVELIN.DAT a link to /dev/null
-  kHostFileADirectory,    // PCBOARD.DAT a directory
-  kFullFileSystem,        // directory FULL a file system without a free inode
-  kReadOnlyFileSystem,    // directory RO a read-only file system
-  kReadOnlyWithHandOff,   // the same, holding RO/HANDOFF.TXT
-  kHandOffADirectory,     // HANDOFF.TXT a directory
-  kHandOffADanglingLink,  // HANDOFF.TXT a link to a file in a missing directory
-  kHandOffAFifo,          // HANDOFF.TXT a FIFO that nobody reads
-  kHandOffInLowerCase,    // handoff.txt there, empty
+  kScheduleAHeldFifo,        // TARVELIN.DAT a FIFO whose writer never writes
+  kHostFileAHeldFifo,        // the same as PCBOARD.DAT
+  kScheduleADirectory,       // TARVELIN.DAT a directory
+  kScheduleDevNull,          // TARVELIN.DAT a link to /dev/null
+  kHostFileADirectory,       // PCBOARD.DAT a directory
+  kFullFileSystem,           // directory FULL a file system without a free inode
+  kReadOnlyFileSystem,       // directory RO a read-only file system
+  kReadOnlyWithHandOff,      // the same, holding RO/HANDOFF.TXT
+  kHandOffADirectory,        // HANDOFF.TXT a directory
+  kHandOffADanglingLink,     // HANDOFF.TXT a link to a file in a missing directory
+  kHandOffAFifo,             // HANDOFF.TXT a FIFO that nobody reads
+  kHandOffInLowerCase,       // handoff.txt there, empty
   kHandOffALinkToATerminal,  // HANDOFF.TXT a link to a pseudo-terminal nobody has opened
   kHandOffABlockDevice,      // HANDOFF.TXT a block device node (made as root only)
 };
