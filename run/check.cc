@@ -579,8 +579,7 @@ std::string WaitText(const Clock& clock, const DryRun& run) {
   const long long seconds = (run.ended_wait_at - run.started_at + kSecond / 2) / kSecond;
   const std::string waits = "waits " + DurationText(seconds, ZeroUnits::kWritten) + ", until ";
   if (Told<events::DateChanged>(run)) return waits + "midnight, then starts BOARD";
-  return waits + "the clock shows " + TimeText(clock.Local(run.ended_wait_at)) +
-         ", then starts BOARD";
+  return waits + "the clock shows " + TimeTextAt(clock, run.ended_wait_at) + ", then starts BOARD";
 }
 
 std::string Plural(int count, const std::string& noun) {
@@ -634,7 +633,7 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
   const Nanos instant = clock.Now();
   const LocalTime local = clock.Local(instant);
   const std::string today = DateText(local);
-  const std::string now = TimeText(local);
+  const std::string now = TimeTextAt(clock, instant);
   const std::string clock_line = "clock: " + now + ", " + DayName(today) + " " + today;
 
   const Stuck on_stuck = [&](const std::string& file) {
