@@ -280,6 +280,14 @@ TEST_F(CheckTest, ALoneLineFeedIsNamedBesideWhatTheItemItJoinsReadsAs) {
     for (const std::string& line : c.lines) {
       EXPECT_TRUE(HasLine(LinesOf(report.text), line)) << line << "\n" << report.text;
     }
+    // The run's dry pass tells the same line feed; the check says it once, with its item's text.
+    const std::vector<std::string> lines = LinesOf(report.text);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                              return line.find("LF without CR") != std::string::npos;
+                            }),
+              1)
+        << report.text;
     EXPECT_EQ(report.status, c.status) << report.text;
   }
 }

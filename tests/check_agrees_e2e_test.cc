@@ -140,10 +140,10 @@ long long EpochOf(const char* utc) {
   return static_cast<long long>(timegm(&tm));
 }
 
-// The clock's text at this instant in that zone, as date(1) gives it.
-std::string LocalText(long long epoch, const char* tz) {
+// The local time of this instant in that zone, as date(1) gives it in `format`.
+std::string LocalText(long long epoch, const char* tz, const char* format = "%H:%M:%S") {
   const std::string command =
-      "TZ=" + std::string(tz) + " date -d @" + std::to_string(epoch) + " +%H:%M:%S";
+      "TZ=" + std::string(tz) + " date -d @" + std::to_string(epoch) + " +" + std::string(format);
   std::string text;
   if (FILE* out = popen(command.c_str(), "r")) {
     std::array<char, 32> buffer{};
@@ -154,24 +154,27 @@ std::string LocalText(long long epoch, const char* tz) {
   return text;
 }
 
-// The clock's text half a second after date(1)'s `text`: the clock takes the local time of day
-// to the nearest second, so the second after, carried into the minutes and hours without
-// wrapping (23:59:59 gives 24:00:00), whatever the local time does at the next second.
-std::string RoundedUp(const std::string& text) {
+// The clock's text in the second half of the second that begins at `epoch`: the instant is taken
+// to the nearest second, so it is date(1)'s text of the next second. Only where that second is
+// on the next day does the text carry into the minutes and hours without wrapping (23:59:59
+// gives 24:00:00).
+std::string RoundedUp(long long epoch, const char* tz) {
+  const std::string next = LocalText(epoch + 1, tz);
+  if (LocalText(epoch + 1, tz, "%F") <= LocalText(epoch, tz, "%F")) return next;
   int hours = 0, minutes = 0, seconds = 0;
+  const std::string text = LocalText(epoch, tz);
   if (std::sscanf(text.c_str(), "%d:%d:%d", &hours, &minutes, &seconds) != 3) return "";
-  const int next = hours * 3600 + minutes * 60 + seconds + 1;
+  const int carried = hours * 3600 + minutes * 60 + seconds + 1;
   std::array<char, 16> rounded{};
-  std::snprintf(rounded.data(), rounded.size(), "%02d:%02d:%02d", next / 3600, next / 60 % 60,
-                next % 60);
+  std::snprintf(rounded.data(), rounded.size(), "%02d:%02d:%02d", carried / 3600, carried / 60 % 60,
+                carried % 60);
   return rounded.data();
 }
 
 // Whether the clock shows `text` at some instant within a second of `instant`.
 bool ShownNear(const std::string& text, long long instant, const char* tz) {
-  const std::string before = LocalText(instant - 1, tz), at = LocalText(instant, tz);
-  for (const std::string& shown :
-       {RoundedUp(before), at, RoundedUp(at), LocalText(instant + 1, tz)}) {
+  for (const std::string& shown : {RoundedUp(instant - 1, tz), LocalText(instant, tz),
+                                   RoundedUp(instant, tz), LocalText(instant + 1, tz)}) {
     if (shown == text) return true;
   }
   return false;
@@ -1050,9 +1053,8 @@ INSTANTIATE_TEST_SUITE_P(
             .status = 0,
             .start = "2026-03-29 00:59:00",
             .tz = "Europe/Berlin"},
-        // 01:30 CEST. The clock takes the local time of day to the nearest second, so it shows
-        // 03:00:00 in the last half second of the first pass, before it goes back to 02:00:00:
-        // the wait ends there.
+        // 01:30 CEST. The clock takes the instant to the nearest second, so the last half
+        // second of summer time shows 02:00:00 and 03:00:00 comes once, in winter time.
         Row{.name = "ATargetAtTheEndOfTheRepeatedHour",
             .schedule = "03:00:00\r\nN\r\n",
             .host = kHost,
@@ -1080,7 +1082,28 @@ INSTANTIATE_TEST_SUITE_P(
             .host = kHost,
             .status = 0,
             .start = "2026-10-25 00:59:00",
-            .tz = "Europe/Berlin"}),
+            .tz = "Europe/Berlin"},
+        // Four seconds before the clock falls back, with the target at the end of the repeated
+        // hour: the clock goes from 02:59:59 CEST to 02:00:00 CET, and the wait lasts an hour
+        // more (half an hour at Lord Howe).
+        Row{.name = "FallingBackInBerlin",
+            .schedule = "03:00:00\r\nN\r\n",
+            .host = kHost,
+            .status = 0,
+            .start = "2027-10-31 00:59:56",
+            .tz = "Europe/Berlin"},
+        Row{.name = "FallingBackInNewYork",
+            .schedule = "02:00:00\r\nN\r\n",
+            .host = kHost,
+            .status = 0,
+            .start = "2027-11-07 05:59:56",
+            .tz = "America/New_York"},
+        Row{.name = "FallingBackAtLordHowe",
+            .schedule = "02:00:00\r\nN\r\n",
+            .host = kHost,
+            .status = 0,
+            .start = "2027-04-03 14:59:56",
+            .tz = "Australia/Lord_Howe"}),
     NameOf);
 
 }  // namespace
