@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "host/descriptors.h"
+#include "testing/device_nodes.h"
 #include "tests/e2e_support.h"
 #include "tests/harness.h"
 
@@ -72,18 +73,20 @@ enum class Board {
 // What the board's directory holds beside the two files, or the file systems the program sees.
 enum class Around {
   kNothing,
-  kScheduleAHeldFifo,     // TARVELIN.DAT a FIFO whose writer never writes
-  kHostFileAHeldFifo,     // the same as PCBOARD.DAT
-  kScheduleADirectory,    // TARVELIN.DAT a directory
-  kScheduleDevNull,       // TARVELIN.DAT a link to /dev/null
-  kHostFileADirectory,    // PCBOARD.DAT a directory
-  kFullFileSystem,        // directory FULL a file system without a free inode
-  kReadOnlyFileSystem,    // directory RO a read-only file system
-  kReadOnlyWithHandOff,   // the same, holding RO/HANDOFF.TXT
-  kHandOffADirectory,     // HANDOFF.TXT a directory
-  kHandOffADanglingLink,  // HANDOFF.TXT a link to a file in a missing directory
-  kHandOffAFifo,          // HANDOFF.TXT a FIFO that nobody reads
-  kHandOffInLowerCase,    // handoff.txt there, empty
+  kScheduleAHeldFifo,        // TARVELIN.DAT a FIFO whose writer never writes
+  kHostFileAHeldFifo,        // the same as PCBOARD.DAT
+  kScheduleADirectory,       // TARVELIN.DAT a directory
+  kScheduleDevNull,          // TARVELIN.DAT a link to /dev/null
+  kHostFileADirectory,       // PCBOARD.DAT a directory
+  kFullFileSystem,           // directory FULL a file system without a free inode
+  kReadOnlyFileSystem,       // directory RO a read-only file system
+  kReadOnlyWithHandOff,      // the same, holding RO/HANDOFF.TXT
+  kHandOffADirectory,        // HANDOFF.TXT a directory
+  kHandOffADanglingLink,     // HANDOFF.TXT a link to a file in a missing directory
+  kHandOffAFifo,             // HANDOFF.TXT a FIFO that nobody reads
+  kHandOffInLowerCase,       // handoff.txt there, empty
+  kHandOffALinkToATerminal,  // HANDOFF.TXT a link to a pseudo-terminal nobody has opened
+  kHandOffABlockDevice,      // HANDOFF.TXT a block device node (made as root only)
 };
 
 struct Row {
@@ -101,6 +104,8 @@ struct Row {
   Around around = Around::kNothing;
   // Without a failure: whether BOARD runs. It does wherever the check's status is 0.
   bool board_starts = true;
+  // The check names the hand-off file a device: the run opens and makes nothing for it.
+  bool device = false;
   // On a done or an inactive day, the check's warning of what a waiting run meets: the instant
   // (UTC) at which a run waits and meets it.
   const char* waiting_run = nullptr;
@@ -269,6 +274,15 @@ class Machine {
         break;
       case Around::kHostFileADirectory: board_.MakeDir("PCBOARD.DAT"); break;
       case Around::kHandOffInLowerCase: board_.WriteFile("handoff.txt", ""); break;
+      case Around::kHandOffALinkToATerminal:
+        terminal_.emplace();
+        ASSERT_EQ(::symlink(terminal_->Path().c_str(), board_.PathOf("HANDOFF.TXT").c_str()), 0);
+        break;
+      case Around::kHandOffABlockDevice:
+        if (!test_support::MakeDeviceNode(board_.PathOf("HANDOFF.TXT"), S_IFBLK, 7, 0)) {
+          GTEST_SKIP() << "only root may make a device node";
+        }
+        break;
       case Around::kHandOffAFifo:
         ASSERT_EQ(::mkfifo(board_.PathOf("HANDOFF.TXT").c_str(), 0644), 0);
         break;
@@ -357,6 +371,7 @@ class Machine {
   const Row& s_;
   TempDir board_, tools_;
   std::optional<UniqueFd> writer_;
+  std::optional<test_support::UnopenedTerminal> terminal_;
 };
 
 // The hand-off file as the check names it: a host path that it says will be created empty, or
@@ -380,6 +395,15 @@ std::optional<HandOffTold> HandOffOf(const std::vector<std::string>& lines) {
     return std::nullopt;
   }
   return told;
+}
+
+// The path of a device the check names as the hand-off file; nothing for any other.
+std::optional<std::string> DeviceOf(const std::vector<std::string>& lines) {
+  constexpr std::string_view kStart = "hand-off file: \"";
+  const std::string line = LineStarting(lines, kStart);
+  const std::size_t end = line.find("\", a device", kStart.size());
+  if (end == std::string::npos) return std::nullopt;
+  return line.substr(kStart.size(), end - kStart.size());
 }
 
 class CheckAgrees : public testing::TestWithParam<Row> {
@@ -535,8 +559,17 @@ TEST_P(CheckAgrees, TheRunDoesWhatTheCheckSays) {
               std::string::npos)
         << line << "\n" << run_now;
   }
+  // A device the check names is one the run holds no descriptor of, and makes nothing for.
+  const std::optional<std::string> device = DeviceOf(lines);
+  EXPECT_EQ(device.has_value(), s.device) << testing::PrintToString(lines);
+  const std::map<std::string, std::string> board_before = TreeState(machine_.BoardDir().Path());
   if (run_now.starts_with(kWaits)) {
     ASSERT_TRUE(WaitForWaitScreen(run)) << run.ScreenText();
+    if (device) {
+      const std::string path =
+          device->starts_with('/') ? *device : machine_.BoardDir().PathOf(*device);
+      EXPECT_FALSE(HoldsOpen(run, path)) << testing::PrintToString(OpenFilesOf(run.Pid()));
+    }
     ExpectTheWaitTold(run, run_now.substr(kWaits.size()));
   } else {
     EXPECT_EQ(run.WaitExit(), 0);
@@ -547,6 +580,9 @@ TEST_P(CheckAgrees, TheRunDoesWhatTheCheckSays) {
   // No failure: the run reached BOARD; with status 0 BOARD started.
   EXPECT_EQ(run.StdoutBytes().find(kInModule), std::string::npos) << run.StdoutBytes();
   EXPECT_EQ(machine_.BoardRuns(), s.board_starts || s.status == 0 ? 1 : 0);
+  if (device) {
+    EXPECT_EQ(TreeState(machine_.BoardDir().Path()), board_before) << "the run made a file";
+  }
   // The hand-off file the check names is the one the run made, empty, or found and kept.
   if (hand_off && run_now.starts_with(kWaits)) {
     const std::optional<struct stat> after = machine_.BoardDir().Stat(hand_off->name);
@@ -797,10 +833,28 @@ INSTANTIATE_TEST_SUITE_P(
             .host = test_support::HostConfig("C:\\PCB\\HANDOFF.TXT"),
             .status = 1,
             .failure = "68 Device unavailable"},
+        Row{.name = "Item52ADeviceByItsPath",
+            .schedule = kWaitDay,
+            .host = test_support::HostConfig("/dev/null"),
+            .status = 0,
+            .device = true},
+        Row{.name = "Item52ALinkToATerminal",
+            .schedule = kWaitDay,
+            .host = kHost,
+            .status = 0,
+            .around = Around::kHandOffALinkToATerminal,
+            .device = true},
+        Row{.name = "Item52ABlockDevice",
+            .schedule = kWaitDay,
+            .host = kHost,
+            .status = 0,
+            .around = Around::kHandOffABlockDevice,
+            .device = true},
         Row{.name = "Item52ThePrinter",
             .schedule = kWaitDay,
             .host = test_support::HostConfig("PRN"),
-            .status = 0},
+            .status = 0,
+            .device = true},
         Row{.name = "Item55Of124Characters",
             .schedule = kWaitDay,
             .host = test_support::HostConfig("HANDOFF.TXT", std::string(124, 'x')),
@@ -843,7 +897,11 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     RealBoard, CheckAgrees,
     testing::Values(
-        Row{.name = "TheModemsPort", .schedule = kWaitDay, .host = RealBoardConfig(), .status = 0},
+        Row{.name = "TheModemsPort",
+            .schedule = kWaitDay,
+            .host = RealBoardConfig(),
+            .status = 0,
+            .device = true},
         Row{.name = "OneCommaInThePassword",
             .schedule = kWaitDay,
             .host = WithLine(RealBoardConfig(), 3, "SEC,RET"),
