@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/text.h"
 #include "tests/e2e_support.h"
 #include "tests/harness.h"
 
@@ -22,6 +23,10 @@ bool Matches(std::string_view line, std::string_view expected) {
   return line.size() >= before.size() + after.size() && line.starts_with(before) &&
          line.ends_with(after);
 }
+
+// The line naming the session's own BOARD, in full or cut as the report cuts any long text:
+// its path lies under TMPDIR, which may be of any length.
+constexpr std::string_view kSessionsBoard = "BOARD: the session's own";
 
 class CheckE2e : public BoardMachineTest {
  protected:
@@ -51,7 +56,8 @@ class CheckE2e : public BoardMachineTest {
     EXPECT_EQ(session.WaitExit(), c.status);
     const std::string report = session.StdoutBytes();
     const std::vector<std::string> lines = LinesOf(report);
-    for (const std::string& expected : c.lines) {
+    for (std::string expected : c.lines) {
+      if (expected == kSessionsBoard) expected = "BOARD: " + Quoted(session.BinDir() + "/BOARD");
       bool found = false;
       for (const std::string& line : lines) found = found || Matches(line, expected);
       EXPECT_TRUE(found) << "no line " << expected << " in\n" << report;
@@ -108,7 +114,7 @@ TEST_F(CheckE2e, ReportsWhatARunNowWouldDoAndWhatIsWrong) {
         "hand-off file: \"HANDOFF.TXT\", will be created empty (PCBOARD.DAT item 52 "
         "\"HANDOFF.TXT\")",
         "hand-off text: 8 characters, at most 124 (PCBOARD.DAT item 55)",
-        "interpreter: \"/bin/sh\" (SHELL)", "BOARD: \".../bin/BOARD\"",
+        "interpreter: \"/bin/sh\" (SHELL)", std::string(kSessionsBoard),
         "result: 0 failures, 0 warnings"},
        0},
       {"done for today",
