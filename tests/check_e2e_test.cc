@@ -267,14 +267,16 @@ TEST_F(CheckE2e, ABoardsFileWithMovedItemsIsNamedByLineNumbers) {
     int status;            // of a board's file: item 52 moves to a setting that fails, or does not
     int other_status = 0;  // of a file that is no board's
   };
+  // The report names BOARD by a path under a directory mkdtemp named with six random letters and
+  // digits, which hold any two of them now and then: each piece of the password has a '#'.
   const std::vector<Case> cases = {
       // Item 52 is the carrier wait, 30: a file of that name is made.
-      {"one comma in the password", 3, "Sw0,Zq9",
+      {"one comma in the password", 3, "Sw#0,Zq#9",
        "warning: PCBOARD.DAT has a comma on line 3: item 52 comes from line 51, item 55 from "
        "line 54",
        2},
       // Item 52 is a path on drive C:.
-      {"two commas in the password", 3, "Sw0,Kx,Zq9",
+      {"two commas in the password", 3, "Sw#0,K#x,Zq#9",
        "warning: PCBOARD.DAT has a comma on line 3: item 52 comes from line 50, item 55 from "
        "line 53",
        1},
@@ -305,7 +307,7 @@ TEST_F(CheckE2e, ABoardsFileWithMovedItemsIsNamedByLineNumbers) {
       for (const std::string& line : LinesOf(report)) {
         if (line.starts_with("warning: PCBOARD.DAT has")) warnings.push_back(line);
       }
-      for (const char* secret : {"Sw0", "Kx", "Zq9", "JANE", "OPERATOR"}) {
+      for (const char* secret : {"Sw#0", "K#x", "Zq#9", "JANE", "OPERATOR"}) {
         EXPECT_EQ(report.find(secret), std::string::npos) << secret << " in\n" << report;
       }
       EXPECT_EQ(machine.dir().List(), before);
