@@ -153,14 +153,33 @@ FailureNumber FailureFor(int error, Purpose purpose) {
 
 // The name as written, else as matched apart from case where it does not
 // exist as written.
-template <typename OpenPath>
-Attempt OpenMatching(const std::string& exact, std::string& path, OpenPath open_path) {
+template <typename TryPath>
+auto TryMatching(const std::string& exact, std::string& path, TryPath try_path) {
   path = exact;
-  Attempt attempt = open_path(path);
+  auto attempt = try_path(path);
   if (attempt.error != ENOENT) return attempt;
   path = MatchCase(exact);
   if (path == exact) return attempt;
-  return open_path(path);
+  return try_path(path);
+}
+
+struct Look {
+  struct stat status {};
+  int error = 0;
+};
+
+Look StatOf(const std::string& path) {
+  Look look;
+  if (::stat(path.c_str(), &look.status) != 0) look.error = errno;
+  return look;
+}
+
+// A character or a block device, reached through links or not, is only looked at: the open of a
+// serial line raises its modem lines, and a modem set to answer would take calls with no board
+// behind it. A stat of a device node does not open it.
+bool LeadsToDevice(const std::string& exact, std::string& path) {
+  const Look look = TryMatching(exact, path, StatOf);
+  return look.error == 0 && (S_ISCHR(look.status.st_mode) || S_ISBLK(look.status.st_mode));
 }
 
 // Read-write, else write-only, else read-only. When all three are denied the
@@ -212,8 +231,8 @@ UniqueFd Settled(UniqueFd fd, At at) {
 
 UniqueFd OpenReadOnly(std::string_view name, At at) {
   std::string path;
-  Attempt attempt = OpenMatching(HostPath(name, at), path,
-                                 [](const std::string& p) { return Open(p, O_RDONLY); });
+  Attempt attempt =
+      TryMatching(HostPath(name, at), path, [](const std::string& p) { return Open(p, O_RDONLY); });
   if (attempt.error == ENOENT) {
     using enum FailureNumber;
     throw Failure(ParentIsDirectory(path) ? FileNotFound : PathNotFound, at);
@@ -223,8 +242,13 @@ UniqueFd OpenReadOnly(std::string_view name, At at) {
 }
 
 UniqueFd OpenForRecords(std::string_view name, At at, RecordFileLook* dry) {
+  const std::string exact = HostPath(name, at);
   std::string path;
-  Attempt attempt = OpenMatching(HostPath(name, at), path, OpenAtSomeLevel);
+  if (LeadsToDevice(exact, path)) {
+    if (dry != nullptr) *dry = RecordFileLook{RecordFileLook::Kind::kDevice, path};
+    return UniqueFd();
+  }
+  Attempt attempt = TryMatching(exact, path, OpenAtSomeLevel);
   for (int round = 0; attempt.error == ENOENT && round < kCreateRounds; ++round) {
     if (!ParentIsDirectory(path)) throw Failure(FailureNumber::PathNotFound, at);
     if (!CreateEmpty(path, at, dry != nullptr)) {

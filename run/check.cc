@@ -45,7 +45,6 @@ constexpr int kAnswerMillis = 5000;
 // A wait that nothing but a key ends: the dry keys press Escape once the dry
 // clock has run this long, past any day and its daylight-saving change.
 constexpr Nanos kEscapeAfter = Nanos{26} * 3600 * kSecond;
-constexpr char kCtrlZ = '\x1a';
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Items that name no weekday are each told up to this many; the rest are
 // counted.
@@ -101,27 +100,6 @@ std::optional<std::size_t> NamedWeekday(std::string_view item) {
   return std::nullopt;
 }
 
-// The first line feed that follows no carriage return, in the data an item
-// reader takes (up to a Ctrl-Z).
-std::optional<std::size_t> LoneLineFeed(std::string_view bytes) {
-  const std::size_t end = std::min(bytes.find(kCtrlZ), bytes.size());
-  for (std::size_t i = 0; i < end; ++i) {
-    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) return i;
-  }
-  return std::nullopt;
-}
-
-// The item, counted from 1, in which the byte at `offset` is read.
-std::size_t ItemHolding(std::string_view bytes, std::size_t offset) {
-  ItemReader reader = ReaderOverBytes(std::string(bytes.substr(0, offset + 1)));
-  std::size_t count = 0;
-  while (!reader.AtEnd()) {
-    reader.ReadItem();
-    ++count;
-  }
-  return count;
-}
-
 // The start of a file as the run's open finds it; nothing when it cannot be
 // read, which the run's own steps report.
 std::optional<std::string> StartOf(std::string_view name) {
@@ -136,23 +114,26 @@ std::optional<std::string> StartOf(std::string_view name) {
   }
 }
 
-// The item that holds a line feed without a carriage return, if one does
-// among the first `items`.
+// The item that takes the first line feed without a carriage return as a
+// run's reader reads the file, if it is among the first `items`.
 std::optional<std::size_t> ItemWithLoneLineFeed(const std::optional<std::string>& bytes,
                                                 std::size_t items) {
   if (!bytes) return std::nullopt;
-  const std::optional<std::size_t> offset = LoneLineFeed(*bytes);
-  if (!offset) return std::nullopt;
+  ItemReader reader = ReaderOverBytes(*bytes);
   try {
-    const std::size_t item = ItemHolding(*bytes, *offset);
-    if (item <= items) return item;
+    while (reader.Lines().lone_line_feed_item == 0 && !reader.AtEnd()) reader.ReadItem();
   } catch (const Failure&) {
+    // What the item took before it failed is still what the run reads.
   }
-  return std::nullopt;
+  const std::size_t item = reader.Lines().lone_line_feed_item;
+  if (item == 0 || item > items) return std::nullopt;
+  return item;
 }
 
-constexpr std::string_view kLoneLineFeed =
-    ": a line ends in LF without CR, and a line feed alone does not end an item: ";
+// What a run tells of the line feed, which the check follows with more.
+std::string LoneLineFeedText(std::string_view file, std::size_t item) {
+  return Describe(events::LoneLineFeed{std::string(file), item}).line;
+}
 
 // What the check found, and the troubles in the order met.
 struct Findings {
@@ -435,6 +416,12 @@ DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& l
                                 : StepOf(last);
   }
   run.warnings = std::move(log.warnings);
+  // The text checks tell a line feed alone with what its item reads as.
+  for (const RunEvent& event : run.events) {
+    if (std::holds_alternative<events::LoneLineFeed>(event)) {
+      std::erase(run.warnings, Describe(event).line);
+    }
+  }
   // A run tells which lines moved the items once it has them; a file that ends inside a quoted
   // item, opened on one of those lines, stops it before that. The lines read say the same.
   if (run.failure && run.failure->number() == static_cast<int>(FailureNumber::InputPastEndOfFile) &&
@@ -592,8 +579,7 @@ std::string WaitText(const Clock& clock, const DryRun& run) {
   const long long seconds = (run.ended_wait_at - run.started_at + kSecond / 2) / kSecond;
   const std::string waits = "waits " + DurationText(seconds, ZeroUnits::kWritten) + ", until ";
   if (Told<events::DateChanged>(run)) return waits + "midnight, then starts BOARD";
-  return waits + "the clock shows " + TimeText(clock.Local(run.ended_wait_at)) +
-         ", then starts BOARD";
+  return waits + "the clock shows " + TimeTextAt(clock, run.ended_wait_at) + ", then starts BOARD";
 }
 
 std::string Plural(int count, const std::string& noun) {
@@ -612,10 +598,8 @@ void InspectText(Findings& findings, const DryRun& read) {
     for (const auto& [day, quoted] : read.days.unnamed) {
       if (day == *item) text = quoted;
     }
-    findings.Warning("TARVELIN.DAT item " + std::to_string(*item) + std::string(kLoneLineFeed) +
-                     (text ? "a run reads the lines up to the next CR as one item, " +
-                                 (*item >= 3 ? *text : Quoted(*text))
-                           : "a run reads the lines up to the next CR as one item"));
+    const std::string told = LoneLineFeedText(kScheduleFile, *item);
+    findings.Warning(text ? told + ", " + (*item >= 3 ? *text : Quoted(*text)) : told);
   }
   // Lines run together in item 1 explain what they do to the target themselves.
   if ((!item || *item != 1) && read.target) {
@@ -625,9 +609,8 @@ void InspectText(Findings& findings, const DryRun& read) {
   if (read.flag) InspectColourFlag(findings, *read.flag);
   InspectDays(findings, read.days);
   if (const std::optional<std::size_t> host_item = ItemWithLoneLineFeed(StartOf(kHostFile), 55)) {
-    findings.Warning("PCBOARD.DAT item " + std::to_string(*host_item) + std::string(kLoneLineFeed) +
-                     "a run reads the lines up to the next CR as one item, so every later item "
-                     "moves and items 52 and 55 are not lines 52 and 55");
+    findings.Warning(LoneLineFeedText(kHostFile, *host_item) +
+                     ", so every later item moves and items 52 and 55 are not lines 52 and 55");
   }
 }
 
@@ -650,7 +633,7 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
   const Nanos instant = clock.Now();
   const LocalTime local = clock.Local(instant);
   const std::string today = DateText(local);
-  const std::string now = TimeText(local);
+  const std::string now = TimeTextAt(clock, instant);
   const std::string clock_line = "clock: " + now + ", " + DayName(today) + " " + today;
 
   const Stuck on_stuck = [&](const std::string& file) {

@@ -281,6 +281,14 @@ TEST_F(CheckTest, ALoneLineFeedIsNamedBesideWhatTheItemItJoinsReadsAs) {
     for (const std::string& line : c.lines) {
       EXPECT_TRUE(HasLine(LinesOf(report.text), line)) << line << "\n" << report.text;
     }
+    // The run's dry pass tells the same line feed; the check says it once, with its item's text.
+    const std::vector<std::string> lines = LinesOf(report.text);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                              return line.find("LF without CR") != std::string::npos;
+                            }),
+              1)
+        << report.text;
     EXPECT_EQ(report.status, c.status) << report.text;
   }
 }
@@ -378,6 +386,9 @@ TEST_F(CheckTest, TheHandOffFileIsLookedUpNotOpened) {
        "hand-off file: \"LOGS\\\\prn.log\", a device (PCBOARD.DAT item 52 \"LOGS\\\\prn.log\")"},
       {"PORT1F",
        "hand-off file: \"PORT1F\", will be created empty (PCBOARD.DAT item 52 \"PORT1F\")"},
+      {"/dev/null", "hand-off file: \"/dev/null\", a device (PCBOARD.DAT item 52 \"/dev/null\")"},
+      {"\\DEV\\NULL",
+       "hand-off file: \"/dev/null\", a device (PCBOARD.DAT item 52 \"\\\\DEV\\\\NULL\")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item52);

@@ -135,6 +135,7 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
     bool stepped = false;   // the clock in a file, for SetClock
     bool no_shell = false;  // SHELL names a file that is not there
     std::optional<std::string> board_script{};
+    std::optional<std::string> schedule{};  // written as it stands, in place of the target's
     // Drives the run to its end; gives the exit status.
     std::function<int(Session&)> end;
     std::vector<std::string> lines;
@@ -179,6 +180,16 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
                  R"(warning: The target 10:00:30 passed unseen: the clock showed 10:05:[0-9]{2}, )"
                  R"(2[0-9]{2} seconds late)",
                  kStarting, kReturned}},
+      // Saved with an LF after the colour flag: its line runs into the next.
+      {.name = "a lone line feed in the schedule",
+       .target = "23:00:00",
+       .schedule = "23:00:00\r\nY\nN\r\n",
+       .end = escape,
+       .lines = {R"(warning: TARVELIN\.DAT item 2: a line ends in LF without CR, and a line feed )"
+                 R"(alone does not end an item: a run reads the lines up to the next CR as one )"
+                 R"(item)",
+                 R"(info: Waiting until 23:00:00 .*)", R"(info: Escape pressed .*)", kStarting,
+                 kReturned}},
       {.name = "done for today",
        .target = "09:00:00",
        .end = to_the_end,
@@ -242,6 +253,7 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
     SCOPED_TRACE(c.name);
     BoardMachine machine;
     machine.WriteSchedule(c.target);
+    if (c.schedule) machine.dir().WriteFile("TARVELIN.DAT", *c.schedule);
     // Line 3 is where the sysop's password stands; item 55 is the board's business.
     if (c.host_file) {
       machine.dir().WriteFile("PCBOARD.DAT", [] {
