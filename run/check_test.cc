@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/launch.h"
+#include "host/text.h"
 #include "run/tarvelin.h"
 #include "testing/fakes.h"
 #include "testing/host_config.h"
@@ -310,7 +311,7 @@ TEST_F(CheckTest, AGoodPairOfFilesIsReportedFactByFact) {
       "hand-off file: \"WORK/HANDOFF.TXT\", exists (PCBOARD.DAT item 52 \"work\\\\handoff.txt\")",
       "hand-off text: 11 characters, at most 124 (PCBOARD.DAT item 55)",
       "interpreter: \"/bin/sh\" (SHELL)",
-      "BOARD: \"" + board_path + "/BOARD\"",
+      "BOARD: " + Quoted(board_path + "/BOARD"),
       "result: 0 failures, 0 warnings",
   };
   EXPECT_EQ(LinesOf(report.text), expected);
@@ -418,7 +419,7 @@ TEST_F(CheckTest, TheCommand) {
     std::vector<std::string> lines;
     int status;
   };
-  const std::string found = "BOARD: \"" + board_path + "/BOARD\"";
+  const std::string found = "BOARD: " + Quoted(board_path + "/BOARD");
   const std::vector<Case> cases = {
       {{"PATH=" + board_path}, {"interpreter: \"/bin/sh\" (SHELL is not set)", found}, 0},
       {{"SHELL=/bin/sh", "PATH=plain:text:" + board_path}, {found}, 0},
