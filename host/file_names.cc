@@ -157,7 +157,7 @@ std::deque<std::string> Components(std::string_view path) {
   return parts;
 }
 
-bool StatOf(int fd, struct stat& status) { return ::fstat(fd, &status) == 0; }
+bool StatusOf(int fd, struct stat& status) { return ::fstat(fd, &status) == 0; }
 
 bool MayFollow(const struct stat& directory, const struct stat& link) {
   if ((directory.st_mode & S_IWOTH) == 0) return true;
@@ -201,7 +201,7 @@ class Walk {
       Attempt entry = Entry(directory_.fd.get(), component);
       struct stat status {};
       if (!entry.fd.valid()) return entry;
-      if (!StatOf(entry.fd.get(), status)) return Failed(errno);
+      if (!StatusOf(entry.fd.get(), status)) return Failed(errno);
       if (S_ISLNK(status.st_mode)) {
         if (std::optional<Attempt> stop = Follow(component, entry.fd.get(), status))
           return *std::move(stop);
@@ -215,7 +215,7 @@ class Walk {
           rest_.push_front(component);
           continue;
         }
-        if (opened.fd.valid() && directory_only_ && StatOf(opened.fd.get(), status) &&
+        if (opened.fd.valid() && directory_only_ && StatusOf(opened.fd.get(), status) &&
             !S_ISDIR(status.st_mode)) {
           return Failed(ENOTDIR);
         }
@@ -236,7 +236,7 @@ class Walk {
   // Puts what the link leads to in its place; what stops the walk, if anything does.
   std::optional<Attempt> Follow(const std::string& component, int link, const struct stat& status) {
     struct stat directory {};
-    if (!StatOf(directory_.fd.get(), directory)) return Failed(errno);
+    if (!StatusOf(directory_.fd.get(), directory)) return Failed(errno);
     if (!MayFollow(directory, status)) {
       return Attempt{UniqueFd(), 0,
                      RefusedLink{Join(where_, component), status.st_uid, directory.st_uid}};
@@ -297,14 +297,42 @@ FailureNumber FailureFor(int error, Purpose purpose) {
 
 // The name as written, else as matched apart from case where it does not
 // exist as written.
-template <typename OpenPath>
-Attempt OpenMatching(const std::string& exact, std::string& path, OpenPath open_path) {
+template <typename TryPath>
+auto TryMatching(const std::string& exact, std::string& path, TryPath try_path) {
   path = exact;
-  Attempt attempt = open_path(path);
+  auto attempt = try_path(path);
   if (attempt.error != ENOENT) return attempt;
   path = MatchCase(exact);
   if (path == exact) return attempt;
-  return open_path(path);
+  return try_path(path);
+}
+
+struct Look {
+  struct stat status {};
+  int error = 0;
+};
+
+// What the name leads to, found as an open finds it but opened for nothing (O_PATH): a device
+// node is not opened that way. A refused link leads to nothing here; the open refuses it.
+Look LookAt(const std::string& path) {
+  Look look;
+  const Attempt found = Open(path, O_PATH);
+  if (found.refused) {
+    look.error = EACCES;
+  } else if (!found.fd.valid()) {
+    look.error = found.error;
+  } else if (!StatusOf(found.fd.get(), look.status)) {
+    look.error = errno;
+  }
+  return look;
+}
+
+// A character or a block device, reached through links or not, is only looked at: the open of a
+// serial line raises its modem lines, and a modem set to answer would take calls with no board
+// behind it. A stat of a device node does not open it.
+bool LeadsToDevice(const std::string& exact, std::string& path) {
+  const Look look = TryMatching(exact, path, LookAt);
+  return look.error == 0 && (S_ISCHR(look.status.st_mode) || S_ISBLK(look.status.st_mode));
 }
 
 // Read-write, else write-only, else read-only. When all three are denied the
@@ -363,8 +391,8 @@ UniqueFd Settled(UniqueFd fd, At at) {
 
 UniqueFd OpenReadOnly(std::string_view name, At at, const RefusedLinkWatch& refused) {
   std::string path;
-  Attempt attempt = OpenMatching(HostPath(name, at), path,
-                                 [](const std::string& p) { return Open(p, O_RDONLY); });
+  Attempt attempt =
+      TryMatching(HostPath(name, at), path, [](const std::string& p) { return Open(p, O_RDONLY); });
   ThrowIfRefused(attempt, refused, at);
   if (attempt.error == ENOENT) {
     using enum FailureNumber;
@@ -376,8 +404,13 @@ UniqueFd OpenReadOnly(std::string_view name, At at, const RefusedLinkWatch& refu
 
 UniqueFd OpenForRecords(std::string_view name, At at, RecordFileLook* dry,
                         const RefusedLinkWatch& refused) {
+  const std::string exact = HostPath(name, at);
   std::string path;
-  Attempt attempt = OpenMatching(HostPath(name, at), path, OpenAtSomeLevel);
+  if (LeadsToDevice(exact, path)) {
+    if (dry != nullptr) *dry = RecordFileLook{RecordFileLook::Kind::kDevice, path};
+    return UniqueFd();
+  }
+  Attempt attempt = TryMatching(exact, path, OpenAtSomeLevel);
   ThrowIfRefused(attempt, refused, at);
   for (int round = 0; attempt.error == ENOENT && round < kCreateRounds; ++round) {
     if (!ParentIsDirectory(path)) throw Failure(FailureNumber::PathNotFound, at);

@@ -55,12 +55,14 @@ UniqueFd OpenExistingForReading(std::string_view name, At at = At::current(),
 struct RecordFileLook {
   enum class Kind { kExists, kWillBeCreated, kDevice };
   Kind kind = Kind::kExists;
-  // The host path the open used; for a device, the name as written.
+  // The host path the open used; for a device name, the name as written.
   std::string path;
 };
 
 // Opens a file read-write, else write-only, else read-only, as access
-// allows; a missing file is created empty first. Never truncates. With
+// allows; a missing file is created empty first. Never truncates. A name
+// that leads to a character or a block device, through links or not, opens
+// nothing: no descriptor, and for `dry` a device. With
 // `dry`, the open goes as far as the creation and no further: what the
 // create would meet (a dangling link, no write access, a read-only file
 // system, no free inode) fails as the create would, and where a file would

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 
 #include "host/datagrams.h"
 #include "testing/as_nobody.h"
+#include "testing/device_nodes.h"
 #include "testing/failure_of.h"
 #include "testing/fakes.h"
 #include "testing/temp_dir.h"
@@ -116,6 +118,15 @@ struct Outcome {
   bool untouched = false;  // the look-up left the directory as it was
 };
 
+std::string KindText(RecordFileLook::Kind kind) {
+  switch (kind) {
+    case RecordFileLook::Kind::kExists: return "exists";
+    case RecordFileLook::Kind::kWillBeCreated: return "will be created";
+    case RecordFileLook::Kind::kDevice: return "a device";
+  }
+  return "";
+}
+
 // The open taken dry: as far as the creation, and what it found.
 RecordFileLook DryOpen(const std::string& name) {
   RecordFileLook look;
@@ -129,7 +140,7 @@ Outcome LookThenOpen(const std::string& name) {
   std::string looked_path;
   try {
     const RecordFileLook look = DryOpen(name);
-    outcome.look = look.kind == RecordFileLook::Kind::kExists ? "exists" : "will be created";
+    outcome.look = KindText(look.kind);
     looked_path = look.path;
   } catch (const Failure& failure) {
     outcome.look = std::to_string(failure.number());
@@ -137,6 +148,10 @@ Outcome LookThenOpen(const std::string& name) {
   outcome.untouched = Names() == before;
   try {
     const UniqueFd fd = OpenOrCreateForRecords(name);
+    if (!fd.valid()) {
+      outcome.open = Names() == before ? "a device" : "nothing open, but something made";
+      return outcome;
+    }
     outcome.open = Names() == before ? "exists" : "will be created";
     struct stat opened {
     }, looked{};
@@ -177,6 +192,7 @@ TEST(DryRecordOpen, FindsWhatTheOpenWouldFind) {
       {"read-only", [&] { write("RO.TXT"), fs::permissions("RO.TXT", fs::perms::owner_read); },
        "RO.TXT", "exists"},
       {"a FIFO", [] { ::mkfifo("FIFO", 0644); }, "FIFO", "exists"},
+      {"the null device", [] {}, "/dev/null", "a device"},
       {"a missing directory", [] {}, "NONE/H.TXT", "76"},
       {"a file on the path", [&] { write("F"); }, "F/H.TXT", "76"},
       {"a directory", [] { fs::create_directory("D"); }, "D", "75"},
@@ -198,6 +214,64 @@ TEST(DryRecordOpen, FindsWhatTheOpenWouldFind) {
     EXPECT_TRUE(outcome.untouched);
     EXPECT_EQ(outcome.look, c.expected);
     EXPECT_EQ(outcome.open, outcome.look);
+  }
+}
+
+// Some set-ups write the modem's port as its path. A name that leads to a character or a block
+// device, through links or in another case, is looked at and never opened (opening a serial line
+// raises its modem lines), dry or not; every other kind of file keeps its rules. The watch sees
+// an open of the device itself, whatever name it comes through.
+TEST(RecordOpen, ANameThatLeadsToADeviceOpensNothing) {
+  const test_support::UnopenedTerminal line;
+  struct Case {
+    const char* what;
+    std::function<bool()> setup;  // false: cannot be made here
+    std::string name;             // "@": the terminal's path
+    std::string path;             // what the dry open names; "@" again the terminal's path
+    std::string watched;          // the node whose opens count
+  };
+  const auto link = [](const std::string& target, const char* name) {
+    return [=] { return ::symlink(target.c_str(), name) == 0; };
+  };
+  const auto node = [](mode_t kind, unsigned major, unsigned minor) {
+    return [=] { return test_support::MakeDeviceNode("NODE", kind, major, minor); };
+  };
+  std::string upper = line.Path();
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  const std::vector<Case> cases = {
+      {"a terminal by its path", [] { return true; }, "@", "@", "@"},
+      {"a link to it", link(line.Path(), "TTY"), "TTY", "TTY", "@"},
+      {"a link in another case", link(line.Path(), "tty"), "TTY", "tty", "@"},
+      {"a link to a link to it", [&] { return link(line.Path(), "L1")() && link("L1", "L2")(); },
+       "L2", "L2", "@"},
+      {"its path in another case", [] { return true; }, upper, "@", "@"},
+      {"a written backslash", link(line.Path(), "TTY"), ".\\TTY", "./TTY", "@"},
+      {"a character node", node(S_IFCHR, 1, 3), "NODE", "NODE", "NODE"},
+      {"a block node", node(S_IFBLK, 7, 0), "NODE", "NODE", "NODE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test_support::TempDir scratch;
+    const test_support::CurrentDirectory in_scratch{scratch.Path()};
+    if (!c.setup()) {
+      EXPECT_NE(::geteuid(), 0u) << "root may make it";
+      continue;
+    }
+    const auto here = [&](const std::string& name) { return name == "@" ? line.Path() : name; };
+    const test_support::OpenWatch watch(here(c.watched));
+    EXPECT_EQ(DryOpen(here(c.name)).path, here(c.path));
+    const Outcome outcome = LookThenOpen(here(c.name));
+    EXPECT_EQ(outcome.look, "a device");
+    EXPECT_EQ(outcome.open, "a device");
+    EXPECT_TRUE(outcome.untouched);
+    EXPECT_FALSE(watch.Opened());
+    // The watch sees an open (where the file system lets the node be opened at all).
+    const UniqueFd opened(
+        ::open(here(c.watched).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (opened.valid()) {
+      EXPECT_TRUE(watch.Opened());
+    }
   }
 }
 

@@ -70,6 +70,14 @@ Telling Describe(const events::LinkRefused& e) {
           {}};
 }
 
+Telling Describe(const events::LoneLineFeed& e) {
+  return {LogPriority::Warning,
+          e.file + " item " + std::to_string(e.item) +
+              ": a line ends in LF without CR, and a line feed alone does not end an item: a run "
+              "reads the lines up to the next CR as one item",
+          {}};
+}
+
 Telling Describe(const events::TargetShown& e) {
   return {LogPriority::Info, "The clock shows the target " + Shown(e.target), {}};
 }

@@ -61,6 +61,15 @@ struct LinkRefused {
   unsigned long directory_owner = 0;
 };
 
+// A line that ends in LF alone runs into the next: only a CR or a comma ends
+// an item, so a file saved with LF line ends is read as one item up to its
+// first CR. The run goes on with what it read; told once, for the item that
+// took the first such LF.
+struct LoneLineFeed {
+  std::string file;
+  std::size_t item = 0;
+};
+
 // How the wait ended. `seen` is the clock's text at that moment.
 struct TargetShown {
   std::string target;
@@ -115,12 +124,12 @@ struct Continued {};
 
 namespace tarvelin {
 
-using RunEvent =
-    std::variant<events::Waiting, events::DoneForToday, events::InactiveToday,
-                 events::HostLinesShifted, events::LinkRefused, events::TargetShown,
-                 events::TargetPassed, events::DateChanged, events::EscapePressed,
-                 events::EndOfInput, events::Signalled, events::HungUp, events::BoardStarted,
-                 events::BoardReturned, events::Failed, events::Stopped, events::Continued>;
+using RunEvent = std::variant<events::Waiting, events::DoneForToday, events::InactiveToday,
+                              events::HostLinesShifted, events::LinkRefused, events::LoneLineFeed,
+                              events::TargetShown, events::TargetPassed, events::DateChanged,
+                              events::EscapePressed, events::EndOfInput, events::Signalled,
+                              events::HungUp, events::BoardStarted, events::BoardReturned,
+                              events::Failed, events::Stopped, events::Continued>;
 
 struct Telling {
   LogPriority priority = LogPriority::Info;

@@ -53,10 +53,11 @@ void Channels::OpenForReading(std::string_view name, int channel, At at) {
   Tell(FileStep::Kind::kOpenForReading, channel, {}, true);
 }
 
-// On a real board the hand-off file's name is the modem's port ("COM1:").
-// The record buffer would never reach it, and opening the serial port would
-// raise DTR, closing it could hang the modem up, and the port may belong to
-// the emulator that runs the board: so a device opens nothing.
+// On a real board the hand-off file's name is the modem's port ("COM1:", or
+// on some set-ups its path, "/dev/ttyS0"). The record buffer would never
+// reach it, and opening the serial port would raise DTR, closing it could
+// hang the modem up, and the port may belong to the emulator that runs the
+// board: so a device opens nothing.
 void Channels::OpenRecordFile(std::string_view name, int channel, At at) {
   if (dry_) dry_steps_[channel] = {std::string(name), 0};
   Tell(FileStep::Kind::kOpenRecords, channel);

@@ -93,8 +93,9 @@ class Channels {
   const LinesRead& LinesOf(int channel, At at = At::current());
 
   // Creates the file empty when it is missing; never truncates or writes. A
-  // device name (NamesDevice) opens nothing at all: the channel has its record
-  // buffer and no file.
+  // device name (NamesDevice), or a path that leads to a character or a block
+  // device, opens nothing at all: the channel has its record buffer and no
+  // file.
   void OpenRecordFile(std::string_view name, int channel, At at = At::current());
 
   // Places the text and CR LF into the record buffer; 50 when a byte would go

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -334,6 +336,56 @@ TEST_F(RunRecord, ALinkPlantedWhereOthersCanWriteIsToldAndTheFileCountsAsMissing
         << lines.back();
     for (const std::string& line : lines) EXPECT_EQ(line.find("RootOnly"), std::string::npos);
     EXPECT_FALSE(BoardRan());
+  }
+}
+
+// A schedule saved with LF line ends runs its lines together: the warning comes once, for the
+// item that took the first lone LF, as soon as that item is read and before whatever its loss
+// makes fail; items the run never reads tell nothing.
+TEST_F(RunRecord, AScheduleWithALoneLineFeedGetsOneWarningForTheItemThatTookIt) {
+  const std::string joined =
+      ": a line ends in LF without CR, and a line feed alone does not end an item: a run reads "
+      "the lines up to the next CR as one item";
+  struct Case {
+    const char* name;
+    std::string schedule;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"CR LF line ends", "10:00:05\r\nN\r\n", {kWaiting}},
+      {"the colour flag and a day",
+       "10:00:05\r\nY\nSaturday\r\nSunday\nFriday\r\n",
+       {"warning: TARVELIN.DAT item 2" + joined, kWaiting}},
+      {"two in one day",
+       "10:00:05\r\nN\r\nSaturday\nSunday\nFriday\r\n",
+       {"warning: TARVELIN.DAT item 3" + joined, kWaiting}},
+      // The first item takes the whole file, and the colour flag is past its end.
+      {"LF line ends",
+       "10:00:05\nN\nSaturday\n",
+       {"warning: TARVELIN.DAT item 1" + joined,
+        "err: Stopped by a failure: Input past end of file, error 62, at address .*"}},
+      {"past today's day",
+       "10:00:05\r\nN\r\nmonday\r\nSaturday\nSunday\r\n",
+       {R"(info: Inactive on Monday \(target 10:00:05\); starting BOARD)"}},
+      {"past a target that has passed",
+       "09:00:00\r\nY\nN\r\n",
+       {"info: Done for today: the target 09:00:00 has passed; starting BOARD"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    directory.WriteFile("TARVELIN.DAT", c.schedule);
+    Run();
+    std::vector<std::string> lines = Lines();
+    ASSERT_GE(lines.size(), c.lines.size()) << testing::PrintToString(lines);
+    lines.resize(c.lines.size());
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_TRUE(std::regex_match(lines[i], std::regex(c.lines[i]))) << lines[i];
+    }
+    const std::vector<std::string> all = Lines();
+    EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                            [](const std::string& line) { return line.find(" LF ") != line.npos; }),
+              c.lines.front().starts_with("warning") ? 1 : 0);
   }
 }
 

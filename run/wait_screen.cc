@@ -68,7 +68,10 @@ void WaitForReload(Host& host, std::string_view today, std::string_view target_t
     const std::string shown = host.ClockTime();
     host.screen().SetCursor(14, 18);
     host.screen().WriteText(shown, true);
-    const std::string now = host.ClockTime();
+    // The time and the date of one instant: the day's 24:00:00 beside the
+    // next day's date would be a midnight that never was.
+    ClockReading clock = host.ReadClock();
+    const std::string& now = clock.time;
     if (now == target_time) {
       host.Tell(events::TargetShown{std::string(target_time)});
       return;
@@ -77,11 +80,9 @@ void WaitForReload(Host& host, std::string_view today, std::string_view target_t
       host.Tell(events::TargetPassed{std::string(target_time), now, SecondsLate(now, target_time)});
       return;
     }
-    if (can_pass) {
-      if (std::string date = host.ClockDate(); date != today) {
-        host.Tell(events::DateChanged{std::string(target_time), std::move(date), now});
-        return;
-      }
+    if (can_pass && clock.date != today) {
+      host.Tell(events::DateChanged{std::string(target_time), std::move(clock.date), now});
+      return;
     }
     if (host.PollKey() == escape) {
       host.Tell(events::EscapePressed{std::string(target_time), now});
