@@ -22,6 +22,8 @@ namespace tarvelin::events {
 struct Waiting {
   std::string target;
   std::string hand_off_file;
+  // The target had passed at the start, and the wait is for the next day's (--overnight).
+  bool next_day = false;
 };
 struct DoneForToday {
   std::string target;

@@ -61,14 +61,17 @@ static bool ScanDays(Channels& files, const std::function<bool(const std::string
   return false;
 }
 
-Schedule CheckSchedule(Host& host, std::string_view today) {
+Schedule CheckSchedule(Host& host, std::string_view today, PassedTarget passed) {
   Channels& files = host.files();
   Schedule schedule;
   OpenSchedule(files);
   schedule.target_time = ReadTarget(files);
   if (TimeCheckDone(host.ClockTime(), schedule.target_time)) {
-    schedule.outcome = ScheduleOutcome::DoneForToday;
-    return schedule;
+    if (passed == PassedTarget::kDoneForToday) {
+      schedule.outcome = ScheduleOutcome::DoneForToday;
+      return schedule;
+    }
+    schedule.next_day = true;
   }
   schedule.colour_flag = ReadColourFlag(files);
   const std::string weekday = DayName(today);

@@ -18,14 +18,14 @@ void Notice(Host& host, std::string_view text) {
 
 }  // namespace
 
-void RunTarvelin(Host& host) {
+void RunTarvelin(Host& host, PassedTarget passed) {
   // Today is taken once: the weekday and the date line keep it past midnight.
   const std::string today = host.ClockDate();
   Screen& screen = host.screen();
   Channels& files = host.files();
   screen.ClearScreen();
 
-  const Schedule schedule = CheckSchedule(host, today);
+  const Schedule schedule = CheckSchedule(host, today, passed);
   switch (schedule.outcome) {
     case ScheduleOutcome::DoneForToday:
       host.Tell(events::DoneForToday{schedule.target_time});
@@ -48,8 +48,8 @@ void RunTarvelin(Host& host) {
       ShowWaitHeader(screen);
       PlaceEmptyLine(files);
       ShowWaitBody(screen, today, schedule.target_time, colour);
-      host.Tell(events::Waiting{schedule.target_time, items.item52});
-      WaitForReload(host, today, schedule.target_time);
+      host.Tell(events::Waiting{schedule.target_time, items.item52, schedule.next_day});
+      WaitForReload(host, today, schedule.target_time, schedule.next_day);
       files.CloseAll();
       break;
     }
