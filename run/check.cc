@@ -155,7 +155,9 @@ std::string FailureText(const Failure& failure) {
   return std::to_string(failure.number()) + " " + ReportLine(failure);
 }
 
-void InspectTarget(Findings& findings, std::string_view target, bool byte_order_mark) {
+// `wait_end`: how the run's own wait ended, where a run waited to its end.
+void InspectTarget(Findings& findings, std::string_view target, bool byte_order_mark,
+                   const std::optional<std::string>& wait_end) {
   const std::string item = "TARVELIN.DAT item 1: ";
   try {
     if (byte_order_mark) {
@@ -169,12 +171,9 @@ void InspectTarget(Findings& findings, std::string_view target, bool byte_order_
       findings.Warning(item + "the target " + Quoted(target) +
                        " is not a time written hh:mm:ss with two digits each: " + ReadsAs(target));
     } else if (target.size() > 8) {
-      const int last = LastWaitingSecond(target).value_or(0);
       findings.Warning(item + "the target " + Quoted(target) +
-                       " has text after its eight characters, so the clock never shows it: " +
-                       (last == kSecondsPerDay
-                            ? "the wait ends at midnight, when the date changes"
-                            : "the wait ends a second later, at " + ClockTextAt(last + 1)));
+                       " has text after its eight characters, so the clock never shows it" +
+                       (wait_end ? ": the wait ends " + *wait_end : std::string()));
     }
   } catch (const Failure&) {
     // The time check has met the same failure and reported it.
@@ -442,6 +441,17 @@ const Event* Told(const DryRun& run) {
   return nullptr;
 }
 
+// How the run's wait ended, told from the event that ended it: nothing for a run that did not
+// wait to an end the clock gives.
+std::optional<std::string> WaitEnd(const DryRun& run) {
+  if (Told<events::DateChanged>(run)) return "at midnight, when the date changes";
+  if (const auto* passed = Told<events::TargetPassed>(run)) {
+    return "once the clock has passed it, at " + passed->seen;
+  }
+  if (const auto* shown = Told<events::TargetShown>(run)) return "at " + shown->target;
+  return std::nullopt;
+}
+
 // The start of the local day `days` after the one of `instant`.
 Nanos DayStart(const Clock& clock, Nanos instant, int days) {
   Nanos then = instant + Nanos{days} * kSecondsPerDay * kSecond;
@@ -573,13 +583,16 @@ std::vector<std::string> InspectCommand(Findings& findings, const DryLauncher& l
   return facts;
 }
 
-// The wait as the run waited it.
-std::string WaitText(const Clock& clock, const DryRun& run) {
+// The wait as the run waited it, its end as the event that ended it tells it.
+std::string WaitText(const DryRun& run) {
   if (Told<events::EscapePressed>(run)) return "waits until Escape is pressed, then starts BOARD";
   const long long seconds = (run.ended_wait_at - run.started_at + kSecond / 2) / kSecond;
   const std::string waits = "waits " + DurationText(seconds, ZeroUnits::kWritten) + ", until ";
   if (Told<events::DateChanged>(run)) return waits + "midnight, then starts BOARD";
-  return waits + "the clock shows " + TimeTextAt(clock, run.ended_wait_at) + ", then starts BOARD";
+  const auto* passed = Told<events::TargetPassed>(run);
+  const auto* shown = Told<events::TargetShown>(run);
+  return waits + "the clock shows " + (passed ? passed->seen : shown ? shown->target : "") +
+         ", then starts BOARD";
 }
 
 std::string Plural(int count, const std::string& noun) {
@@ -587,7 +600,8 @@ std::string Plural(int count, const std::string& noun) {
 }
 
 // The text checks that only the check makes, on the bytes of the files.
-void InspectText(Findings& findings, const DryRun& read) {
+void InspectText(Findings& findings, const DryRun& read,
+                 const std::optional<std::string>& wait_end) {
   const std::optional<std::string> schedule_bytes = StartOf(kScheduleFile);
   const std::optional<std::size_t> item =
       ItemWithLoneLineFeed(schedule_bytes, std::numeric_limits<std::size_t>::max());
@@ -604,7 +618,7 @@ void InspectText(Findings& findings, const DryRun& read) {
   // Lines run together in item 1 explain what they do to the target themselves.
   if ((!item || *item != 1) && read.target) {
     InspectTarget(findings, *read.target,
-                  schedule_bytes && schedule_bytes->starts_with(kByteOrderMark));
+                  schedule_bytes && schedule_bytes->starts_with(kByteOrderMark), wait_end);
   }
   if (read.flag) InspectColourFlag(findings, *read.flag);
   InspectDays(findings, read.days);
@@ -678,13 +692,17 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
   }
   for (const std::string& warning : run.warnings) findings.Warning(warning);
   if (waiting) {
+    // A waiting run starts at the day's first second, so a target it passed unseen there says
+    // nothing of a run that waits; every other warning of it does.
+    const auto* passed = Told<events::TargetPassed>(*waiting);
+    const std::string unseen = passed ? Describe(RunEvent(*passed)).line : std::string();
     for (const std::string& warning : waiting->warnings) {
-      if (!Told<events::TargetPassed>(*waiting)) findings.Warning(warning);
+      if (warning != unseen) findings.Warning(warning);
     }
   }
   const DryRun& read = furthest && items_read(*furthest) >= items_read(run) ? *furthest : run;
   Findings text;
-  InspectText(text, read);
+  InspectText(text, read, WaitEnd(waiting ? *waiting : run));
   std::vector<std::string> facts = ScheduleFacts(read);
   facts.push_back(clock_line);
   std::string run_now = "run now: ";
@@ -695,7 +713,7 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
   } else if (const auto* day = Told<events::InactiveToday>(run)) {
     run_now += "inactive today, " + day->weekday + ", starts BOARD at once";
   } else {
-    run_now += WaitText(clock, run);
+    run_now += WaitText(run);
   }
   facts.push_back(run_now);
   const std::vector<std::string> hand_off = HandOffFacts(waiting ? *waiting : run);

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,42 +20,47 @@ namespace {
 // Up to eight seconds until midnight, eight of waiting and a loaded machine.
 constexpr std::chrono::milliseconds kExampleTimeout = 40s;
 
-class ExampleE2e : public BoardMachineTest {};
+struct Hour {
+  const char* name;
+  const char* start;      // the fake clock, local time (UTC)
+  const char* date_line;  // the day of the wait
+  const char* target_prefix;
+};
+void PrintTo(const Hour& hour, std::ostream* os) { *os << hour.start; }
 
-TEST_F(ExampleE2e, ShowsTheWaitAtAnyHour) {
-  struct Case {
-    const char* start;      // the fake clock, local time (UTC)
-    const char* date_line;  // the day of the wait
-    const char* target_prefix;
-  };
-  const std::vector<Case> cases = {
-      {"2026-12-24 12:00:00", "Thursday, December 24  2026", "12:00:"},
-      {"2026-12-24 23:59:55", "Friday, December 25  2026", "00:00:"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.start);
-    // The example makes a board directory of its own.
-    Options options = Run();
-    options.argv = {"/bin/sh", TARVELIN_EXAMPLE_RUN, ProgramPath()};
-    options.fake_time = c.start;
-    Session session(options);
+// Each row waits in real time, so each is a test of its own, run beside the other.
+class ExampleAtHour : public BoardMachineTest, public testing::WithParamInterface<Hour> {};
 
-    ASSERT_TRUE(session.WaitForScreenText(kEscapeLine, kExampleTimeout)) << session.ScreenText();
-    EXPECT_TRUE(session.ScreenContains(c.date_line)) << session.ScreenText();
-    const std::string clock_row = session.RowText(14);
-    ASSERT_GE(clock_row.size(), 8u) << clock_row;
-    const std::string target = clock_row.substr(clock_row.size() - 8);
-    EXPECT_TRUE(IsTimeText(target)) << clock_row;
-    EXPECT_TRUE(target.starts_with(c.target_prefix)) << clock_row;
+TEST_P(ExampleAtHour, ShowsTheWaitAtAnyHour) {
+  const Hour& c = GetParam();
+  // The example makes a board directory of its own.
+  Options options = Run();
+  options.argv = {"/bin/sh", TARVELIN_EXAMPLE_RUN, ProgramPath()};
+  options.fake_time = c.start;
+  Session session(options);
 
-    EXPECT_TRUE(session.WaitForScreenText("BOARD (stand-in)", kExampleTimeout))
-        << session.ScreenText();
-    // Line 52 is the modem's port, as on a real board: no file of that name was made.
-    EXPECT_TRUE(session.ScreenContains("with its modem on COM1:.")) << session.ScreenText();
-    EXPECT_EQ(session.WaitExit(kExampleTimeout), 0);
-    EXPECT_EQ(session.Raw().find("DONE FOR TODAY"), std::string::npos) << session.ScreenText();
-  }
+  ASSERT_TRUE(session.WaitForScreenText(kEscapeLine, kExampleTimeout)) << session.ScreenText();
+  EXPECT_TRUE(session.ScreenContains(c.date_line)) << session.ScreenText();
+  const std::string clock_row = session.RowText(14);
+  ASSERT_GE(clock_row.size(), 8u) << clock_row;
+  const std::string target = clock_row.substr(clock_row.size() - 8);
+  EXPECT_TRUE(IsTimeText(target)) << clock_row;
+  EXPECT_TRUE(target.starts_with(c.target_prefix)) << clock_row;
+
+  EXPECT_TRUE(session.WaitForScreenText("BOARD (stand-in)", kExampleTimeout))
+      << session.ScreenText();
+  // Line 52 is the modem's port, as on a real board: no file of that name was made.
+  EXPECT_TRUE(session.ScreenContains("with its modem on COM1:.")) << session.ScreenText();
+  EXPECT_EQ(session.WaitExit(kExampleTimeout), 0);
+  EXPECT_EQ(session.Raw().find("DONE FOR TODAY"), std::string::npos) << session.ScreenText();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ExampleE2e, ExampleAtHour,
+    testing::Values(Hour{"Noon", "2026-12-24 12:00:00", "Thursday, December 24  2026", "12:00:"},
+                    Hour{"BeforeMidnight", "2026-12-24 23:59:55", "Friday, December 25  2026",
+                         "00:00:"}),
+    [](const testing::TestParamInfo<Hour>& info) { return std::string(info.param.name); });
 
 // The example's PCBOARD.DAT is a PCBoard 15.3 board's, line by line of the kinds its setup
 // writes, with the modem's port on line 52 and its init string on 55.
