@@ -43,7 +43,7 @@ void FillStandardDescriptors() {
 }
 
 constexpr const char* kUsageLines =
-    "Usage: tarvelin [--check | --help | --version]\n"
+    "Usage: tarvelin [--overnight] [--check | --help | --version]\n"
     "       tarvelin --now [DIR...]\n"
     "       tarvelin --status [DIR...]\n";
 
@@ -56,6 +56,8 @@ constexpr const char* kAbout =
     "  --check        read the files and look up the command as a run now would,\n"
     "                 report what it would do and what is wrong, and touch nothing;\n"
     "                 exit status 0 all well, 1 a run would fail, 2 warnings\n"
+    "  --overnight    a target that has passed today is the next day's: the run\n"
+    "                 waits across midnight instead of being done for today\n"
     "  --now [DIR...] end the wait of the run in each DIR (by default the current\n"
     "                 directory) as Escape does; exit status 0 every wait ended,\n"
     "                 1 one did not, 4 the run is another user's\n"
@@ -90,6 +92,11 @@ int UsageError(const tarvelin::Options& options) {
   return 2;
 }
 
+tarvelin::PassedTarget PassedTargetRule(const tarvelin::Options& options) {
+  return options.overnight ? tarvelin::PassedTarget::kNextDay
+                           : tarvelin::PassedTarget::kDoneForToday;
+}
+
 // Everything but a run; the check reads the files and touches nothing.
 int AnswerOptions(const tarvelin::Options& options) {
   using namespace tarvelin;
@@ -104,7 +111,7 @@ int AnswerOptions(const tarvelin::Options& options) {
       return Answer(report.text, report.status);
     }
     case Action::kCheck: {
-      const CheckReport report = RunCheck(SystemClock(), environ);
+      const CheckReport report = RunCheck(SystemClock(), environ, {}, PassedTargetRule(options));
       return Answer(report.text, report.status);
     }
     case Action::kRun: break;
@@ -169,7 +176,7 @@ int main(int argc, char** argv) {
     host.Tell(events::ControlNameTaken{});
   }
   try {
-    RunTarvelin(host);
+    RunTarvelin(host, PassedTargetRule(options));
     host.EndProgram();
   } catch (const Failure& failure) {
     host.ErrorStop(failure);

@@ -14,6 +14,9 @@ struct Options {
   bool clash = false;   // or, when set, the option that may not come with the one before
   // With kNow and kStatus, the directories named after the option, in order.
   std::vector<std::string> directories;
+  // --overnight: a target that has passed today is the next day's, for a run
+  // or a check.
+  bool overnight = false;
 };
 
 // A question (--help or -h, --version or -V) is answered whatever else is on

@@ -17,10 +17,10 @@ namespace {
 constexpr const char* kClearScreen = "\x1b[2J";
 
 // The first line of the usage text, and the whole answer to --version.
-constexpr const char* kUsageStart = "Usage: tarvelin [--check | --help | --version]\n";
+constexpr const char* kUsageStart = "Usage: tarvelin [--overnight] [--check | --help | --version]\n";
 // The usage lines a usage error ends with.
 constexpr const char* kUsageLines =
-    "Usage: tarvelin [--check | --help | --version]\n"
+    "Usage: tarvelin [--overnight] [--check | --help | --version]\n"
     "       tarvelin --now [DIR...]\n"
     "       tarvelin --status [DIR...]\n";
 // The version comes from the build, which also checks that the manual page and the package's
