@@ -318,6 +318,17 @@ TEST_F(HostControlTest, AnotherUserIsRefusedAndToldOfUpToABound) {
             "neither the run's user nor root");
 }
 
+// The callers of a stopped run have given up by the time it goes on: nothing they asked is done.
+TEST_F(HostControlTest, WhatCameDuringAStopIsDropped) {
+  Waiting();
+  machine.signals.pending = {SIGTSTP};
+  machine.signals.while_stopped = {SIGCONT};
+  machine.control.Ask(Ask::kNow, 4321, 1000);
+  Sleep();
+  EXPECT_TRUE(machine.control.replies.empty());
+  EXPECT_FALSE(host.TakeEndAsked("06:00:00", "01:56:59"));
+}
+
 TEST_F(HostControlTest, AtThePromptTheCallerLearnsTheReportAndNoKeyIsAnswered) {
   machine.control.Ask(Ask::kNow, 4321, 1000);
   machine.waiter.on_wait = [&] {

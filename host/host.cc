@@ -17,6 +17,8 @@ constexpr Nanos kLongestSleep = kSecond;
 // Bounds on what callers from other terminals can make the run hold and log.
 constexpr std::size_t kMostEndsAsked = 8;
 constexpr int kMostRefusalsTold = 16;
+// The requests that came while the program was stopped fill the socket's queue at most.
+constexpr int kMostLooksAfterAStop = 16;
 
 }  // namespace
 
@@ -61,6 +63,7 @@ void Host::TakeSignals() {
   }
   if (continued) {
     Tell(events::Continued{});
+    DropControlRequests();
     // Back to what the run was doing before the stop.
     if (!resumed_status.empty()) {
       status_ = resumed_status;
@@ -291,6 +294,12 @@ void Host::ServeControl() {
     } else {
       control_.Reply(request, Answer::kNotWaiting, "no wait to end, the run " + status);
     }
+  }
+}
+
+void Host::DropControlRequests() {
+  ends_asked_.clear();
+  for (int look = 0; look < kMostLooksAfterAStop && !control_.Take().empty(); ++look) {
   }
 }
 

@@ -120,6 +120,9 @@ class Host {
   void ServeControl();
   // Keeps what the run does current for the status, from the event it tells.
   void FollowState(const RunEvent& event);
+  // What came while the program was stopped: each caller has been told that it
+  // did not answer, and has given up; an end taken now would be one it never saw.
+  void DropControlRequests();
   // The requests to end the wait that were not taken, answered as not waiting.
   void AnswerEndsNotTaken();
 

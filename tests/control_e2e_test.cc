@@ -232,6 +232,23 @@ TEST_F(ControlE2e, AnotherUserIsRefusedAndTheWaitGoesOn) {
   EndWithEscape(session);
 }
 
+// A stopped run cannot answer: the caller says so, and what it asked is not done later, when the
+// run goes on.
+TEST_F(ControlE2e, AStoppedRunCannotAnswerAndTheEndAskedIsNotTakenAfterIt) {
+  WriteUsualFiles(kFarTarget);
+  Session session(Run());
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  ASSERT_TRUE(session.Stop());
+  const Called now = Call({"--now", Dir()});
+  EXPECT_EQ(now.status, 1);
+  ExpectLines(now, {Escaped(Dir()) + ": pid " + std::to_string(session.Pid()) +
+                        " is stopped and cannot answer"});
+  session.Signal(SIGCONT);
+  ASSERT_TRUE(WaitForTicks(session, 2)) << session.ScreenText();
+  EXPECT_FALSE(session.BoardRan());
+  EndWithEscape(session);
+}
+
 // SIGKILL leaves nothing behind: no file, no name, and --status finds no run.
 TEST_F(ControlE2e, AfterSigkillNoRunIsFound) {
   WriteUsualFiles(kFarTarget);
