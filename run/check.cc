@@ -23,6 +23,7 @@
 #include "host/text.h"
 #include "host/textfiles.h"
 #include "run/handoff.h"
+#include "run/remote.h"
 #include "run/schedule.h"
 #include "run/tarvelin.h"
 #include "run/wait_screen.h"
@@ -729,6 +730,10 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
     run_now += WaitText(run);
   }
   facts.push_back(run_now);
+  // A run that already waits here would start BOARD of its own.
+  const std::vector<std::string> runs = RunsHere();
+  if (runs.empty()) facts.emplace_back("run already here: none");
+  for (const std::string& here : runs) facts.push_back("run already here: " + here);
   const std::vector<std::string> hand_off = HandOffFacts(waiting ? *waiting : run);
   facts.insert(facts.end(), hand_off.begin(), hand_off.end());
   const std::vector<std::string> command = InspectCommand(findings, launcher, environment);

@@ -311,6 +311,7 @@ TEST_F(CheckTest, AGoodPairOfFilesIsReportedFactByFact) {
       "clock: 01:00:00, Monday 12-21-2026",
       // The clock shows 06:00:00 from 05:59:59.5 on.
       "run now: waits 4 h 59 min 59 s, until the clock shows 06:00:00, then starts BOARD",
+      "run already here: none",
       "hand-off file: \"WORK/HANDOFF.TXT\", exists (PCBOARD.DAT item 52 \"work\\\\handoff.txt\")",
       "hand-off text: 11 characters, at most 124 (PCBOARD.DAT item 55)",
       "interpreter: \"/bin/sh\" (SHELL)",

@@ -73,38 +73,55 @@ std::optional<Line> AskOne(Ask ask, const FoundControl& control, uid_t owner) {
 
 }  // namespace
 
-RemoteReport AskRuns(Ask ask, const std::vector<std::string>& directories) {
+namespace {
+
+// Every run of the directory asked in turn; none where it has none.
+std::vector<Line> AskRunsIn(Ask ask, const std::string& directory) {
   const bool ending = ask == Ask::kNow;
   const uid_t me = ::getuid();
+  std::vector<Line> lines;
+  struct stat here {};
+  std::string why;
+  if (::stat(directory.c_str(), &here) != 0) {
+    why = std::string(" (") + std::strerror(errno) + ")";
+  } else {
+    for (const FoundControl& control : ControlsOf(here.st_dev, here.st_ino)) {
+      const std::optional<uid_t> owner = OwnerOf(control.pid);
+      if (!owner) continue;  // gone since
+      // Where this caller can look into the process, a name that no run of
+      // this program in this directory holds is someone's trap, and left alone.
+      const bool may_look = me == 0 || me == *owner;
+      if (may_look && !IsRunOfThisProgramIn(control.pid, here.st_dev, here.st_ino)) continue;
+      if (std::optional<Line> line = AskOne(ask, control, *owner)) lines.push_back(*line);
+    }
+  }
+  if (lines.empty()) {
+    lines.push_back(
+        {std::string(ending ? "no run of tarvelin waits here" : "no run of tarvelin here") + why,
+         ending ? kRemoteNotDone : kRemoteNoRun});
+  }
+  return lines;
+}
+
+}  // namespace
+
+RemoteReport AskRuns(Ask ask, const std::vector<std::string>& directories) {
   RemoteReport report;
   for (const std::string& directory : directories) {
-    std::vector<Line> lines;
-    struct stat here {};
-    std::string why;
-    if (::stat(directory.c_str(), &here) != 0) {
-      why = std::string(" (") + std::strerror(errno) + ")";
-    } else {
-      for (const FoundControl& control : ControlsOf(here.st_dev, here.st_ino)) {
-        const std::optional<uid_t> owner = OwnerOf(control.pid);
-        if (!owner) continue;  // gone since
-        // Where this caller can look into the process, a name that no run of
-        // this program in this directory holds is someone's trap, and left alone.
-        const bool may_look = me == 0 || me == *owner;
-        if (may_look && !IsRunOfThisProgramIn(control.pid, here.st_dev, here.st_ino)) continue;
-        if (std::optional<Line> line = AskOne(ask, control, *owner)) lines.push_back(*line);
-      }
-    }
-    if (lines.empty()) {
-      lines.push_back({std::string(ending ? "no run of tarvelin waits here" : "no run of tarvelin here") +
-                           why,
-                       ending ? kRemoteNotDone : kRemoteNoRun});
-    }
-    for (const Line& line : lines) {
+    for (const Line& line : AskRunsIn(ask, directory)) {
       report.text += directory + ": " + line.text + "\n";
       report.status = Worse(report.status, line.status);
     }
   }
   return report;
+}
+
+std::vector<std::string> RunsHere() {
+  std::vector<std::string> texts;
+  for (const Line& line : AskRunsIn(Ask::kStatus, ".")) {
+    if (line.status != kRemoteNoRun) texts.push_back(line.text);
+  }
+  return texts;
 }
 
 }  // namespace tarvelin

@@ -26,4 +26,8 @@ struct RemoteReport {
 // is named as such, and is asked only so that it logs the attempt.
 RemoteReport AskRuns(Ask ask, const std::vector<std::string>& directories);
 
+// What each run of the current directory says it does, as --status writes it
+// after the directory; none without a run.
+std::vector<std::string> RunsHere();
+
 }  // namespace tarvelin

@@ -232,6 +232,28 @@ TEST_F(ControlE2e, AnotherUserIsRefusedAndTheWaitGoesOn) {
   EndWithEscape(session);
 }
 
+// --check says whether a run already waits in its directory, as --status would.
+TEST_F(ControlE2e, TheCheckSaysWhetherARunAlreadyWaitsHere) {
+  WriteUsualFiles(kFarTarget);
+  const auto check_line = [this] {
+    Options options = Run();
+    options.argv = {ProgramPath(), "--check"};
+    options.stdout_to_file = true;
+    Session check(options);
+    EXPECT_EQ(check.WaitExit(), 0) << check.StdoutBytes();
+    for (const std::string& line : LinesOf(check.StdoutBytes())) {
+      if (line.starts_with("run already here: ")) return line;
+    }
+    return std::string("no line in:\n") + check.StdoutBytes();
+  };
+  EXPECT_EQ(check_line(), "run already here: none");
+  Session session(Run());
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  EXPECT_TRUE(MatchesRegex(check_line(), "run already here: waits until 10:30:00 .*, " +
+                                             OnItsTerminal(session) + ", user root"));
+  EndWithEscape(session);
+}
+
 // A stopped run cannot answer: the caller says so, and what it asked is not done later, when the
 // run goes on.
 TEST_F(ControlE2e, AStoppedRunCannotAnswerAndTheEndAskedIsNotTakenAfterIt) {
