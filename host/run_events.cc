@@ -12,11 +12,15 @@ std::string WithoutBoard(bool board_started) {
   return board_started ? std::string() : std::string(", BOARD not started");
 }
 
+// An overnight wait says so, and why: without the option the run would
+// have been done for today.
 Telling Describe(const events::Waiting& e) {
-  return {LogPriority::Info,
-          "Waiting until " + Shown(e.target) + " to start BOARD; hand-off file " +
-              ShownItem(e.hand_off_file),
-          "Waiting until " + Shown(e.target) + " to start BOARD"};
+  const std::string until = "Waiting until " + Shown(e.target) +
+                            (e.next_day ? " on the next day" : "") + " to start BOARD";
+  const std::string rule =
+      e.next_day ? " (the target has passed today; --overnight takes the next day's)" : "";
+  return {LogPriority::Info, until + rule + "; hand-off file " + ShownItem(e.hand_off_file),
+          until};
 }
 
 Telling Describe(const events::DoneForToday& e) {

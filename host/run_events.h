@@ -33,6 +33,8 @@ using ItemText = std::variant<std::string, Withheld>;
 struct Waiting {
   std::string target;
   ItemText hand_off_file;
+  // The target had passed at the start, and the wait is for the next day's (--overnight).
+  bool next_day = false;
 };
 struct DoneForToday {
   std::string target;

@@ -359,7 +359,7 @@ using Stuck = std::function<void(const std::string& file)>;
 
 // RunTarvelin on dry parts of the host, from `start`.
 DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& launcher,
-              const Stuck& stuck) {
+              const Stuck& stuck, PassedTarget passed) {
   DryRun run;
   run.started_at = start;
   DryClock clock(real, start);
@@ -403,7 +403,7 @@ DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& l
                },
                kSilenceMillis, [&] { stuck(last_name); }});
   try {
-    RunTarvelin(host);
+    RunTarvelin(host, passed);
   } catch (const Failure& failure) {
     run.failure = failure;
   } catch (const std::bad_alloc&) {
@@ -497,22 +497,32 @@ std::vector<std::string> ScheduleFacts(const DryRun& read) {
 
 std::string LookText(const RecordFileLook& look) {
   switch (look.kind) {
-    case RecordFileLook::Kind::kExists: return Quoted(look.path) + ", exists";
-    case RecordFileLook::Kind::kWillBeCreated: return Quoted(look.path) + ", will be created empty";
-    case RecordFileLook::Kind::kDevice: return Quoted(look.path) + ", a device";
+    case RecordFileLook::Kind::kExists: return ", exists";
+    case RecordFileLook::Kind::kWillBeCreated: return ", will be created empty";
+    case RecordFileLook::Kind::kDevice: return ", a device";
   }
-  return Quoted(look.path);
+  return "";
 }
 
+// Items 52 and 55 as the run's log may tell them: an item that began on the sysop's name or
+// password line is told by its length and line alone, here as there.
 std::vector<std::string> HandOffFacts(const DryRun& run) {
+  const auto* shifted = Told<events::HostLinesShifted>(run);
   std::vector<std::string> facts;
   if (run.look && run.item52) {
-    facts.push_back("hand-off file: " + LookText(*run.look) + " (PCBOARD.DAT item 52 " +
-                    Quoted(*run.item52) + ")");
+    const events::ItemText item52 =
+        ShowableItem(52, *run.item52, shifted ? shifted->item52_line : 0);
+    facts.push_back("hand-off file: " +
+                    (std::holds_alternative<events::Withheld>(item52)
+                         ? ShownItem(item52) + LookText(*run.look)
+                         : Quoted(run.look->path) + LookText(*run.look) + " (PCBOARD.DAT item 52 " +
+                               Quoted(*run.item52) + ")"));
   }
   if (run.item55_size) {
+    const std::size_t line = shifted ? shifted->item55_line : 0;
     facts.push_back("hand-off text: " + std::to_string(*run.item55_size) + " characters, at most " +
-                    std::to_string(kLongestHandOffText) + " (PCBOARD.DAT item 55)");
+                    std::to_string(kLongestHandOffText) + " (PCBOARD.DAT item 55" +
+                    (OnPrivateLine(line) ? ", from line " + std::to_string(line) : "") + ")");
   }
   return facts;
 }
@@ -591,8 +601,9 @@ std::string WaitText(const DryRun& run) {
   if (Told<events::DateChanged>(run)) return waits + "midnight, then starts BOARD";
   const auto* passed = Told<events::TargetPassed>(run);
   const auto* shown = Told<events::TargetShown>(run);
+  const auto* waiting = Told<events::Waiting>(run);
   return waits + "the clock shows " + (passed ? passed->seen : shown ? shown->target : "") +
-         ", then starts BOARD";
+         (waiting && waiting->next_day ? " on the next day" : "") + ", then starts BOARD";
 }
 
 std::string Plural(int count, const std::string& noun) {
@@ -643,7 +654,8 @@ CheckReport Finish(const std::vector<std::string>& facts, const Findings& findin
 
 }  // namespace
 
-CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& stuck) {
+CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& stuck,
+                     PassedTarget passed) {
   const Nanos instant = clock.Now();
   const LocalTime local = clock.Local(instant);
   const std::string today = DateText(local);
@@ -660,7 +672,7 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
     std::_Exit(report.status);
   };
   DryLauncher launcher(environment);
-  const DryRun run = RunDry(clock, instant, environment, launcher, on_stuck);
+  const DryRun run = RunDry(clock, instant, environment, launcher, on_stuck, passed);
 
   // A run now that gives BOARD the night at once reads no further: a run on
   // another day or before the target does, and what it meets is a warning.
@@ -674,7 +686,8 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
   const bool inactive = Told<events::InactiveToday>(run) != nullptr;
   if (!run.failure && (done || inactive)) {
     for (int day = done ? 0 : 1; day <= 7; ++day) {
-      DryRun other = RunDry(clock, DayStart(clock, instant, day), environment, launcher, on_stuck);
+      DryRun other =
+          RunDry(clock, DayStart(clock, instant, day), environment, launcher, on_stuck, passed);
       if (Told<events::DoneForToday>(other)) break;
       const bool other_inactive = Told<events::InactiveToday>(other) != nullptr;
       if (!furthest || items_read(other) > items_read(*furthest)) furthest = other;

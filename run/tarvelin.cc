@@ -28,7 +28,7 @@ void TellRefusedLinks(Host& host, const std::optional<events::ItemText>& hand_of
 
 }  // namespace
 
-void RunTarvelin(Host& host) {
+void RunTarvelin(Host& host, PassedTarget passed) {
   // Today is taken once: the weekday and the date line keep it past midnight.
   const std::string today = host.ClockDate();
   Screen& screen = host.screen();
@@ -37,7 +37,7 @@ void RunTarvelin(Host& host) {
   std::optional<events::ItemText> hand_off;
   TellRefusedLinks(host, hand_off);
 
-  const Schedule schedule = CheckSchedule(host, today);
+  const Schedule schedule = CheckSchedule(host, today, passed);
   switch (schedule.outcome) {
     case ScheduleOutcome::DoneForToday:
       host.Tell(events::DoneForToday{schedule.target_time});
@@ -61,8 +61,8 @@ void RunTarvelin(Host& host) {
       ShowWaitHeader(screen);
       PlaceEmptyLine(files);
       ShowWaitBody(screen, today, schedule.target_time, colour);
-      host.Tell(events::Waiting{schedule.target_time, *hand_off});
-      WaitForReload(host, today, schedule.target_time);
+      host.Tell(events::Waiting{schedule.target_time, *hand_off, schedule.next_day});
+      WaitForReload(host, today, schedule.target_time, schedule.next_day);
       files.CloseAll();
       break;
     }

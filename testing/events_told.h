@@ -29,6 +29,8 @@ inline const std::vector<EventTold>& EventsTold() {
   static const std::vector<EventTold> table = {
       {"waiting", events::Waiting{"10:00:05", "HANDOFF.TXT"}, LogPriority::Info,
        "Waiting until 10:00:05 to start BOARD"},
+      {"waiting overnight", events::Waiting{"06:00:00", "HANDOFF.TXT", true}, LogPriority::Info,
+       "Waiting until 06:00:00 on the next day to start BOARD"},
       {"done for today", events::DoneForToday{"09:00:00"}, LogPriority::Info,
        "Done for today: starting BOARD"},
       {"inactive today", events::InactiveToday{"11:00:00", "Monday"}, LogPriority::Info,
