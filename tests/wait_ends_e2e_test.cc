@@ -192,6 +192,8 @@ TEST_F(WaitEnds, KeysEndTheWaitOnlyWithEscape) {
       {"Alt-1 typed ahead",
        "\x1b"
        "1\x1b"},
+      // The character it cuts short is no key; the Escape is one.
+      {"a UTF-8 lead byte before it", "\xc3\x1b"},
       // Taken one a pass, without waiting for the clock between them.
       {"a line typed ahead", "the quick brown fox jumps over the lazy dog\x1b"},
   };
