@@ -249,6 +249,8 @@ TEST_F(Background, ContinuedInTheBackgroundAfterItsInputEndedEndsAsAtAnyEndOfInp
   EXPECT_EQ(session.WaitExit(), 0);
   EXPECT_FALSE(session.BoardRan());
   ExpectTerminalHandedBack(session);
+  // One that reads on without end is not left behind, in a process group of its own.
+  if (ProcessStateOf(program) != '?') kill(program, SIGKILL);
 }
 
 // With no job-control shell above it (here the program leads its own session) the system drops
