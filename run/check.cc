@@ -155,7 +155,9 @@ std::string FailureText(const Failure& failure) {
   return std::to_string(failure.number()) + " " + ReportLine(failure);
 }
 
-void InspectTarget(Findings& findings, std::string_view target, bool byte_order_mark) {
+// `wait_end`: how the run's own wait ended, where a run waited to its end.
+void InspectTarget(Findings& findings, std::string_view target, bool byte_order_mark,
+                   const std::optional<std::string>& wait_end) {
   const std::string item = "TARVELIN.DAT item 1: ";
   try {
     if (byte_order_mark) {
@@ -169,12 +171,9 @@ void InspectTarget(Findings& findings, std::string_view target, bool byte_order_
       findings.Warning(item + "the target " + Quoted(target) +
                        " is not a time written hh:mm:ss with two digits each: " + ReadsAs(target));
     } else if (target.size() > 8) {
-      const int last = LastWaitingSecond(target).value_or(0);
       findings.Warning(item + "the target " + Quoted(target) +
-                       " has text after its eight characters, so the clock never shows it: " +
-                       (last == kSecondsPerDay
-                            ? "the wait ends at midnight, when the date changes"
-                            : "the wait ends a second later, at " + ClockTextAt(last + 1)));
+                       " has text after its eight characters, so the clock never shows it" +
+                       (wait_end ? ": the wait ends " + *wait_end : std::string()));
     }
   } catch (const Failure&) {
     // The time check has met the same failure and reported it.
@@ -360,7 +359,7 @@ using Stuck = std::function<void(const std::string& file)>;
 
 // RunTarvelin on dry parts of the host, from `start`.
 DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& launcher,
-              const Stuck& stuck) {
+              const Stuck& stuck, PassedTarget passed) {
   DryRun run;
   run.started_at = start;
   DryClock clock(real, start);
@@ -404,7 +403,7 @@ DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& l
                },
                kSilenceMillis, [&] { stuck(last_name); }});
   try {
-    RunTarvelin(host);
+    RunTarvelin(host, passed);
   } catch (const Failure& failure) {
     run.failure = failure;
   } catch (const std::bad_alloc&) {
@@ -440,6 +439,17 @@ const Event* Told(const DryRun& run) {
     if (const auto* found = std::get_if<Event>(&event)) return found;
   }
   return nullptr;
+}
+
+// How the run's wait ended, told from the event that ended it: nothing for a run that did not
+// wait to an end the clock gives.
+std::optional<std::string> WaitEnd(const DryRun& run) {
+  if (Told<events::DateChanged>(run)) return "at midnight, when the date changes";
+  if (const auto* passed = Told<events::TargetPassed>(run)) {
+    return "once the clock has passed it, at " + passed->seen;
+  }
+  if (const auto* shown = Told<events::TargetShown>(run)) return "at " + shown->target;
+  return std::nullopt;
 }
 
 // The start of the local day `days` after the one of `instant`.
@@ -573,13 +583,17 @@ std::vector<std::string> InspectCommand(Findings& findings, const DryLauncher& l
   return facts;
 }
 
-// The wait as the run waited it.
-std::string WaitText(const Clock& clock, const DryRun& run) {
+// The wait as the run waited it, its end as the event that ended it tells it.
+std::string WaitText(const DryRun& run) {
   if (Told<events::EscapePressed>(run)) return "waits until Escape is pressed, then starts BOARD";
   const long long seconds = (run.ended_wait_at - run.started_at + kSecond / 2) / kSecond;
   const std::string waits = "waits " + DurationText(seconds, ZeroUnits::kWritten) + ", until ";
   if (Told<events::DateChanged>(run)) return waits + "midnight, then starts BOARD";
-  return waits + "the clock shows " + TimeTextAt(clock, run.ended_wait_at) + ", then starts BOARD";
+  const auto* passed = Told<events::TargetPassed>(run);
+  const auto* shown = Told<events::TargetShown>(run);
+  const auto* waiting = Told<events::Waiting>(run);
+  return waits + "the clock shows " + (passed ? passed->seen : shown ? shown->target : "") +
+         (waiting && waiting->next_day ? " on the next day" : "") + ", then starts BOARD";
 }
 
 std::string Plural(int count, const std::string& noun) {
@@ -587,7 +601,8 @@ std::string Plural(int count, const std::string& noun) {
 }
 
 // The text checks that only the check makes, on the bytes of the files.
-void InspectText(Findings& findings, const DryRun& read) {
+void InspectText(Findings& findings, const DryRun& read,
+                 const std::optional<std::string>& wait_end) {
   const std::optional<std::string> schedule_bytes = StartOf(kScheduleFile);
   const std::optional<std::size_t> item =
       ItemWithLoneLineFeed(schedule_bytes, std::numeric_limits<std::size_t>::max());
@@ -604,7 +619,7 @@ void InspectText(Findings& findings, const DryRun& read) {
   // Lines run together in item 1 explain what they do to the target themselves.
   if ((!item || *item != 1) && read.target) {
     InspectTarget(findings, *read.target,
-                  schedule_bytes && schedule_bytes->starts_with(kByteOrderMark));
+                  schedule_bytes && schedule_bytes->starts_with(kByteOrderMark), wait_end);
   }
   if (read.flag) InspectColourFlag(findings, *read.flag);
   InspectDays(findings, read.days);
@@ -629,7 +644,8 @@ CheckReport Finish(const std::vector<std::string>& facts, const Findings& findin
 
 }  // namespace
 
-CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& stuck) {
+CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& stuck,
+                     PassedTarget passed) {
   const Nanos instant = clock.Now();
   const LocalTime local = clock.Local(instant);
   const std::string today = DateText(local);
@@ -646,7 +662,7 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
     std::_Exit(report.status);
   };
   DryLauncher launcher(environment);
-  const DryRun run = RunDry(clock, instant, environment, launcher, on_stuck);
+  const DryRun run = RunDry(clock, instant, environment, launcher, on_stuck, passed);
 
   // A run now that gives BOARD the night at once reads no further: a run on
   // another day or before the target does, and what it meets is a warning.
@@ -660,7 +676,8 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
   const bool inactive = Told<events::InactiveToday>(run) != nullptr;
   if (!run.failure && (done || inactive)) {
     for (int day = done ? 0 : 1; day <= 7; ++day) {
-      DryRun other = RunDry(clock, DayStart(clock, instant, day), environment, launcher, on_stuck);
+      DryRun other =
+          RunDry(clock, DayStart(clock, instant, day), environment, launcher, on_stuck, passed);
       if (Told<events::DoneForToday>(other)) break;
       const bool other_inactive = Told<events::InactiveToday>(other) != nullptr;
       if (!furthest || items_read(other) > items_read(*furthest)) furthest = other;
@@ -678,13 +695,17 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
   }
   for (const std::string& warning : run.warnings) findings.Warning(warning);
   if (waiting) {
+    // A waiting run starts at the day's first second, so a target it passed unseen there says
+    // nothing of a run that waits; every other warning of it does.
+    const auto* passed = Told<events::TargetPassed>(*waiting);
+    const std::string unseen = passed ? Describe(RunEvent(*passed)).line : std::string();
     for (const std::string& warning : waiting->warnings) {
-      if (!Told<events::TargetPassed>(*waiting)) findings.Warning(warning);
+      if (warning != unseen) findings.Warning(warning);
     }
   }
   const DryRun& read = furthest && items_read(*furthest) >= items_read(run) ? *furthest : run;
   Findings text;
-  InspectText(text, read);
+  InspectText(text, read, WaitEnd(waiting ? *waiting : run));
   std::vector<std::string> facts = ScheduleFacts(read);
   facts.push_back(clock_line);
   std::string run_now = "run now: ";
@@ -695,7 +716,7 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
   } else if (const auto* day = Told<events::InactiveToday>(run)) {
     run_now += "inactive today, " + day->weekday + ", starts BOARD at once";
   } else {
-    run_now += WaitText(clock, run);
+    run_now += WaitText(run);
   }
   facts.push_back(run_now);
   const std::vector<std::string> hand_off = HandOffFacts(waiting ? *waiting : run);

@@ -20,6 +20,8 @@ namespace tarvelin {
 namespace {
 
 using test_support::HostConfig;
+using test_support::RealBoardConfig;
+using test_support::WithLine;
 
 std::vector<std::string> LinesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -201,10 +203,10 @@ TEST_F(CheckTest, Warnings) {
        "only Escape ends the wait"},
       {"10:30:00 AM\r\nN\r\n", 10,
        "warning: TARVELIN.DAT item 1: the target \"10:30:00 AM\" has text after its eight "
-       "characters, so the clock never shows it: the wait ends a second later, at 10:30:01"},
+       "characters, so the clock never shows it: the wait ends once the clock has passed it, at 10:30:01"},
       {"23:59:59.\r\nN\r\n", 10,
        "warning: TARVELIN.DAT item 1: the target \"23:59:59.\" has text after its eight "
-       "characters, so the clock never shows it: the wait ends a second later, at 24:00:00"},
+       "characters, so the clock never shows it: the wait ends once the clock has passed it, at 24:00:00"},
       {"24:00:00!\r\nN\r\n", 10,
        "warning: TARVELIN.DAT item 1: the target \"24:00:00!\" has text after its eight "
        "characters, so the clock never shows it: the wait ends at midnight, when the date "
@@ -263,7 +265,7 @@ TEST_F(CheckTest, ALoneLineFeedIsNamedBesideWhatTheItemItJoinsReadsAs) {
        "10:30:00 AM\r\nY\nN\r\n",
        {"warning: TARVELIN.DAT item 2" + lone_lf + ", \"YN\"",
         "warning: TARVELIN.DAT item 1: the target \"10:30:00 AM\" has text after its eight "
-        "characters, so the clock never shows it: the wait ends a second later, at 10:30:01",
+        "characters, so the clock never shows it: the wait ends once the clock has passed it, at 10:30:01",
         "warning: TARVELIN.DAT item 2: the colour flag \"YN\" is not exactly Y or y: the screen "
         "is light grey on black"},
        kCheckWarnings},
@@ -353,6 +355,11 @@ TEST_F(CheckTest, WhatOnlyARunThatWaitsMeetsIsAWarning) {
       {"09:00:00\r\nN\r\n", HostConfig("H.TXT", std::string(126, 'x')),
        "warning: the second hand-off write, PCBOARD.DAT item 55: a run that waits stops here: 50 "
        "FIELD overflow"},
+      // The waiting run passes this target unseen at its first second, which says nothing; what
+      // it read before that still does.
+      {"00:00:00 AM\r\nN\r\n", WithLine(RealBoardConfig(), 5, "A,B"),
+       "warning: PCBOARD.DAT has a comma on line 5: item 52 comes from line 51, item 55 from line "
+       "54"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.schedule + " " + c.warning_start);
@@ -503,6 +510,25 @@ TEST_F(CheckTest, TheWaitFollowsADaylightSavingChange) {
                       "run now: waits 4 h 0 min 0 s, until the clock shows 06:00:00, then "
                       "starts BOARD"))
       << report.text;
+}
+
+// A target in the skipped hour with text after it: the run's wait ends where the clock first
+// shows a time past it, after the skip, and both lines that tell that end say the same.
+TEST_F(CheckTest, TheWaitsEndIsToldOnceWhereTheClockSkipsTheTarget) {
+  directory.WriteFile("TARVELIN.DAT", "02:30:00 AM\r\nN\r\n");
+  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  clock.Set(2026, 12, 21, 2, 0, 0);
+  clock.step_at = clock.now;
+  const std::vector<std::string> lines = LinesOf(Check(1, 0, 0).text);
+  EXPECT_TRUE(HasLine(lines,
+                      "run now: waits 1 h 0 min 0 s, until the clock shows 03:00:00, then "
+                      "starts BOARD"))
+      << testing::PrintToString(lines);
+  EXPECT_TRUE(HasLine(lines,
+                      "warning: TARVELIN.DAT item 1: the target \"02:30:00 AM\" has text after "
+                      "its eight characters, so the clock never shows it: the wait ends once the "
+                      "clock has passed it, at 03:00:00"))
+      << testing::PrintToString(lines);
 }
 
 // A file that is not a schedule at all, or an item of a file without CR, keeps the report short.

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "host/descriptors.h"
+#include "testing/as_nobody.h"
 #include "testing/device_nodes.h"
 #include "tests/e2e_support.h"
 #include "tests/harness.h"
@@ -87,7 +88,21 @@ enum class Around {
   kHandOffInLowerCase,       // handoff.txt there, empty
   kHandOffALinkToATerminal,  // HANDOFF.TXT a link to a pseudo-terminal nobody has opened
   kHandOffABlockDevice,      // HANDOFF.TXT a block device node (made as root only)
+  // The board's directory one that others can write (1777), and in it the file a link of another
+  // user's to a root-only file of that name: a run as root follows none.
+  kSchedulePlantedLink,
+  kHostFilePlantedLink,
+  kHandOffPlantedLink,
 };
+
+// What the root-only files behind the planted links hold, which neither the check nor the run
+// may show: good files for a run that waits.
+constexpr std::string_view kRootOnly = "RootOnly";
+
+bool PlantsALink(Around around) {
+  return around == Around::kSchedulePlantedLink || around == Around::kHostFilePlantedLink ||
+         around == Around::kHandOffPlantedLink;
+}
 
 struct Row {
   const char* name;                     // the test's name: letters, digits and _
@@ -293,8 +308,25 @@ class Machine {
       case Around::kHandOffADanglingLink:
         ASSERT_EQ(::symlink("gone/HANDOFF.TXT", board_.PathOf("HANDOFF.TXT").c_str()), 0);
         break;
+      case Around::kSchedulePlantedLink:
+        PlantLink("TARVELIN.DAT", "10:30:00\r\nN\r\n" + std::string(kRootOnly) + "\r\n");
+        break;
+      case Around::kHostFilePlantedLink:
+        PlantLink("PCBOARD.DAT", test_support::HostConfig("HANDOFF.TXT", std::string(kRootOnly)));
+        break;
+      case Around::kHandOffPlantedLink:
+        PlantLink("HANDOFF.TXT", std::string(kRootOnly) + "\r\n");
+        break;
       case Around::kNothing: break;
     }
+  }
+
+  void PlantLink(const std::string& name, const std::string& bytes) {
+    tools_.WriteFile(name, bytes, 0600);
+    ASSERT_EQ(::chmod(board_.Path().c_str(), 01777), 0);
+    const std::string link = board_.PathOf(name);
+    ASSERT_EQ(::symlink(tools_.PathOf(name).c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), test_support::kNobody, static_cast<gid_t>(-1)), 0);
   }
 
   // The check, or the run, with its clock from this instant.
@@ -411,6 +443,9 @@ class CheckAgrees : public testing::TestWithParam<Row> {
   void SetUp() override {
     const Row& s = GetParam();
     if (s.differs) RecordProperty("differs", s.differs);
+    if (PlantsALink(s.around) && ::geteuid() != 0) {
+      GTEST_SKIP() << "only root can make a link of another user's";
+    }
     if (NeedsMount(s.around)) {
       const std::optional<std::vector<std::string>> unshare = MountNamespace();
       if (!unshare) GTEST_SKIP() << "no mount namespace here";
@@ -428,6 +463,7 @@ class CheckAgrees : public testing::TestWithParam<Row> {
     EXPECT_EQ(machine_.State(), before) << "the check changed the machine";
     EXPECT_EQ(machine_.BoardRuns(), 0) << "the check started BOARD";
     EXPECT_EQ(checked.Raw(), "") << "the check drew on the terminal";
+    EXPECT_EQ(checked.StdoutBytes().find(kRootOnly), std::string::npos) << checked.StdoutBytes();
     ExpectTerminalHandedBack(checked);
     return LinesOf(checked.StdoutBytes());
   }
@@ -550,6 +586,16 @@ TEST_P(CheckAgrees, TheRunDoesWhatTheCheckSays) {
     EXPECT_EQ(machine_.BoardRuns(), 0) << "BOARD started after a failure";
     return;
   }
+  // A warning that tells where the wait ends tells the end the run waits to.
+  constexpr std::string_view kEndsAt = "the wait ends once the clock has passed it, at ";
+  for (const std::string& line : lines) {
+    const std::size_t at = line.find(kEndsAt);
+    if (at == std::string::npos || !run_now.starts_with(kWaits)) continue;
+    EXPECT_NE(run_now.find("until the clock shows " + line.substr(at + kEndsAt.size(), 8)),
+              std::string::npos)
+        << line << "\n"
+        << run_now;
+  }
   // A device the check names is one the run holds no descriptor of, and makes nothing for.
   const std::optional<std::string> device = DeviceOf(lines);
   EXPECT_EQ(device.has_value(), s.device) << testing::PrintToString(lines);
@@ -636,6 +682,12 @@ INSTANTIATE_TEST_SUITE_P(
             .status = 1,
             .failure = "75 Path/File access error",
             .around = Around::kScheduleADirectory},
+        Row{.name = "ALinkPlantedWhereOthersCanWrite",
+            .schedule = std::nullopt,
+            .host = kHost,
+            .status = 1,
+            .failure = "53 File not found",
+            .around = Around::kSchedulePlantedLink},
         Row{.name = "ALinkToDevNull",
             .schedule = std::nullopt,
             .host = kHost,
@@ -726,6 +778,12 @@ INSTANTIATE_TEST_SUITE_P(
             .host = std::nullopt,
             .status = 1,
             .around = Around::kHostFileAHeldFifo},
+        Row{.name = "ALinkPlantedWhereOthersCanWrite",
+            .schedule = kWaitDay,
+            .host = std::nullopt,
+            .status = 1,
+            .failure = "53 File not found",
+            .around = Around::kHostFilePlantedLink},
         Row{.name = "ADirectory",
             .schedule = kWaitDay,
             .host = std::nullopt,
@@ -796,6 +854,12 @@ INSTANTIATE_TEST_SUITE_P(
             .host = WithLine(kHost, 10, "setting 10\nsetting 10b"),
             .status = 2,
             .differs = "the check warns of the lone line feed, which moves items 52 and 55"},
+        Row{.name = "Item52ALinkPlantedWhereOthersCanWrite",
+            .schedule = kWaitDay,
+            .host = kHost,
+            .status = 1,
+            .failure = "53 File not found",
+            .around = Around::kHandOffPlantedLink},
         Row{.name = "Item52ADanglingLink",
             .schedule = kWaitDay,
             .host = kHost,
@@ -908,6 +972,13 @@ INSTANTIATE_TEST_SUITE_P(
             .host = WithLine(RealBoardConfig(), 3, "S,E,C"),
             .status = 1,
             .failure = "68 Device unavailable"},
+        // Done for today: the run that waits, at the day's first second, passes this target
+        // unseen, and still meets the comma.
+        Row{.name = "DoneAndACommaOnLine5",
+            .schedule = "00:00:00 AM\r\nN\r\n",
+            .host = WithLine(RealBoardConfig(), 5, "A,B"),
+            .status = 2,
+            .differs = "the check warns of the comma that moves items 52 and 55; this run is done"},
         Row{.name = "TheSysopsNameQuoted",
             .schedule = kWaitDay,
             .host = WithLine(RealBoardConfig(), 2, "\"SYSOP"),
@@ -1076,6 +1147,15 @@ INSTANTIATE_TEST_SUITE_P(
             .status = 0,
             .start = "2026-10-24 23:30:00",
             .tz = "Europe/Berlin"},
+        // 01:00 CET on 28 March 2027, text after a target in the gap: the wait ends at 03:00:00,
+        // and the warning says so too.
+        Row{.name = "TextAfterATargetInTheGap",
+            .schedule = "02:30:00 AM\r\nN\r\n",
+            .host = kHost,
+            .status = 2,
+            .start = "2027-03-28 00:00:00",
+            .tz = "Europe/Berlin",
+            .differs = "the check warns of the text after the target"},
         // 02:59 CEST, in the first pass: the target comes within a minute, not an hour later.
         Row{.name = "ATargetInTheFirstPass",
             .schedule = "02:59:30\r\nN\r\n",
