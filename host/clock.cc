@@ -38,6 +38,12 @@ std::string Fields(int first, int second, int third, char separator, int last_wi
   return std::string(text, end);
 }
 
+bool LaterDay(const LocalTime& later, const LocalTime& earlier) {
+  if (later.year != earlier.year) return later.year > earlier.year;
+  if (later.month != earlier.month) return later.month > earlier.month;
+  return later.day > earlier.day;
+}
+
 }  // namespace
 
 Nanos RealtimeNow() {
@@ -82,15 +88,26 @@ std::string TimeText(const LocalTime& time) {
   return Fields(hour, minute, second, ':', 2);
 }
 
+std::string TimeTextAt(const Clock& clock, Nanos instant) {
+  const LocalTime here = clock.Local(instant);
+  if (here.centisecond < 50) return TimeText(here);
+  const LocalTime next = clock.Local(FloorTo(instant, kSecond) + kSecond);
+  return TimeText(LaterDay(next, here) ? here : next);
+}
+
+ClockReading ReadingAt(const Clock& clock, Nanos instant) {
+  return ClockReading{DateText(clock.Local(instant)), TimeTextAt(clock, instant)};
+}
+
 Nanos NextTextChange(const Clock& clock, Nanos now) {
   const Nanos whole = FloorTo(now, kSecond);
   const Nanos half = whole + kSecond / 2;
   if (now < half) return half;
   // In the second half of a second the text already shows the next second;
-  // it changes again at the next whole second only where the local time
-  // steps there.
+  // it changes again at the next whole second only where the day turns there
+  // (24:00:00 to 00:00:00, or to the time a zone change at midnight brings).
   const Nanos next = whole + kSecond;
-  const bool steps = TimeText(clock.Local(now)) != TimeText(clock.Local(next));
+  const bool steps = TimeTextAt(clock, now) != TimeTextAt(clock, next);
   return steps ? next : next + kSecond / 2;
 }
 

@@ -58,9 +58,26 @@ std::string DateText(const LocalTime& time);
 // 23:59:59.50 until midnight the text is 24:00:00.
 std::string TimeText(const LocalTime& time);
 
+// The clock's text at `instant`: the instant taken to the nearest second,
+// and then the local time of that second. Rounding the local time instead
+// would show, in the last half second before the clock falls back, a time
+// an hour (or half an hour) ahead of the wall clock. Only where the rounding
+// carries into the next day does the local time carry, as TimeText does:
+// the last half second of a day reads 24:00:00.
+std::string TimeTextAt(const Clock& clock, Nanos instant);
+
+// The date and the time text of one instant: a date read at another instant
+// than the time would pair the day's 24:00:00 with the next day's date.
+struct ClockReading {
+  std::string date;
+  std::string time;
+};
+ClockReading ReadingAt(const Clock& clock, Nanos instant);
+
 // The next instant after `now` at which the time text may change: normally
-// the next half second, but a whole second where the local time steps, as
-// at midnight (24:00:00 to 00:00:00) or at a daylight-saving change.
+// the next half second, but a whole second where the day turns, as at
+// midnight (24:00:00 to 00:00:00). A daylight-saving change moves the text on
+// the half second like any other second.
 Nanos NextTextChange(const Clock& clock, Nanos now);
 
 }  // namespace tarvelin

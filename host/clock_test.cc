@@ -6,6 +6,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "testing/fakes.h"
 
@@ -46,9 +47,18 @@ TEST(ClockText, NextChangeIsTheNextHalfSecondOrAStepOfTheLocalTime) {
   EXPECT_EQ(NextTextChange(clock, At(1, 10, 0, 0, 900)), At(1, 10, 0, 1, 500));
   // 24:00:00 turns into 00:00:00 on the whole second.
   EXPECT_EQ(NextTextChange(clock, At(1, 23, 59, 59, 700)), At(2, 0, 0, 0, 0));
+  // A step of the local time within a day is taken with the rounded second, on the half second.
   fakes::Clock stepping;
   stepping.step_at = At(1, 2, 0, 0, 0);
-  EXPECT_EQ(NextTextChange(stepping, At(1, 1, 59, 59, 600)), At(1, 2, 0, 0, 0));
+  EXPECT_EQ(TimeTextAt(stepping, At(1, 1, 59, 59, 600)), "03:00:00");
+  EXPECT_EQ(NextTextChange(stepping, At(1, 1, 59, 59, 600)), At(1, 2, 0, 0, 500));
+  // A step at 23:00 to the next day's 00:00:00 ends the day like midnight: 23:00:00 (the carry
+  // of 22:59:59.60) until the whole second.
+  fakes::Clock into_the_next_day;
+  into_the_next_day.step_at = At(1, 23, 0, 0, 0);
+  EXPECT_EQ(TimeTextAt(into_the_next_day, At(1, 22, 59, 59, 600)), "23:00:00");
+  EXPECT_EQ(NextTextChange(into_the_next_day, At(1, 22, 59, 59, 600)), At(1, 23, 0, 0, 0));
+  EXPECT_EQ(TimeTextAt(into_the_next_day, At(1, 23, 0, 0, 0)), "00:00:00");
 }
 
 // Sets TZ for the life of the object. A POSIX rule needs no time zone files.
@@ -101,10 +111,73 @@ TEST(SystemClockTest, LocalTimeFollowsTheZoneAndItsDaylightSavingStep) {
   EXPECT_EQ(TimeText(clock.Local(before_step)), "02:00:00");
   EXPECT_EQ(DateText(clock.Local(before_step)), "03-29-2026");
   EXPECT_EQ(TimeText(clock.Local(before_step + kSecond / 2)), "03:00:00");
-  EXPECT_EQ(NextTextChange(clock, before_step), before_step + 400'000'000);
+  // The clock rounds the instant, not the local time: it shows 03:00:00 from the half second on,
+  // and never the 02:00:00 that lies in the gap.
+  EXPECT_EQ(TimeTextAt(clock, before_step), "03:00:00");
+  EXPECT_EQ(NextTextChange(clock, before_step), before_step + 900'000'000);
   const LocalTime summer = clock.Local(1780000000LL * kSecond + 250'000'000);
   EXPECT_EQ(TimeText(summer), "22:26:40");
   EXPECT_EQ(summer.centisecond, 25);
+}
+
+// The clock's text is the local time of the instant taken to the nearest second. On the night a
+// zone falls back, the last half second of summer time already shows the first second of winter
+// time, and the target at the hour's end comes an hour (or half an hour) later, once. Each row
+// gives the instant of the change in UTC and the texts half a second apart from a second before.
+TEST(SystemClockTest, TheClockTakesTheRoundedSecondsLocalTime) {
+  struct Case {
+    const char* what;
+    const char* zone;
+    long long change;  // seconds since the epoch
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"Berlin falls back, 2027-10-31",
+       "CET-1CEST,M3.5.0,M10.5.0/3",
+       1824944400,
+       {"02:59:59", "02:00:00", "02:00:00", "02:00:01"}},
+      {"New York falls back, 2027-11-07",
+       "EST5EDT,M3.2.0,M11.1.0",
+       1825567200,
+       {"01:59:59", "01:00:00", "01:00:00", "01:00:01"}},
+      {"Lord Howe falls back half an hour, 2027-04-04",
+       "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0",
+       1806764400,
+       {"01:59:59", "01:30:00", "01:30:00", "01:30:01"}},
+      {"Berlin springs forward, 2027-03-28",
+       "CET-1CEST,M3.5.0,M10.5.0/3",
+       1806195600,
+       {"01:59:59", "03:00:00", "03:00:00", "03:00:01"}},
+      {"midnight keeps 24:00:00",
+       "UTC0",
+       1798761600,
+       {"23:59:59", "24:00:00", "00:00:00", "00:00:01"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ZoneForTest zone(c.zone);
+    const SystemClock clock;
+    std::vector<std::string> texts;
+    for (int half = -2; half < 2; ++half) {
+      texts.push_back(TimeTextAt(clock, c.change * kSecond + half * kSecond / 2));
+    }
+    EXPECT_EQ(texts, c.texts);
+    // The texts change on the half seconds; only the day's end waits for the whole second.
+    const Nanos next = NextTextChange(clock, c.change * kSecond - kSecond / 4);
+    EXPECT_EQ(next, c.change * kSecond + (c.texts[1] == "24:00:00" ? 0 : kSecond / 2));
+  }
+}
+
+// A just-booted machine with no clock of its own starts at the epoch: its first second is 1970's.
+TEST(SystemClockTest, TheEpochsFirstSecondIs1970s) {
+  const ZoneForTest zone("UTC0");
+  const SystemClock clock;
+  for (const Nanos instant : {Nanos{0}, kSecond / 2, Nanos{0}}) {
+    const LocalTime time = clock.Local(instant);
+    EXPECT_EQ(DateText(time) + " " + TimeText(time),
+              instant == 0 ? "01-01-1970 00:00:00" : "01-01-1970 00:00:01");
+    EXPECT_EQ(ReadingAt(clock, instant).date, "01-01-1970");
+  }
 }
 
 // Before 1970 the instant is negative: its second is the one it lies in, counted down, not the

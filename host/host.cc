@@ -25,7 +25,9 @@ Host::Host(const HostParts& parts) : parts_(parts) {
 
 std::string Host::ClockDate() const { return DateText(parts_.clock.Local(parts_.clock.Now())); }
 
-std::string Host::ClockTime() const { return TimeText(parts_.clock.Local(parts_.clock.Now())); }
+std::string Host::ClockTime() const { return TimeTextAt(parts_.clock, parts_.clock.Now()); }
+
+ClockReading Host::ReadClock() const { return ReadingAt(parts_.clock, parts_.clock.Now()); }
 
 void Host::TakeSignals() {
   int stop = 0;
@@ -112,7 +114,7 @@ void Host::AwaitChange(std::string_view shown_time) {
   const Nanos now = parts_.clock.Now();
   // The clock may have turned since the text on the screen was read: then
   // there is no sleeping, or the new second would wait a whole second more.
-  if (TimeText(parts_.clock.Local(now)) != shown_time) {
+  if (TimeTextAt(parts_.clock, now) != shown_time) {
     TakeSignals();
     return;
   }

@@ -123,6 +123,8 @@ void ItemReader::Follow(unsigned char byte) {
   const bool marked = index < LinesRead::kMarkedLines;
   if (marked && byte == ',') lines_.commas.set(index);
   if (marked && byte == '"' && line_.only_spaces) lines_.quote_first.set(index);
+  last_was_lone_line_feed_ = byte == '\n' && !line_.after_cr && lines_.lone_line_feed_item == 0;
+  if (last_was_lone_line_feed_) lines_.lone_line_feed_item = lines_.items;
   if (byte == '\r') {
     line_ = {line_.line + 1, true, true};
   } else if (byte == '\n' && line_.after_cr) {
@@ -143,6 +145,7 @@ bool ItemReader::AtEnd(At at) {
 
 std::string ItemReader::ReadItem(At at) {
   taken_ = 0;
+  ++lines_.items;
   try {
     const unsigned char first = FirstByte(at);
     lines_.item_line = before_last_.line;

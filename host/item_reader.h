@@ -88,6 +88,12 @@ struct LinesRead {
   // Bit n - 1 for line n: its first byte that is not a space is a double
   // quote.
   std::bitset<kMarkedLines> quote_first;
+  // The items begun so far.
+  std::size_t items = 0;
+  // The item, counted from 1, that took the first LF that follows no CR,
+  // however far into the file; 0 while none has. Such a line runs into the
+  // next one: saved with LF line ends, a file is one item up to its first CR.
+  std::size_t lone_line_feed_item = 0;
 };
 
 class ItemReader {
@@ -120,6 +126,7 @@ class ItemReader {
   void PutBack() {
     --position_;
     line_ = before_last_;
+    if (last_was_lone_line_feed_) lines_.lone_line_feed_item = 0;
   }
   // Counts the line ends and marks the lines, byte by byte as they are taken.
   void Follow(unsigned char byte);
@@ -147,6 +154,9 @@ class ItemReader {
   LinePlace line_;
   LinePlace before_last_;
   LinesRead lines_;
+  // The last byte taken was the first lone LF: put back, it belongs to the
+  // item that takes it again.
+  bool last_was_lone_line_feed_ = false;
 };
 
 // At most `limit` bytes from the start of an open file, read as FileSource

@@ -175,6 +175,45 @@ TEST(ItemReaderTest, TellsTheLineOfEachItemAndTheLinesWithCommasOrLeadingQuotes)
   }
 }
 
+// The item that took the first LF without a CR before it, where the bytes put back after a quote
+// or by a look at the end belong to the item that takes them again.
+TEST(ItemReaderTest, TellsTheItemOfTheFirstLoneLineFeed) {
+  struct Case {
+    std::string what;
+    std::string bytes;
+    std::size_t item;  // 0: none
+  };
+  const std::vector<Case> cases{
+      {"CR LF line ends", "a\r\nb\r\n", 0},
+      {"LF line ends", "a\nb\nc\n", 1},
+      {"the first of two", "a\r\nb\nc\r\nd\ne\r\n", 2},
+      {"the file's first byte", "\na\r\n", 1},
+      {"after a CR LF", "a\r\n\nb\r\n", 2},
+      {"after a lone CR", "a\r\nb\r\r\n", 0},
+      {"after LF CR", "a\n\r\nb\r\n", 1},
+      {"the last byte", "a\r\nb\n", 2},
+      {"inside quotes", "a\r\n\"b\nc\"\r\n", 2},
+      {"put back after a quote", "\"a\"\nb\r\n", 2},
+      {"after a comma", "a,\nb\r\n", 2},
+      {"after Ctrl-Z", "a\r\n\x1a\n", 0},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t block : {1, 2, 4096}) {
+      SCOPED_TRACE(c.what + ", block " + std::to_string(block));
+      ItemReader reader = ReaderOverBytes(c.bytes, block);
+      std::size_t read = 0;
+      while (!reader.AtEnd()) {
+        reader.ReadItem();
+        EXPECT_EQ(reader.Lines().items, ++read);
+        // Told as soon as its item is read, never before.
+        const std::size_t item = reader.Lines().lone_line_feed_item;
+        EXPECT_EQ(item, c.item != 0 && c.item <= read ? c.item : 0);
+      }
+      EXPECT_EQ(reader.Lines().lone_line_feed_item, c.item);
+    }
+  }
+}
+
 // Lines are counted as far as the file goes; only the first ones are marked.
 TEST(ItemReaderTest, MarksOnlyTheFirstLinesAndCountsThemAll) {
   std::string bytes;

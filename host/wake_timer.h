@@ -1,9 +1,9 @@
 // The timer the wait sleeps on. The clock's text changes on the half
 // second, so the timer is armed once to fire each second on the half
 // second, and an ordinary tick only reads it: it is set again only for an
-// instant off that beat (midnight's whole second, a daylight-saving change,
-// a key's deadline), or when it cannot be trusted to fire where it should,
-// as after the system clock was set.
+// instant off that beat (midnight's whole second, a key's deadline), or
+// when it cannot be trusted to fire where it should, as after the
+// system clock was set.
 #pragma once
 
 #include <cstdint>

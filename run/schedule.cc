@@ -61,18 +61,33 @@ static bool ScanDays(Channels& files, const std::function<bool(const std::string
   return false;
 }
 
-Schedule CheckSchedule(Host& host, std::string_view today) {
+// Told once, right after the item that took the line feed: before any later
+// step fails on what that item swallowed.
+static void TellLoneLineFeed(Host& host) {
+  const LinesRead& lines = host.files().LinesOf(kScheduleChannel);
+  if (lines.lone_line_feed_item != 0 && lines.lone_line_feed_item == lines.items) {
+    host.Tell(events::LoneLineFeed{std::string(kScheduleFile), lines.items});
+  }
+}
+
+Schedule CheckSchedule(Host& host, std::string_view today, PassedTarget passed) {
   Channels& files = host.files();
   Schedule schedule;
   OpenSchedule(files);
   schedule.target_time = ReadTarget(files);
+  TellLoneLineFeed(host);
   if (TimeCheckDone(host.ClockTime(), schedule.target_time)) {
-    schedule.outcome = ScheduleOutcome::DoneForToday;
-    return schedule;
+    if (passed == PassedTarget::kDoneForToday) {
+      schedule.outcome = ScheduleOutcome::DoneForToday;
+      return schedule;
+    }
+    schedule.next_day = true;
   }
   schedule.colour_flag = ReadColourFlag(files);
+  TellLoneLineFeed(host);
   const std::string weekday = DayName(today);
-  const auto is_today = [&weekday](const std::string& item) {
+  const auto is_today = [&host, &weekday](const std::string& item) {
+    TellLoneLineFeed(host);
     return SameApartFromCase(item, weekday);
   };
   if (ScanDays(files, is_today)) schedule.outcome = ScheduleOutcome::InactiveToday;

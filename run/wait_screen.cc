@@ -57,31 +57,39 @@ void ShowWaitBody(Screen& screen, std::string_view today, std::string_view targe
   if (colour) screen.SetColours(kColourForeground, kColourBackground);
 }
 
-void WaitForReload(Host& host, std::string_view today, std::string_view target_time) {
+void WaitForReload(Host& host, std::string_view today, std::string_view target_time,
+                   bool next_day) {
   const KeyText escape(1, '\x1b');
   // A sleeping program can miss the target second (stopped, the clock set
   // forward, a daylight-saving gap), so a target that the clock can show
   // also ends the wait once the clock has gone past it; a target it cannot
   // show waits for Escape.
   const bool can_pass = ClockCanShow(target_time);
+  const auto target_day = [&today, next_day](const std::string& date) {
+    return next_day ? DayCount(date) == DayCount(today) + 1 : date == today;
+  };
   for (;;) {
     const std::string shown = host.ClockTime();
     host.screen().SetCursor(14, 18);
     host.screen().WriteText(shown, true);
-    const std::string now = host.ClockTime();
-    if (now == target_time) {
+    // The time and the date of one instant: the day's 24:00:00 beside the
+    // next day's date would be a midnight that never was.
+    ClockReading clock = host.ReadClock();
+    const std::string& now = clock.time;
+    // Before midnight, the time an overnight wait waits for has come and gone
+    // today: neither showing it nor being past it is the next day's target.
+    const bool rules_hold = !next_day || clock.date != today;
+    if (rules_hold && now == target_time) {
       host.Tell(events::TargetShown{std::string(target_time)});
       return;
     }
-    if (can_pass && TargetPassed(now, target_time)) {
+    if (rules_hold && can_pass && TargetPassed(now, target_time)) {
       host.Tell(events::TargetPassed{std::string(target_time), now, SecondsLate(now, target_time)});
       return;
     }
-    if (can_pass) {
-      if (std::string date = host.ClockDate(); date != today) {
-        host.Tell(events::DateChanged{std::string(target_time), std::move(date), now});
-        return;
-      }
+    if (rules_hold && can_pass && !target_day(clock.date)) {
+      host.Tell(events::DateChanged{std::string(target_time), std::move(clock.date), now});
+      return;
     }
     if (host.PollKey() == escape) {
       host.Tell(events::EscapePressed{std::string(target_time), now});

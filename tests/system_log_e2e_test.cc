@@ -110,7 +110,7 @@ class SystemLogE2e : public BoardMachineTest {
   }
 
   TempDir mounts_;   // where the namespace mounts its /dev
-  TempDir sockets_;  // the log's socket, outside the board directory
+  TempDir sockets_{TempDir::ShortPath{}};  // the log's socket, outside the board directory
   DatagramReceiver log_{sockets_.PathOf("log")};
 };
 
@@ -135,6 +135,7 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
     bool stepped = false;   // the clock in a file, for SetClock
     bool no_shell = false;  // SHELL names a file that is not there
     std::optional<std::string> board_script{};
+    std::optional<std::string> schedule{};  // written as it stands, in place of the target's
     // Drives the run to its end; gives the exit status.
     std::function<int(Session&)> end;
     std::vector<std::string> lines;
@@ -179,6 +180,16 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
                  R"(warning: The target 10:00:30 passed unseen: the clock showed 10:05:[0-9]{2}, )"
                  R"(2[0-9]{2} seconds late)",
                  kStarting, kReturned}},
+      // Saved with an LF after the colour flag: its line runs into the next.
+      {.name = "a lone line feed in the schedule",
+       .target = "23:00:00",
+       .schedule = "23:00:00\r\nY\nN\r\n",
+       .end = escape,
+       .lines = {R"(warning: TARVELIN\.DAT item 2: a line ends in LF without CR, and a line feed )"
+                 R"(alone does not end an item: a run reads the lines up to the next CR as one )"
+                 R"(item)",
+                 R"(info: Waiting until 23:00:00 .*)", R"(info: Escape pressed .*)", kStarting,
+                 kReturned}},
       {.name = "done for today",
        .target = "09:00:00",
        .end = to_the_end,
@@ -236,10 +247,13 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
                  R"(err: Stopped by a failure: Illegal function call, .*)",
                  R"(info: Ended by SIGINT, BOARD not started)"}},
   };
+  // The log cuts a long path, so the shell that is not there has a short one.
+  const TempDir shells{TempDir::ShortPath{}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BoardMachine machine;
     machine.WriteSchedule(c.target);
+    if (c.schedule) machine.dir().WriteFile("TARVELIN.DAT", *c.schedule);
     // Line 3 is where the sysop's password stands; item 55 is the board's business.
     if (c.host_file) {
       machine.dir().WriteFile("PCBOARD.DAT", [] {
@@ -254,7 +268,7 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
       options.stepped_time = "2026-12-21 " + c.start;
     }
     options.board_script = c.board_script;
-    if (c.no_shell) options.shell = machine.dir().PathOf("no-such-shell");
+    if (c.no_shell) options.shell = shells.PathOf("no-such-shell");
     Session session(WithTheTestsLog(options));
     // A namespace that could not be set up says why on the terminal.
     EXPECT_EQ(c.end(session), 0) << session.ScreenText();
@@ -409,7 +423,7 @@ TEST_F(SystemLogE2e, ADaemonRestartedDuringTheWaitGetsTheLaterLines) {
 // line end would clear the screen of whoever reads the log, or forge a line of another program.
 TEST_F(SystemLogE2e, AShellPathArrivesEscapedInOneLine) {
   WriteUsualFiles(kPassedTarget);
-  const TempDir shells;
+  const TempDir shells{TempDir::ShortPath{}};
   const std::string shell = shells.PathOf("sh\x1b[2J\nsshd[1]: Accepted");
   ASSERT_LE(shell.size(), 64u) << "a longer text is cut, and the test would show less";
   ASSERT_EQ(symlink("/bin/sh", shell.c_str()), 0);
