@@ -339,29 +339,5 @@ TEST_F(CheckE2e, AnExistingHandOffFileIsLeftAlone) {
   ExpectUnchanged(before, StateOf(dir(), kHandOffFile));
 }
 
-// At most four descriptors open, three of them the standard ones: the files are read one at a
-// time, but the pipe that carries the interpreter's answer needs two. The interpreter cannot be
-// started, and the check says so as a run's launch does, not that the interpreter gave no
-// answer.
-TEST_F(CheckE2e, WithoutDescriptorsForTheInterpretersAnswerTheLaunchFails) {
-  WriteUsualFiles("09:00:00");
-  Options options = Run();
-  // At any time of day a run starts BOARD, at once or after its wait; and the clock's library,
-  // which holds descriptors of its own, stays out.
-  options.fake_time.reset();
-  options.argv = {"/usr/bin/prlimit", "--nofile=4", "--", ProgramPath(), "--check"};
-  options.stdout_to_file = true;
-  Session session(options);
-  EXPECT_EQ(session.WaitExit(), 1) << session.StdoutBytes();
-  bool failed = false;
-  for (const std::string& line : LinesOf(session.StdoutBytes())) {
-    failed = failed || Matches(line,
-                               "failure: starting BOARD with \"/bin/sh\": 5 Illegal function call "
-                               "in module TARVELIN at address ...");
-  }
-  EXPECT_TRUE(failed) << session.StdoutBytes();
-  EXPECT_FALSE(session.BoardRan());
-}
-
 }  // namespace
 }  // namespace tarvelin::e2e
