@@ -119,7 +119,9 @@ int SpawnLauncher::Run(const std::string& interpreter, const std::string& comman
   char* argv[] = {name.data(), flag.data(), text.data(), nullptr};
   pid_t child = 0;
   exit_status_ = -1;
+  ran_for_.reset();
   AdoptOrphans(true);
+  const Millis start = MonotonicMillis();
   const int error = posix_spawn(&child, interpreter.c_str(), nullptr, &attributes, argv, environ);
   posix_spawnattr_destroy(&attributes);
   if (error != 0) {
@@ -150,6 +152,7 @@ int SpawnLauncher::Run(const std::string& interpreter, const std::string& comman
     if (ended == child) {
       interpreter_ended = true;
       exit_status_ = ShellStatus(status);
+      ran_for_ = MonotonicMillis() - start;
     }
     // None left (ECHILD), or the interpreter has ended with no signal passed on.
     if (ended < 0 || (interpreter_ended && !passed_on)) break;

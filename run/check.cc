@@ -269,6 +269,8 @@ class DryLauncher final : public Launcher {
     return answer->error;
   }
   int ExitStatus() const override { return 0; }
+  // The command is never run.
+  std::optional<Millis> RanFor() const override { return std::nullopt; }
   bool started = false;
   std::optional<InterpreterAnswer> answer;
 
