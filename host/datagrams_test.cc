@@ -50,7 +50,7 @@ TEST(LocalAddressOf, APathWithItsZeroOrAnAbstractNameWithoutOne) {
 
 class Sender : public testing::Test {
  protected:
-  test_support::TempDir directory_;
+  test_support::TempDir directory_{test_support::TempDir::ShortPath{}};
   std::string name_ = directory_.PathOf("log");
 };
 

@@ -4,6 +4,9 @@
 // the case of the file on disk.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,25 +31,44 @@ bool NamesDevice(std::string_view name);
 // a file behind it. The name must not be empty. The file is open blocking and
 // close-on-exec.
 
+// A symbolic link in a directory that others can write is followed only when
+// it belongs to the directory's owner or to the program's own user: anyone
+// may plant a link there, to a file they could not read themselves. This is
+// the kernel's protected_symlinks rule, kept whatever that setting says, for
+// every link on the way, the last one and those the others lead to. The
+// decision is made on the very link that is then read, never by a look
+// before an open. A refused link fails as a missing file, 53, and is told
+// first.
+struct RefusedLink {
+  std::string link;  // its path as the name led to it
+  uid_t link_owner = 0;
+  uid_t directory_owner = 0;
+};
+using RefusedLinkWatch = std::function<void(const RefusedLink&)>;
+
 // Opens an existing file read-only. A missing file fails with 53, a missing
 // directory on the path with 76, a directory under the name with 75.
-UniqueFd OpenExistingForReading(std::string_view name, At at = At::current());
+UniqueFd OpenExistingForReading(std::string_view name, At at = At::current(),
+                                const RefusedLinkWatch& refused = {});
 
 // What a record-mode open found, told by a dry one.
 struct RecordFileLook {
   enum class Kind { kExists, kWillBeCreated, kDevice };
   Kind kind = Kind::kExists;
-  // The host path the open used; for a device, the name as written.
+  // The host path the open used; for a device name, the name as written.
   std::string path;
 };
 
 // Opens a file read-write, else write-only, else read-only, as access
-// allows; a missing file is created empty first. Never truncates. With
+// allows; a missing file is created empty first. Never truncates. A name
+// that leads to a character or a block device, through links or not, opens
+// nothing: no descriptor, and for `dry` a device. With
 // `dry`, the open goes as far as the creation and no further: what the
 // create would meet (a dangling link, no write access, a read-only file
 // system, no free inode) fails as the create would, and where a file would
 // be created none is, and no file is open; `dry` tells what was found.
 UniqueFd OpenOrCreateForRecords(std::string_view name, At at = At::current(),
-                                RecordFileLook* dry = nullptr);
+                                RecordFileLook* dry = nullptr,
+                                const RefusedLinkWatch& refused = {});
 
 }  // namespace tarvelin

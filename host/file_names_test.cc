@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +22,7 @@
 
 #include "host/datagrams.h"
 #include "testing/as_nobody.h"
+#include "testing/device_nodes.h"
 #include "testing/failure_of.h"
 #include "testing/fakes.h"
 #include "testing/temp_dir.h"
@@ -115,6 +118,15 @@ struct Outcome {
   bool untouched = false;  // the look-up left the directory as it was
 };
 
+std::string KindText(RecordFileLook::Kind kind) {
+  switch (kind) {
+    case RecordFileLook::Kind::kExists: return "exists";
+    case RecordFileLook::Kind::kWillBeCreated: return "will be created";
+    case RecordFileLook::Kind::kDevice: return "a device";
+  }
+  return "";
+}
+
 // The open taken dry: as far as the creation, and what it found.
 RecordFileLook DryOpen(const std::string& name) {
   RecordFileLook look;
@@ -128,7 +140,7 @@ Outcome LookThenOpen(const std::string& name) {
   std::string looked_path;
   try {
     const RecordFileLook look = DryOpen(name);
-    outcome.look = look.kind == RecordFileLook::Kind::kExists ? "exists" : "will be created";
+    outcome.look = KindText(look.kind);
     looked_path = look.path;
   } catch (const Failure& failure) {
     outcome.look = std::to_string(failure.number());
@@ -136,6 +148,10 @@ Outcome LookThenOpen(const std::string& name) {
   outcome.untouched = Names() == before;
   try {
     const UniqueFd fd = OpenOrCreateForRecords(name);
+    if (!fd.valid()) {
+      outcome.open = Names() == before ? "a device" : "nothing open, but something made";
+      return outcome;
+    }
     outcome.open = Names() == before ? "exists" : "will be created";
     struct stat opened {
     }, looked{};
@@ -176,6 +192,7 @@ TEST(DryRecordOpen, FindsWhatTheOpenWouldFind) {
       {"read-only", [&] { write("RO.TXT"), fs::permissions("RO.TXT", fs::perms::owner_read); },
        "RO.TXT", "exists"},
       {"a FIFO", [] { ::mkfifo("FIFO", 0644); }, "FIFO", "exists"},
+      {"the null device", [] {}, "/dev/null", "a device"},
       {"a missing directory", [] {}, "NONE/H.TXT", "76"},
       {"a file on the path", [&] { write("F"); }, "F/H.TXT", "76"},
       {"a directory", [] { fs::create_directory("D"); }, "D", "75"},
@@ -197,6 +214,64 @@ TEST(DryRecordOpen, FindsWhatTheOpenWouldFind) {
     EXPECT_TRUE(outcome.untouched);
     EXPECT_EQ(outcome.look, c.expected);
     EXPECT_EQ(outcome.open, outcome.look);
+  }
+}
+
+// Some set-ups write the modem's port as its path. A name that leads to a character or a block
+// device, through links or in another case, is looked at and never opened (opening a serial line
+// raises its modem lines), dry or not; every other kind of file keeps its rules. The watch sees
+// an open of the device itself, whatever name it comes through.
+TEST(RecordOpen, ANameThatLeadsToADeviceOpensNothing) {
+  const test_support::UnopenedTerminal line;
+  struct Case {
+    const char* what;
+    std::function<bool()> setup;  // false: cannot be made here
+    std::string name;             // "@": the terminal's path
+    std::string path;             // what the dry open names; "@" again the terminal's path
+    std::string watched;          // the node whose opens count
+  };
+  const auto link = [](const std::string& target, const char* name) {
+    return [=] { return ::symlink(target.c_str(), name) == 0; };
+  };
+  const auto node = [](mode_t kind, unsigned major, unsigned minor) {
+    return [=] { return test_support::MakeDeviceNode("NODE", kind, major, minor); };
+  };
+  std::string upper = line.Path();
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  const std::vector<Case> cases = {
+      {"a terminal by its path", [] { return true; }, "@", "@", "@"},
+      {"a link to it", link(line.Path(), "TTY"), "TTY", "TTY", "@"},
+      {"a link in another case", link(line.Path(), "tty"), "TTY", "tty", "@"},
+      {"a link to a link to it", [&] { return link(line.Path(), "L1")() && link("L1", "L2")(); },
+       "L2", "L2", "@"},
+      {"its path in another case", [] { return true; }, upper, "@", "@"},
+      {"a written backslash", link(line.Path(), "TTY"), ".\\TTY", "./TTY", "@"},
+      {"a character node", node(S_IFCHR, 1, 3), "NODE", "NODE", "NODE"},
+      {"a block node", node(S_IFBLK, 7, 0), "NODE", "NODE", "NODE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test_support::TempDir scratch;
+    const test_support::CurrentDirectory in_scratch{scratch.Path()};
+    if (!c.setup()) {
+      EXPECT_NE(::geteuid(), 0u) << "root may make it";
+      continue;
+    }
+    const auto here = [&](const std::string& name) { return name == "@" ? line.Path() : name; };
+    const test_support::OpenWatch watch(here(c.watched));
+    EXPECT_EQ(DryOpen(here(c.name)).path, here(c.path));
+    const Outcome outcome = LookThenOpen(here(c.name));
+    EXPECT_EQ(outcome.look, "a device");
+    EXPECT_EQ(outcome.open, "a device");
+    EXPECT_TRUE(outcome.untouched);
+    EXPECT_FALSE(watch.Opened());
+    // The watch sees an open (where the file system lets the node be opened at all).
+    const UniqueFd opened(
+        ::open(here(c.watched).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (opened.valid()) {
+      EXPECT_TRUE(watch.Opened());
+    }
   }
 }
 
@@ -273,6 +348,107 @@ TEST(DryRecordOpen, OnAFileSystemWithNoFreeInode) {
   EXPECT_TRUE(missing.untouched);
   EXPECT_EQ(there.look, "exists");
   EXPECT_EQ(there.open, "exists");
+}
+
+// A link in a directory that others can write is followed only when it belongs to the
+// directory's owner or to the program's user, whatever fs.protected_symlinks says: anyone could
+// have planted it there, pointing at a file of root's. The open for reading, the record-mode open
+// and its dry form agree, and a refusal is told before it fails as a missing file. Making a link
+// of another user's takes root; skipped without it.
+std::string OpenedOrRefused(const std::string& name) {
+  std::string told;
+  const RefusedLinkWatch watch = [&](const RefusedLink& link) {
+    told += " told " + link.link + " " + std::to_string(link.link_owner) + "/" +
+            std::to_string(link.directory_owner);
+  };
+  const auto outcome = [&](const std::function<UniqueFd()>& open) {
+    told.clear();
+    try {
+      const UniqueFd fd = open();
+      std::array<char, 16> bytes{};
+      const ssize_t got = fd.valid() ? ::read(fd.get(), bytes.data(), bytes.size()) : 0;
+      return std::string(bytes.data(), static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    } catch (const Failure& failure) {
+      return std::to_string(failure.number()) + told;
+    }
+  };
+  RecordFileLook look;
+  const std::string reading = outcome([&] { return OpenExistingForReading(name, At(), watch); });
+  const std::string records =
+      outcome([&] { return OpenOrCreateForRecords(name, At(), nullptr, watch); });
+  // The dry open ends where it has found the file: that it did is all it says.
+  std::string dry = outcome([&] {
+    OpenOrCreateForRecords(name, At(), &look, watch);
+    return UniqueFd();
+  });
+  if (dry.empty()) dry = "found";
+  const bool agree = records == reading && dry == (reading.starts_with("53") ? reading : "found");
+  return agree ? reading : "reading " + reading + ", records " + records + ", dry " + dry;
+}
+
+void Own(const std::string& path, uid_t owner) {
+  ASSERT_EQ(::lchown(path.c_str(), owner, static_cast<gid_t>(-1)), 0) << path;
+}
+
+TEST(PlantedLinks, AreFollowedOnlyWhereNobodyElseCouldHavePlantedThem) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link of another user's";
+  constexpr uid_t kRoot = 0, kNobody = test_support::kNobody;
+  struct Case {
+    const char* what;
+    mode_t mode;  // of the directory OPEN, which holds the link L to the file SECRET
+    uid_t owner;  // of OPEN
+    uid_t link_owner;
+    const char* name;
+    std::string expected;
+  };
+  const std::string refused = "53 told OPEN/L 65534/0";
+  const std::vector<Case> cases = {
+      {"sticky, others can write, another's link", 01777, kRoot, kNobody, "OPEN/L", refused},
+      {"the program's own link", 01777, kRoot, kRoot, "OPEN/L", "secret\r\n"},
+      {"the directory owner's link", 01777, kNobody, kNobody, "OPEN/L", "secret\r\n"},
+      {"a directory only its owner can write", 0755, kRoot, kNobody, "OPEN/L", "secret\r\n"},
+      {"a directory its group can write", 01775, kRoot, kNobody, "OPEN/L", "secret\r\n"},
+      {"others can write, not sticky", 0777, kRoot, kNobody, "OPEN/L", refused},
+      {"found apart from case", 01777, kRoot, kNobody, "open/l", refused},
+      {"a link on the way", 01777, kRoot, kNobody, "OPEN/D/SECRET", "53 told OPEN/D 65534/0"},
+      {"a link another leads to", 01777, kRoot, kNobody, "OPEN/K",
+       "53 told OPEN/../OPEN/L 65534/0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test_support::TempDir scratch;
+    const test_support::CurrentDirectory in_scratch{scratch.Path()};
+    scratch.WriteFile("SECRET", "secret\r\n", 0600);
+    scratch.MakeDir("OPEN");
+    ASSERT_EQ(::chown("OPEN", c.owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod("OPEN", c.mode), 0);
+    fs::create_symlink("../SECRET", "OPEN/L");
+    fs::create_directory_symlink("..", "OPEN/D");
+    fs::create_symlink("../OPEN/L", "OPEN/K");
+    Own("OPEN/L", c.link_owner);
+    Own("OPEN/D", c.link_owner);
+    Own("OPEN/K", c.owner);  // followed: it belongs to the directory's owner
+    EXPECT_EQ(OpenedOrRefused(c.name), c.expected);
+  }
+}
+
+// The program's own user may follow its own links, wherever they are; a third user's it may not.
+TEST(PlantedLinks, TheProgramsOwnUserFollowsItsOwnLinks) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link of another user's";
+  const test_support::TempDir scratch;
+  const test_support::CurrentDirectory in_scratch{scratch.Path()};
+  ASSERT_EQ(::chmod(scratch.Path().c_str(), 0755), 0);
+  scratch.WriteFile("FILE", "theirs\r\n", 0644);
+  scratch.MakeDir("OPEN", 01777);
+  ASSERT_EQ(::chmod("OPEN", 01777), 0);
+  fs::create_symlink("../FILE", "OPEN/MINE");
+  fs::create_symlink("../FILE", "OPEN/THIRD");
+  Own("OPEN/MINE", test_support::kNobody);
+  Own("OPEN/THIRD", 12345);
+  EXPECT_EXIT(test_support::ReportAsNobody([] {
+                return OpenedOrRefused("OPEN/MINE") + "|" + OpenedOrRefused("OPEN/THIRD");
+              }),
+              ::testing::ExitedWithCode(0), "^theirs\r\n\\|53 told OPEN/THIRD 12345/0$");
 }
 
 }  // namespace

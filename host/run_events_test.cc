@@ -69,6 +69,15 @@ TEST(RunEvents, ShiftedItemsNameTheLinesAndWhereItems52And55CameFrom) {
   for (const Case& c : cases) EXPECT_EQ(Describe(c.event).line, c.line);
 }
 
+// The log says which rule a wait follows: an overnight wait, and why it is one.
+TEST(RunEvents, AnOvernightWaitSaysSo) {
+  EXPECT_EQ(Describe(events::Waiting{"06:00:00", "HANDOFF.TXT", true}).line,
+            "Waiting until 06:00:00 on the next day to start BOARD (the target has passed today; "
+            "--overnight takes the next day's); hand-off file HANDOFF.TXT");
+  EXPECT_EQ(Describe(events::Waiting{"06:00:00", "HANDOFF.TXT", false}).line,
+            "Waiting until 06:00:00 to start BOARD; hand-off file HANDOFF.TXT");
+}
+
 // The target and item 52 are whatever the files hold, and the interpreter's path whatever SHELL
 // holds: a line end would split a STATUS= datagram or forge a second log line, and an escape
 // sequence would reach whoever reads the log on a terminal.
@@ -106,6 +115,18 @@ TEST(RunEvents, AFailureLineHoldsItsMessageNumberAndAddress) {
   EXPECT_EQ(
       Describe(FailedEvent(failure)).line,
       "Stopped by a failure: Input past end of file, error 62, at address " + failure.location());
+}
+
+// An item that may hold a piece of the sysop's password leaves the program as its length and line.
+TEST(RunEvents, AWithheldItemIsToldByItsLengthAndLineAlone) {
+  const events::Withheld withheld{52, 5, 3};
+  EXPECT_EQ(Describe(events::Waiting{"10:00:05", withheld}).line,
+            "Waiting until 10:00:05 to start BOARD; hand-off file PCBOARD.DAT item 52 (5 "
+            "characters from line 3)");
+  EXPECT_EQ(Describe(events::LinkRefused{events::Withheld{52, 1, 2}, 65534, 0}).line,
+            "Not following the link PCBOARD.DAT item 52 (1 character from line 2): it belongs to "
+            "user 65534 in a directory that others can write, owned by user 0; the file counts "
+            "as missing");
 }
 
 }  // namespace

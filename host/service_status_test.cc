@@ -24,7 +24,7 @@ std::string LongestPath(const test_support::TempDir& directory) {
 }
 
 TEST(NotifySocket, SendsOneStatusDatagramToAPathOrAnAbstractName) {
-  const test_support::TempDir directory;
+  const test_support::TempDir directory{test_support::TempDir::ShortPath{}};
   const std::string abstract = "@tarvelin-unit-" + std::to_string(getpid());
   const std::string longest = LongestPath(directory);
   ASSERT_EQ(longest.size(), 107u);

@@ -43,7 +43,7 @@ TEST(SyslogDatagram, TheFormEveryLogDaemonReads) {
 }
 
 TEST(Syslog, EachLineIsOneDatagramToTheSocketWithThisProcesssNumber) {
-  const test_support::TempDir directory;
+  const test_support::TempDir directory{test_support::TempDir::ShortPath{}};
   test_support::DatagramReceiver receiver(directory.PathOf("log"));
   Syslog log(directory.PathOf("log"));
   log.Write(LogPriority::Info, "Waiting until 06:00:00 to start BOARD");

@@ -70,6 +70,11 @@ class Channels {
   // Every channel opened for reading from now on waits on these signals
   // together with its file.
   void WatchSignals(SignalWatch watch) { watch_ = std::move(watch); }
+  // Every open from now on tells a link it refuses to follow here, with its
+  // channel, before it fails.
+  void WatchRefusedLinks(std::function<void(int channel, const RefusedLink&)> watch) {
+    refused_ = std::move(watch);
+  }
   // From now on the channels are dry.
   void MakeDry(DryFiles dry);
 
@@ -88,8 +93,9 @@ class Channels {
   const LinesRead& LinesOf(int channel, At at = At::current());
 
   // Creates the file empty when it is missing; never truncates or writes. A
-  // device name (NamesDevice) opens nothing at all: the channel has its record
-  // buffer and no file.
+  // device name (NamesDevice), or a path that leads to a character or a block
+  // device, opens nothing at all: the channel has its record buffer and no
+  // file.
   void OpenRecordFile(std::string_view name, int channel, At at = At::current());
 
   // Places the text and CR LF into the record buffer; 50 when a byte would go
@@ -113,7 +119,11 @@ class Channels {
             const RecordFileLook& look = {});
 
   std::map<int, FileChannel> table_;
+  // The refusals of this channel's open, for the watch.
+  RefusedLinkWatch RefusalsOf(int channel) const;
+
   SignalWatch watch_;
+  std::function<void(int, const RefusedLink&)> refused_;
   SilenceWatch silence_;
   std::optional<DryFiles> dry_;
   // A dry run's name and count of steps per channel.

@@ -155,7 +155,9 @@ std::string FailureText(const Failure& failure) {
   return std::to_string(failure.number()) + " " + ReportLine(failure);
 }
 
-void InspectTarget(Findings& findings, std::string_view target, bool byte_order_mark) {
+// `wait_end`: how the run's own wait ended, where a run waited to its end.
+void InspectTarget(Findings& findings, std::string_view target, bool byte_order_mark,
+                   const std::optional<std::string>& wait_end) {
   const std::string item = "TARVELIN.DAT item 1: ";
   try {
     if (byte_order_mark) {
@@ -169,12 +171,9 @@ void InspectTarget(Findings& findings, std::string_view target, bool byte_order_
       findings.Warning(item + "the target " + Quoted(target) +
                        " is not a time written hh:mm:ss with two digits each: " + ReadsAs(target));
     } else if (target.size() > 8) {
-      const int last = LastWaitingSecond(target).value_or(0);
       findings.Warning(item + "the target " + Quoted(target) +
-                       " has text after its eight characters, so the clock never shows it: " +
-                       (last == kSecondsPerDay
-                            ? "the wait ends at midnight, when the date changes"
-                            : "the wait ends a second later, at " + ClockTextAt(last + 1)));
+                       " has text after its eight characters, so the clock never shows it" +
+                       (wait_end ? ": the wait ends " + *wait_end : std::string()));
     }
   } catch (const Failure&) {
     // The time check has met the same failure and reported it.
@@ -362,7 +361,7 @@ using Stuck = std::function<void(const std::string& file)>;
 
 // RunTarvelin on dry parts of the host, from `start`.
 DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& launcher,
-              const Stuck& stuck) {
+              const Stuck& stuck, PassedTarget passed) {
   DryRun run;
   run.started_at = start;
   DryClock clock(real, start);
@@ -406,7 +405,7 @@ DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& l
                },
                kSilenceMillis, [&] { stuck(last_name); }});
   try {
-    RunTarvelin(host);
+    RunTarvelin(host, passed);
   } catch (const Failure& failure) {
     run.failure = failure;
   } catch (const std::bad_alloc&) {
@@ -442,6 +441,17 @@ const Event* Told(const DryRun& run) {
     if (const auto* found = std::get_if<Event>(&event)) return found;
   }
   return nullptr;
+}
+
+// How the run's wait ended, told from the event that ended it: nothing for a run that did not
+// wait to an end the clock gives.
+std::optional<std::string> WaitEnd(const DryRun& run) {
+  if (Told<events::DateChanged>(run)) return "at midnight, when the date changes";
+  if (const auto* passed = Told<events::TargetPassed>(run)) {
+    return "once the clock has passed it, at " + passed->seen;
+  }
+  if (const auto* shown = Told<events::TargetShown>(run)) return "at " + shown->target;
+  return std::nullopt;
 }
 
 // The start of the local day `days` after the one of `instant`.
@@ -489,22 +499,32 @@ std::vector<std::string> ScheduleFacts(const DryRun& read) {
 
 std::string LookText(const RecordFileLook& look) {
   switch (look.kind) {
-    case RecordFileLook::Kind::kExists: return Quoted(look.path) + ", exists";
-    case RecordFileLook::Kind::kWillBeCreated: return Quoted(look.path) + ", will be created empty";
-    case RecordFileLook::Kind::kDevice: return Quoted(look.path) + ", a device";
+    case RecordFileLook::Kind::kExists: return ", exists";
+    case RecordFileLook::Kind::kWillBeCreated: return ", will be created empty";
+    case RecordFileLook::Kind::kDevice: return ", a device";
   }
-  return Quoted(look.path);
+  return "";
 }
 
+// Items 52 and 55 as the run's log may tell them: an item that began on the sysop's name or
+// password line is told by its length and line alone, here as there.
 std::vector<std::string> HandOffFacts(const DryRun& run) {
+  const auto* shifted = Told<events::HostLinesShifted>(run);
   std::vector<std::string> facts;
   if (run.look && run.item52) {
-    facts.push_back("hand-off file: " + LookText(*run.look) + " (PCBOARD.DAT item 52 " +
-                    Quoted(*run.item52) + ")");
+    const events::ItemText item52 =
+        ShowableItem(52, *run.item52, shifted ? shifted->item52_line : 0);
+    facts.push_back("hand-off file: " +
+                    (std::holds_alternative<events::Withheld>(item52)
+                         ? ShownItem(item52) + LookText(*run.look)
+                         : Quoted(run.look->path) + LookText(*run.look) + " (PCBOARD.DAT item 52 " +
+                               Quoted(*run.item52) + ")"));
   }
   if (run.item55_size) {
+    const std::size_t line = shifted ? shifted->item55_line : 0;
     facts.push_back("hand-off text: " + std::to_string(*run.item55_size) + " characters, at most " +
-                    std::to_string(kLongestHandOffText) + " (PCBOARD.DAT item 55)");
+                    std::to_string(kLongestHandOffText) + " (PCBOARD.DAT item 55" +
+                    (OnPrivateLine(line) ? ", from line " + std::to_string(line) : "") + ")");
   }
   return facts;
 }
@@ -575,13 +595,17 @@ std::vector<std::string> InspectCommand(Findings& findings, const DryLauncher& l
   return facts;
 }
 
-// The wait as the run waited it.
-std::string WaitText(const Clock& clock, const DryRun& run) {
+// The wait as the run waited it, its end as the event that ended it tells it.
+std::string WaitText(const DryRun& run) {
   if (Told<events::EscapePressed>(run)) return "waits until Escape is pressed, then starts BOARD";
   const long long seconds = (run.ended_wait_at - run.started_at + kSecond / 2) / kSecond;
   const std::string waits = "waits " + DurationText(seconds, ZeroUnits::kWritten) + ", until ";
   if (Told<events::DateChanged>(run)) return waits + "midnight, then starts BOARD";
-  return waits + "the clock shows " + TimeTextAt(clock, run.ended_wait_at) + ", then starts BOARD";
+  const auto* passed = Told<events::TargetPassed>(run);
+  const auto* shown = Told<events::TargetShown>(run);
+  const auto* waiting = Told<events::Waiting>(run);
+  return waits + "the clock shows " + (passed ? passed->seen : shown ? shown->target : "") +
+         (waiting && waiting->next_day ? " on the next day" : "") + ", then starts BOARD";
 }
 
 std::string Plural(int count, const std::string& noun) {
@@ -589,7 +613,8 @@ std::string Plural(int count, const std::string& noun) {
 }
 
 // The text checks that only the check makes, on the bytes of the files.
-void InspectText(Findings& findings, const DryRun& read) {
+void InspectText(Findings& findings, const DryRun& read,
+                 const std::optional<std::string>& wait_end) {
   const std::optional<std::string> schedule_bytes = StartOf(kScheduleFile);
   const std::optional<std::size_t> item =
       ItemWithLoneLineFeed(schedule_bytes, std::numeric_limits<std::size_t>::max());
@@ -606,7 +631,7 @@ void InspectText(Findings& findings, const DryRun& read) {
   // Lines run together in item 1 explain what they do to the target themselves.
   if ((!item || *item != 1) && read.target) {
     InspectTarget(findings, *read.target,
-                  schedule_bytes && schedule_bytes->starts_with(kByteOrderMark));
+                  schedule_bytes && schedule_bytes->starts_with(kByteOrderMark), wait_end);
   }
   if (read.flag) InspectColourFlag(findings, *read.flag);
   InspectDays(findings, read.days);
@@ -631,7 +656,8 @@ CheckReport Finish(const std::vector<std::string>& facts, const Findings& findin
 
 }  // namespace
 
-CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& stuck) {
+CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& stuck,
+                     PassedTarget passed) {
   const Nanos instant = clock.Now();
   const LocalTime local = clock.Local(instant);
   const std::string today = DateText(local);
@@ -648,7 +674,7 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
     std::_Exit(report.status);
   };
   DryLauncher launcher(environment);
-  const DryRun run = RunDry(clock, instant, environment, launcher, on_stuck);
+  const DryRun run = RunDry(clock, instant, environment, launcher, on_stuck, passed);
 
   // A run now that gives BOARD the night at once reads no further: a run on
   // another day or before the target does, and what it meets is a warning.
@@ -662,7 +688,8 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
   const bool inactive = Told<events::InactiveToday>(run) != nullptr;
   if (!run.failure && (done || inactive)) {
     for (int day = done ? 0 : 1; day <= 7; ++day) {
-      DryRun other = RunDry(clock, DayStart(clock, instant, day), environment, launcher, on_stuck);
+      DryRun other =
+          RunDry(clock, DayStart(clock, instant, day), environment, launcher, on_stuck, passed);
       if (Told<events::DoneForToday>(other)) break;
       const bool other_inactive = Told<events::InactiveToday>(other) != nullptr;
       if (!furthest || items_read(other) > items_read(*furthest)) furthest = other;
@@ -680,13 +707,17 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
   }
   for (const std::string& warning : run.warnings) findings.Warning(warning);
   if (waiting) {
+    // A waiting run starts at the day's first second, so a target it passed unseen there says
+    // nothing of a run that waits; every other warning of it does.
+    const auto* passed = Told<events::TargetPassed>(*waiting);
+    const std::string unseen = passed ? Describe(RunEvent(*passed)).line : std::string();
     for (const std::string& warning : waiting->warnings) {
-      if (!Told<events::TargetPassed>(*waiting)) findings.Warning(warning);
+      if (warning != unseen) findings.Warning(warning);
     }
   }
   const DryRun& read = furthest && items_read(*furthest) >= items_read(run) ? *furthest : run;
   Findings text;
-  InspectText(text, read);
+  InspectText(text, read, WaitEnd(waiting ? *waiting : run));
   std::vector<std::string> facts = ScheduleFacts(read);
   facts.push_back(clock_line);
   std::string run_now = "run now: ";
@@ -697,7 +728,7 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
   } else if (const auto* day = Told<events::InactiveToday>(run)) {
     run_now += "inactive today, " + day->weekday + ", starts BOARD at once";
   } else {
-    run_now += WaitText(clock, run);
+    run_now += WaitText(run);
   }
   facts.push_back(run_now);
   const std::vector<std::string> hand_off = HandOffFacts(waiting ? *waiting : run);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/launch.h"
+#include "host/text.h"
 #include "run/tarvelin.h"
 #include "testing/fakes.h"
 #include "testing/host_config.h"
@@ -19,6 +20,8 @@ namespace tarvelin {
 namespace {
 
 using test_support::HostConfig;
+using test_support::RealBoardConfig;
+using test_support::WithLine;
 
 std::vector<std::string> LinesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -200,10 +203,12 @@ TEST_F(CheckTest, Warnings) {
        "only Escape ends the wait"},
       {"10:30:00 AM\r\nN\r\n", 10,
        "warning: TARVELIN.DAT item 1: the target \"10:30:00 AM\" has text after its eight "
-       "characters, so the clock never shows it: the wait ends a second later, at 10:30:01"},
+       "characters, so the clock never shows it: the wait ends once the clock has passed it, at "
+       "10:30:01"},
       {"23:59:59.\r\nN\r\n", 10,
        "warning: TARVELIN.DAT item 1: the target \"23:59:59.\" has text after its eight "
-       "characters, so the clock never shows it: the wait ends a second later, at 24:00:00"},
+       "characters, so the clock never shows it: the wait ends once the clock has passed it, at "
+       "24:00:00"},
       {"24:00:00!\r\nN\r\n", 10,
        "warning: TARVELIN.DAT item 1: the target \"24:00:00!\" has text after its eight "
        "characters, so the clock never shows it: the wait ends at midnight, when the date "
@@ -262,7 +267,8 @@ TEST_F(CheckTest, ALoneLineFeedIsNamedBesideWhatTheItemItJoinsReadsAs) {
        "10:30:00 AM\r\nY\nN\r\n",
        {"warning: TARVELIN.DAT item 2" + lone_lf + ", \"YN\"",
         "warning: TARVELIN.DAT item 1: the target \"10:30:00 AM\" has text after its eight "
-        "characters, so the clock never shows it: the wait ends a second later, at 10:30:01",
+        "characters, so the clock never shows it: the wait ends once the clock has passed it, at "
+        "10:30:01",
         "warning: TARVELIN.DAT item 2: the colour flag \"YN\" is not exactly Y or y: the screen "
         "is light grey on black"},
        kCheckWarnings},
@@ -308,7 +314,7 @@ TEST_F(CheckTest, AGoodPairOfFilesIsReportedFactByFact) {
       "hand-off file: \"WORK/HANDOFF.TXT\", exists (PCBOARD.DAT item 52 \"work\\\\handoff.txt\")",
       "hand-off text: 11 characters, at most 124 (PCBOARD.DAT item 55)",
       "interpreter: \"/bin/sh\" (SHELL)",
-      "BOARD: \"" + board_path + "/BOARD\"",
+      "BOARD: " + Quoted(board_path + "/BOARD"),
       "result: 0 failures, 0 warnings",
   };
   EXPECT_EQ(LinesOf(report.text), expected);
@@ -352,6 +358,11 @@ TEST_F(CheckTest, WhatOnlyARunThatWaitsMeetsIsAWarning) {
       {"09:00:00\r\nN\r\n", HostConfig("H.TXT", std::string(126, 'x')),
        "warning: the second hand-off write, PCBOARD.DAT item 55: a run that waits stops here: 50 "
        "FIELD overflow"},
+      // The waiting run passes this target unseen at its first second, which says nothing; what
+      // it read before that still does.
+      {"00:00:00 AM\r\nN\r\n", WithLine(RealBoardConfig(), 5, "A,B"),
+       "warning: PCBOARD.DAT has a comma on line 5: item 52 comes from line 51, item 55 from line "
+       "54"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.schedule + " " + c.warning_start);
@@ -385,6 +396,9 @@ TEST_F(CheckTest, TheHandOffFileIsLookedUpNotOpened) {
        "hand-off file: \"LOGS\\\\prn.log\", a device (PCBOARD.DAT item 52 \"LOGS\\\\prn.log\")"},
       {"PORT1F",
        "hand-off file: \"PORT1F\", will be created empty (PCBOARD.DAT item 52 \"PORT1F\")"},
+      {"/dev/null", "hand-off file: \"/dev/null\", a device (PCBOARD.DAT item 52 \"/dev/null\")"},
+      {"\\DEV\\NULL",
+       "hand-off file: \"/dev/null\", a device (PCBOARD.DAT item 52 \"\\\\DEV\\\\NULL\")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item52);
@@ -408,7 +422,7 @@ TEST_F(CheckTest, TheCommand) {
     std::vector<std::string> lines;
     int status;
   };
-  const std::string found = "BOARD: \"" + board_path + "/BOARD\"";
+  const std::string found = "BOARD: " + Quoted(board_path + "/BOARD");
   const std::vector<Case> cases = {
       {{"PATH=" + board_path}, {"interpreter: \"/bin/sh\" (SHELL is not set)", found}, 0},
       {{"SHELL=/bin/sh", "PATH=plain:text:" + board_path}, {found}, 0},
@@ -501,6 +515,25 @@ TEST_F(CheckTest, TheWaitFollowsADaylightSavingChange) {
       << report.text;
 }
 
+// A target in the skipped hour with text after it: the run's wait ends where the clock first
+// shows a time past it, after the skip, and both lines that tell that end say the same.
+TEST_F(CheckTest, TheWaitsEndIsToldOnceWhereTheClockSkipsTheTarget) {
+  directory.WriteFile("TARVELIN.DAT", "02:30:00 AM\r\nN\r\n");
+  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  clock.Set(2026, 12, 21, 2, 0, 0);
+  clock.step_at = clock.now;
+  const std::vector<std::string> lines = LinesOf(Check(1, 0, 0).text);
+  EXPECT_TRUE(HasLine(lines,
+                      "run now: waits 1 h 0 min 0 s, until the clock shows 03:00:00, then "
+                      "starts BOARD"))
+      << testing::PrintToString(lines);
+  EXPECT_TRUE(HasLine(lines,
+                      "warning: TARVELIN.DAT item 1: the target \"02:30:00 AM\" has text after "
+                      "its eight characters, so the clock never shows it: the wait ends once the "
+                      "clock has passed it, at 03:00:00"))
+      << testing::PrintToString(lines);
+}
+
 // A file that is not a schedule at all, or an item of a file without CR, keeps the report short.
 TEST_F(CheckTest, LongItemsAndManyWrongDaysAreCut) {
   std::string schedule = "11:00:00\r\nN\r\n";
@@ -537,6 +570,45 @@ TEST_F(CheckTest, FileTextsAreQuotedAndTheHostFileKeepsItsSecrets) {
   }
   EXPECT_EQ(report.text.find("SECRET"), std::string::npos);
   EXPECT_EQ(report.text.find("text of item 55"), std::string::npos);
+}
+
+// Where enough commas in the sysop's name or password make items 52 and 55 pieces of it, the
+// report tells them by length and line as the run's log does, and makes nothing.
+TEST_F(CheckTest, ItemsFromTheSysopsLinesAreToldByTheirLengthAndLineAlone) {
+  directory.WriteFile("TARVELIN.DAT", "10:30:00\r\nN\r\n");
+  std::string pieces;
+  for (int i = 1; i < 50; ++i) pieces += "Pw" + std::to_string(i) + ",";
+  pieces += "PASSW";
+  struct Case {
+    const char* name;
+    int line;
+    std::string text;
+    std::string hand_off_file;
+    std::string hand_off_text;  // the line's end
+  };
+  const std::vector<Case> cases = {
+      {"item 52 from the password", 3, pieces,
+       "hand-off file: PCBOARD.DAT item 52 (5 characters from line 3), will be created empty",
+       "(PCBOARD.DAT item 55)"},
+      {"items 52 and 55 from the password", 3, pieces + ",Pw51,Pw52,Pw053",
+       "hand-off file: PCBOARD.DAT item 52 (5 characters from line 3), will be created empty",
+       "hand-off text: 5 characters, at most 124 (PCBOARD.DAT item 55, from line 3)"},
+      {"item 52 from the sysop's name", 2, "Pw0," + pieces,
+       "hand-off file: PCBOARD.DAT item 52 (5 characters from line 2), will be created empty",
+       "(PCBOARD.DAT item 55)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    directory.WriteFile("PCBOARD.DAT", WithLine(RealBoardConfig(), c.line, c.text));
+    const std::vector<std::string> before = Names(directory.Path());
+    const CheckReport report = Check(10, 0, 0);
+    const std::vector<std::string> lines = LinesOf(report.text);
+    EXPECT_EQ(LineStarting(lines, "hand-off file: "), c.hand_off_file) << report.text;
+    EXPECT_TRUE(LineStarting(lines, "hand-off text: ").ends_with(c.hand_off_text)) << report.text;
+    EXPECT_EQ(report.text.find("Pw"), std::string::npos) << report.text;
+    EXPECT_EQ(report.text.find("PASSW"), std::string::npos) << report.text;
+    EXPECT_EQ(Names(directory.Path()), before);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // What a run tells the system log and the service manager, told through fakes of both.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "run/tarvelin.h"
+#include "testing/as_nobody.h"
 #include "testing/events_told.h"
 #include "testing/fakes.h"
 #include "testing/host_config.h"
@@ -364,6 +367,56 @@ TEST_F(RunRecord, ABoardsFileWithCommasOrQuotesInItsSingleSettingsGetsOneWarning
   }
 }
 
+// Anyone may plant a link in a directory that others can write, to a file of root's: a run as
+// root follows none of another user's there. Each file counts as missing, and the log says why
+// first. Making another user's link takes root; skipped without it.
+TEST_F(RunRecord, ALinkPlantedWhereOthersCanWriteIsToldAndTheFileCountsAsMissing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link of another user's";
+  const test_support::TempDir elsewhere;
+  elsewhere.WriteFile("TARVELIN.DAT", "10:00:05\r\nN\r\nRootOnly\r\n", 0600);
+  elsewhere.WriteFile("PCBOARD.DAT", HostConfig("HANDOFF.TXT", "RootOnly"), 0600);
+  elsewhere.WriteFile("HANDOFF.TXT", "RootOnly\r\n", 0600);
+  ASSERT_EQ(::chmod(directory.Path().c_str(), 01777), 0);
+  for (const char* file : {"TARVELIN.DAT", "PCBOARD.DAT", "HANDOFF.TXT"}) {
+    SCOPED_TRACE(file);
+    Restart();
+    // The last case's link goes first: a write would go through it.
+    for (const char* name : {"TARVELIN.DAT", "PCBOARD.DAT", "HANDOFF.TXT"}) {
+      std::filesystem::remove(directory.PathOf(name));
+    }
+    directory.WriteFile("TARVELIN.DAT", "10:00:05\r\nN\r\n");
+    directory.WriteFile("PCBOARD.DAT", HostConfig());
+    std::filesystem::remove(directory.PathOf(file));
+    std::filesystem::create_symlink(elsewhere.PathOf(file), directory.PathOf(file));
+    ASSERT_EQ(::lchown(directory.PathOf(file).c_str(), test_support::kNobody, -1), 0);
+    Run();
+    const std::vector<std::string> lines = Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2],
+              "warning: Not following the link " + std::string(file) +
+                  ": it belongs to user 65534 in a directory that others can write, owned by "
+                  "user 0; the file counts as missing");
+    EXPECT_TRUE(lines.back().starts_with("err: Stopped by a failure: File not found, error 53"))
+        << lines.back();
+    for (const std::string& line : lines) EXPECT_EQ(line.find("RootOnly"), std::string::npos);
+    EXPECT_FALSE(BoardRan());
+  }
+  // A hand-off file named by a piece of the password is not named in the refusal either.
+  Restart();
+  std::string pieces;
+  for (int i = 1; i < 50; ++i) pieces += "Pw" + std::to_string(i) + ",";
+  directory.WriteFile("PCBOARD.DAT", WithLine(RealBoardConfig(), 3, pieces + "PASSW"));
+  std::filesystem::create_symlink(elsewhere.PathOf("HANDOFF.TXT"), directory.PathOf("PASSW"));
+  ASSERT_EQ(::lchown(directory.PathOf("PASSW").c_str(), test_support::kNobody, -1), 0);
+  Run();
+  const std::vector<std::string> lines = Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2],
+            "warning: Not following the link PCBOARD.DAT item 52 (5 characters from line 3): it "
+            "belongs to user 65534 in a directory that others can write, owned by user 0; the "
+            "file counts as missing");
+}
+
 // A schedule saved with LF line ends runs its lines together: the warning comes once, for the
 // item that took the first lone LF, as soon as that item is read and before whatever its loss
 // makes fail; items the run never reads tell nothing.
@@ -411,6 +464,59 @@ TEST_F(RunRecord, AScheduleWithALoneLineFeedGetsOneWarningForTheItemThatTookIt) 
     EXPECT_EQ(std::count_if(all.begin(), all.end(),
                             [](const std::string& line) { return line.find(" LF ") != line.npos; }),
               c.lines.front().starts_with("warning") ? 1 : 0);
+  }
+}
+
+// Enough commas in the sysop's name or password make item 52 a piece of it. The log then tells
+// item 52 by its length and line alone, and the status never names it; the hand-off file of that
+// name is still made, as the item rules say. Item 52 from other lines is told as it is.
+TEST_F(RunRecord, AnItem52FromTheSysopsLinesIsToldByItsLengthAndLineAlone) {
+  // `count` pieces "Pw1", "Pw2", ... and "PASSW" last.
+  const auto pieces = [](int count) {
+    std::string text;
+    for (int i = 1; i < count; ++i) text += "Pw" + std::to_string(i) + ",";
+    return text + "PASSW";
+  };
+  const std::string board = RealBoardConfig();
+  std::size_t start = 0;
+  for (int line = 1; line < 51; ++line) start = board.find("\r\n", start) + 2;
+  const std::string line51 = board.substr(start, board.find("\r\n", start) - start);
+  struct Case {
+    const char* name;
+    int line;
+    std::string text;
+    std::string hand_off;  // as the log line names it
+    const char* made;
+  };
+  const std::vector<Case> cases = {
+      {"item 52 from the password", 3, pieces(50), "PCBOARD.DAT item 52 (5 characters from line 3)",
+       "PASSW"},
+      {"items 52 and 55 from the password", 3, pieces(50) + ",Pw51,Pw52,Pw53",
+       "PCBOARD.DAT item 52 (5 characters from line 3)", "PASSW"},
+      {"item 52 from the sysop's name", 2, pieces(51),
+       "PCBOARD.DAT item 52 (5 characters from line 2)", "PASSW"},
+      // One comma: item 52 is what line 51 holds.
+      {"item 52 from another line", 3, "Pw1,Pw2", line51, line51.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    std::filesystem::remove(directory.PathOf(c.made));
+    directory.WriteFile("PCBOARD.DAT", WithLine(RealBoardConfig(), c.line, c.text));
+    Run();
+    const std::vector<std::string> lines = Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "info: Waiting until 10:00:05 to start BOARD; hand-off file " + c.hand_off),
+              lines.end())
+        << testing::PrintToString(lines);
+    std::vector<std::string> told = m->status.sent;
+    told.insert(told.end(), lines.begin(), lines.end());
+    for (const std::string& text : told) {
+      EXPECT_EQ(text.find("Pw"), std::string::npos) << text;
+      EXPECT_EQ(text.find("PASSW"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(directory.Exists(c.made));
+    EXPECT_TRUE(BoardRan());
   }
 }
 

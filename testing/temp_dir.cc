@@ -51,15 +51,21 @@ void WriteAll(int fd, std::string_view bytes, const std::string& path) {
   }
 }
 
+// A fresh directory under `parent`, named after `prefix`.
+std::string MadeUnder(std::string_view parent, std::string_view prefix) {
+  std::string pattern = Join(parent, std::string(prefix) + "-XXXXXX");
+  if (mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp", pattern);
+  return pattern;
+}
+
 }  // namespace
 
 TempDir::TempDir(std::string_view prefix) {
   const char* base = std::getenv("TMPDIR");
-  const char* parent = base != nullptr && *base != '\0' ? base : "/tmp";
-  std::string pattern = Join(parent, std::string(prefix) + "-XXXXXX");
-  if (mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp", pattern);
-  path_ = pattern;
+  path_ = MadeUnder(base != nullptr && *base != '\0' ? base : "/tmp", prefix);
 }
+
+TempDir::TempDir(ShortPath, std::string_view prefix) : path_(MadeUnder("/tmp", prefix)) {}
 
 TempDir::~TempDir() { RemoveTree(path_); }
 

@@ -20,6 +20,11 @@ class TempDir {
  public:
   // Made under $TMPDIR (or /tmp), named after `prefix`.
   explicit TempDir(std::string_view prefix = "tarvelin");
+  // Made under /tmp, whatever TMPDIR says, for a path that must stay short however long TMPDIR
+  // is: a socket's, which must fit the 108 bytes of sun_path, or a text that the program cuts
+  // where it shows it.
+  struct ShortPath {};
+  explicit TempDir(ShortPath, std::string_view prefix = "tarvelin");
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

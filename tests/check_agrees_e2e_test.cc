@@ -33,6 +33,8 @@
 #include <vector>
 
 #include "host/descriptors.h"
+#include "testing/as_nobody.h"
+#include "testing/device_nodes.h"
 #include "tests/e2e_support.h"
 #include "tests/harness.h"
 
@@ -72,19 +74,35 @@ enum class Board {
 // What the board's directory holds beside the two files, or the file systems the program sees.
 enum class Around {
   kNothing,
-  kScheduleAHeldFifo,     // TARVELIN.DAT a FIFO whose writer never writes
-  kHostFileAHeldFifo,     // the same as PCBOARD.DAT
-  kScheduleADirectory,    // TARVELIN.DAT a directory
-  kScheduleDevNull,       // TARVELIN.DAT a link to /dev/null
-  kHostFileADirectory,    // PCBOARD.DAT a directory
-  kFullFileSystem,        // directory FULL a file system without a free inode
-  kReadOnlyFileSystem,    // directory RO a read-only file system
-  kReadOnlyWithHandOff,   // the same, holding RO/HANDOFF.TXT
-  kHandOffADirectory,     // HANDOFF.TXT a directory
-  kHandOffADanglingLink,  // HANDOFF.TXT a link to a file in a missing directory
-  kHandOffAFifo,          // HANDOFF.TXT a FIFO that nobody reads
-  kHandOffInLowerCase,    // handoff.txt there, empty
+  kScheduleAHeldFifo,        // TARVELIN.DAT a FIFO whose writer never writes
+  kHostFileAHeldFifo,        // the same as PCBOARD.DAT
+  kScheduleADirectory,       // TARVELIN.DAT a directory
+  kScheduleDevNull,          // TARVELIN.DAT a link to /dev/null
+  kHostFileADirectory,       // PCBOARD.DAT a directory
+  kFullFileSystem,           // directory FULL a file system without a free inode
+  kReadOnlyFileSystem,       // directory RO a read-only file system
+  kReadOnlyWithHandOff,      // the same, holding RO/HANDOFF.TXT
+  kHandOffADirectory,        // HANDOFF.TXT a directory
+  kHandOffADanglingLink,     // HANDOFF.TXT a link to a file in a missing directory
+  kHandOffAFifo,             // HANDOFF.TXT a FIFO that nobody reads
+  kHandOffInLowerCase,       // handoff.txt there, empty
+  kHandOffALinkToATerminal,  // HANDOFF.TXT a link to a pseudo-terminal nobody has opened
+  kHandOffABlockDevice,      // HANDOFF.TXT a block device node (made as root only)
+  // The board's directory one that others can write (1777), and in it the file a link of another
+  // user's to a root-only file of that name: a run as root follows none.
+  kSchedulePlantedLink,
+  kHostFilePlantedLink,
+  kHandOffPlantedLink,
 };
+
+// What the root-only files behind the planted links hold, which neither the check nor the run
+// may show: good files for a run that waits.
+constexpr std::string_view kRootOnly = "RootOnly";
+
+bool PlantsALink(Around around) {
+  return around == Around::kSchedulePlantedLink || around == Around::kHostFilePlantedLink ||
+         around == Around::kHandOffPlantedLink;
+}
 
 struct Row {
   const char* name;                     // the test's name: letters, digits and _
@@ -101,11 +119,15 @@ struct Row {
   Around around = Around::kNothing;
   // Without a failure: whether BOARD runs. It does wherever the check's status is 0.
   bool board_starts = true;
+  // The check names the hand-off file a device: the run opens and makes nothing for it.
+  bool device = false;
   // On a done or an inactive day, the check's warning of what a waiting run meets: the instant
   // (UTC) at which a run waits and meets it.
   const char* waiting_run = nullptr;
   // Where the check says more than the run shows: its warnings, and why the run differs.
   const char* differs = nullptr;
+  // A text of the files that the check's report must not show.
+  const char* unshown = nullptr;
 };
 
 void PrintTo(const Row& s, std::ostream* os) { *os << s.name; }
@@ -269,6 +291,15 @@ class Machine {
         break;
       case Around::kHostFileADirectory: board_.MakeDir("PCBOARD.DAT"); break;
       case Around::kHandOffInLowerCase: board_.WriteFile("handoff.txt", ""); break;
+      case Around::kHandOffALinkToATerminal:
+        terminal_.emplace();
+        ASSERT_EQ(::symlink(terminal_->Path().c_str(), board_.PathOf("HANDOFF.TXT").c_str()), 0);
+        break;
+      case Around::kHandOffABlockDevice:
+        if (!test_support::MakeDeviceNode(board_.PathOf("HANDOFF.TXT"), S_IFBLK, 7, 0)) {
+          GTEST_SKIP() << "only root may make a device node";
+        }
+        break;
       case Around::kHandOffAFifo:
         ASSERT_EQ(::mkfifo(board_.PathOf("HANDOFF.TXT").c_str(), 0644), 0);
         break;
@@ -279,8 +310,25 @@ class Machine {
       case Around::kHandOffADanglingLink:
         ASSERT_EQ(::symlink("gone/HANDOFF.TXT", board_.PathOf("HANDOFF.TXT").c_str()), 0);
         break;
+      case Around::kSchedulePlantedLink:
+        PlantLink("TARVELIN.DAT", "10:30:00\r\nN\r\n" + std::string(kRootOnly) + "\r\n");
+        break;
+      case Around::kHostFilePlantedLink:
+        PlantLink("PCBOARD.DAT", test_support::HostConfig("HANDOFF.TXT", std::string(kRootOnly)));
+        break;
+      case Around::kHandOffPlantedLink:
+        PlantLink("HANDOFF.TXT", std::string(kRootOnly) + "\r\n");
+        break;
       case Around::kNothing: break;
     }
+  }
+
+  void PlantLink(const std::string& name, const std::string& bytes) {
+    tools_.WriteFile(name, bytes, 0600);
+    ASSERT_EQ(::chmod(board_.Path().c_str(), 01777), 0);
+    const std::string link = board_.PathOf(name);
+    ASSERT_EQ(::symlink(tools_.PathOf(name).c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), test_support::kNobody, static_cast<gid_t>(-1)), 0);
   }
 
   // The check, or the run, with its clock from this instant.
@@ -357,6 +405,7 @@ class Machine {
   const Row& s_;
   TempDir board_, tools_;
   std::optional<UniqueFd> writer_;
+  std::optional<test_support::UnopenedTerminal> terminal_;
 };
 
 // The hand-off file as the check names it: a host path that it says will be created empty, or
@@ -382,11 +431,23 @@ std::optional<HandOffTold> HandOffOf(const std::vector<std::string>& lines) {
   return told;
 }
 
+// The path of a device the check names as the hand-off file; nothing for any other.
+std::optional<std::string> DeviceOf(const std::vector<std::string>& lines) {
+  constexpr std::string_view kStart = "hand-off file: \"";
+  const std::string line = LineStarting(lines, kStart);
+  const std::size_t end = line.find("\", a device", kStart.size());
+  if (end == std::string::npos) return std::nullopt;
+  return line.substr(kStart.size(), end - kStart.size());
+}
+
 class CheckAgrees : public testing::TestWithParam<Row> {
  protected:
   void SetUp() override {
     const Row& s = GetParam();
     if (s.differs) RecordProperty("differs", s.differs);
+    if (PlantsALink(s.around) && ::geteuid() != 0) {
+      GTEST_SKIP() << "only root can make a link of another user's";
+    }
     if (NeedsMount(s.around)) {
       const std::optional<std::vector<std::string>> unshare = MountNamespace();
       if (!unshare) GTEST_SKIP() << "no mount namespace here";
@@ -404,6 +465,10 @@ class CheckAgrees : public testing::TestWithParam<Row> {
     EXPECT_EQ(machine_.State(), before) << "the check changed the machine";
     EXPECT_EQ(machine_.BoardRuns(), 0) << "the check started BOARD";
     EXPECT_EQ(checked.Raw(), "") << "the check drew on the terminal";
+    EXPECT_EQ(checked.StdoutBytes().find(kRootOnly), std::string::npos) << checked.StdoutBytes();
+    if (s.unshown) {
+      EXPECT_EQ(checked.StdoutBytes().find(s.unshown), std::string::npos) << checked.StdoutBytes();
+    }
     ExpectTerminalHandedBack(checked);
     return LinesOf(checked.StdoutBytes());
   }
@@ -526,8 +591,27 @@ TEST_P(CheckAgrees, TheRunDoesWhatTheCheckSays) {
     EXPECT_EQ(machine_.BoardRuns(), 0) << "BOARD started after a failure";
     return;
   }
+  // A warning that tells where the wait ends tells the end the run waits to.
+  constexpr std::string_view kEndsAt = "the wait ends once the clock has passed it, at ";
+  for (const std::string& line : lines) {
+    const std::size_t at = line.find(kEndsAt);
+    if (at == std::string::npos || !run_now.starts_with(kWaits)) continue;
+    EXPECT_NE(run_now.find("until the clock shows " + line.substr(at + kEndsAt.size(), 8)),
+              std::string::npos)
+        << line << "\n"
+        << run_now;
+  }
+  // A device the check names is one the run holds no descriptor of, and makes nothing for.
+  const std::optional<std::string> device = DeviceOf(lines);
+  EXPECT_EQ(device.has_value(), s.device) << testing::PrintToString(lines);
+  const std::map<std::string, std::string> board_before = TreeState(machine_.BoardDir().Path());
   if (run_now.starts_with(kWaits)) {
     ASSERT_TRUE(WaitForWaitScreen(run)) << run.ScreenText();
+    if (device) {
+      const std::string path =
+          device->starts_with('/') ? *device : machine_.BoardDir().PathOf(*device);
+      EXPECT_FALSE(HoldsOpen(run, path)) << testing::PrintToString(OpenFilesOf(run.Pid()));
+    }
     ExpectTheWaitTold(run, run_now.substr(kWaits.size()));
   } else {
     EXPECT_EQ(run.WaitExit(), 0);
@@ -538,6 +622,9 @@ TEST_P(CheckAgrees, TheRunDoesWhatTheCheckSays) {
   // No failure: the run reached BOARD; with status 0 BOARD started.
   EXPECT_EQ(run.StdoutBytes().find(kInModule), std::string::npos) << run.StdoutBytes();
   EXPECT_EQ(machine_.BoardRuns(), s.board_starts || s.status == 0 ? 1 : 0);
+  if (device) {
+    EXPECT_EQ(TreeState(machine_.BoardDir().Path()), board_before) << "the run made a file";
+  }
   // The hand-off file the check names is the one the run made, empty, or found and kept.
   if (hand_off && run_now.starts_with(kWaits)) {
     const std::optional<struct stat> after = machine_.BoardDir().Stat(hand_off->name);
@@ -559,6 +646,13 @@ std::string NameOf(const testing::TestParamInfo<Row>& info) { return info.param.
 
 // Good files: the usual made-up PCBOARD.DAT, and a schedule for each way a day goes.
 const std::string kHost = test_support::HostConfig();
+
+// A password of `count` pieces between commas, "Pw1" and on, the last "PASSW".
+std::string PasswordOfPieces(int count) {
+  std::string text;
+  for (int i = 1; i < count; ++i) text += "Pw" + std::to_string(i) + ",";
+  return text + "PASSW";
+}
 constexpr const char* kWaitDay = "10:30:00\r\nN\r\n";
 constexpr const char* kDoneDay = "09:00:00\r\nN\r\n";
 constexpr const char* kInactiveDay = "11:00:00\r\nN\r\nMonday\r\n";
@@ -600,6 +694,12 @@ INSTANTIATE_TEST_SUITE_P(
             .status = 1,
             .failure = "75 Path/File access error",
             .around = Around::kScheduleADirectory},
+        Row{.name = "ALinkPlantedWhereOthersCanWrite",
+            .schedule = std::nullopt,
+            .host = kHost,
+            .status = 1,
+            .failure = "53 File not found",
+            .around = Around::kSchedulePlantedLink},
         Row{.name = "ALinkToDevNull",
             .schedule = std::nullopt,
             .host = kHost,
@@ -690,6 +790,12 @@ INSTANTIATE_TEST_SUITE_P(
             .host = std::nullopt,
             .status = 1,
             .around = Around::kHostFileAHeldFifo},
+        Row{.name = "ALinkPlantedWhereOthersCanWrite",
+            .schedule = kWaitDay,
+            .host = std::nullopt,
+            .status = 1,
+            .failure = "53 File not found",
+            .around = Around::kHostFilePlantedLink},
         Row{.name = "ADirectory",
             .schedule = kWaitDay,
             .host = std::nullopt,
@@ -760,6 +866,12 @@ INSTANTIATE_TEST_SUITE_P(
             .host = WithLine(kHost, 10, "setting 10\nsetting 10b"),
             .status = 2,
             .differs = "the check warns of the lone line feed, which moves items 52 and 55"},
+        Row{.name = "Item52ALinkPlantedWhereOthersCanWrite",
+            .schedule = kWaitDay,
+            .host = kHost,
+            .status = 1,
+            .failure = "53 File not found",
+            .around = Around::kHandOffPlantedLink},
         Row{.name = "Item52ADanglingLink",
             .schedule = kWaitDay,
             .host = kHost,
@@ -788,10 +900,28 @@ INSTANTIATE_TEST_SUITE_P(
             .host = test_support::HostConfig("C:\\PCB\\HANDOFF.TXT"),
             .status = 1,
             .failure = "68 Device unavailable"},
+        Row{.name = "Item52ADeviceByItsPath",
+            .schedule = kWaitDay,
+            .host = test_support::HostConfig("/dev/null"),
+            .status = 0,
+            .device = true},
+        Row{.name = "Item52ALinkToATerminal",
+            .schedule = kWaitDay,
+            .host = kHost,
+            .status = 0,
+            .around = Around::kHandOffALinkToATerminal,
+            .device = true},
+        Row{.name = "Item52ABlockDevice",
+            .schedule = kWaitDay,
+            .host = kHost,
+            .status = 0,
+            .around = Around::kHandOffABlockDevice,
+            .device = true},
         Row{.name = "Item52ThePrinter",
             .schedule = kWaitDay,
             .host = test_support::HostConfig("PRN"),
-            .status = 0},
+            .status = 0,
+            .device = true},
         Row{.name = "Item55Of124Characters",
             .schedule = kWaitDay,
             .host = test_support::HostConfig("HANDOFF.TXT", std::string(124, 'x')),
@@ -834,7 +964,11 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     RealBoard, CheckAgrees,
     testing::Values(
-        Row{.name = "TheModemsPort", .schedule = kWaitDay, .host = RealBoardConfig(), .status = 0},
+        Row{.name = "TheModemsPort",
+            .schedule = kWaitDay,
+            .host = RealBoardConfig(),
+            .status = 0,
+            .device = true},
         Row{.name = "OneCommaInThePassword",
             .schedule = kWaitDay,
             .host = WithLine(RealBoardConfig(), 3, "SEC,RET"),
@@ -845,11 +979,25 @@ INSTANTIATE_TEST_SUITE_P(
             .host = WithLine(RealBoardConfig("COM1:", "ATM0H0", BoardVersion::k14_0), 3, "SEC,RET"),
             .status = 2,
             .differs = "the check warns that item 52 is line 51; the run makes a file 30"},
+        Row{.name = "Item52APieceOfThePassword",
+            .schedule = kWaitDay,
+            .host = WithLine(RealBoardConfig(), 3, PasswordOfPieces(50)),
+            .status = 2,
+            .differs = "the check warns that item 52 is line 3 and tells it by its length; the "
+                       "run makes a file PASSW",
+            .unshown = "PASSW"},
         Row{.name = "TwoCommasInThePassword",
             .schedule = kWaitDay,
             .host = WithLine(RealBoardConfig(), 3, "S,E,C"),
             .status = 1,
             .failure = "68 Device unavailable"},
+        // Done for today: the run that waits, at the day's first second, passes this target
+        // unseen, and still meets the comma.
+        Row{.name = "DoneAndACommaOnLine5",
+            .schedule = "00:00:00 AM\r\nN\r\n",
+            .host = WithLine(RealBoardConfig(), 5, "A,B"),
+            .status = 2,
+            .differs = "the check warns of the comma that moves items 52 and 55; this run is done"},
         Row{.name = "TheSysopsNameQuoted",
             .schedule = kWaitDay,
             .host = WithLine(RealBoardConfig(), 2, "\"SYSOP"),
@@ -1018,6 +1166,15 @@ INSTANTIATE_TEST_SUITE_P(
             .status = 0,
             .start = "2026-10-24 23:30:00",
             .tz = "Europe/Berlin"},
+        // 01:00 CET on 28 March 2027, text after a target in the gap: the wait ends at 03:00:00,
+        // and the warning says so too.
+        Row{.name = "TextAfterATargetInTheGap",
+            .schedule = "02:30:00 AM\r\nN\r\n",
+            .host = kHost,
+            .status = 2,
+            .start = "2027-03-28 00:00:00",
+            .tz = "Europe/Berlin",
+            .differs = "the check warns of the text after the target"},
         // 02:59 CEST, in the first pass: the target comes within a minute, not an hour later.
         Row{.name = "ATargetInTheFirstPass",
             .schedule = "02:59:30\r\nN\r\n",

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/text.h"
 #include "tests/e2e_support.h"
 #include "tests/harness.h"
 
@@ -22,6 +23,10 @@ bool Matches(std::string_view line, std::string_view expected) {
   return line.size() >= before.size() + after.size() && line.starts_with(before) &&
          line.ends_with(after);
 }
+
+// The line naming the session's own BOARD, in full or cut as the report cuts any long text:
+// its path lies under TMPDIR, which may be of any length.
+constexpr std::string_view kSessionsBoard = "BOARD: the session's own";
 
 class CheckE2e : public BoardMachineTest {
  protected:
@@ -51,7 +56,8 @@ class CheckE2e : public BoardMachineTest {
     EXPECT_EQ(session.WaitExit(), c.status);
     const std::string report = session.StdoutBytes();
     const std::vector<std::string> lines = LinesOf(report);
-    for (const std::string& expected : c.lines) {
+    for (std::string expected : c.lines) {
+      if (expected == kSessionsBoard) expected = "BOARD: " + Quoted(session.BinDir() + "/BOARD");
       bool found = false;
       for (const std::string& line : lines) found = found || Matches(line, expected);
       EXPECT_TRUE(found) << "no line " << expected << " in\n" << report;
@@ -108,7 +114,7 @@ TEST_F(CheckE2e, ReportsWhatARunNowWouldDoAndWhatIsWrong) {
         "hand-off file: \"HANDOFF.TXT\", will be created empty (PCBOARD.DAT item 52 "
         "\"HANDOFF.TXT\")",
         "hand-off text: 8 characters, at most 124 (PCBOARD.DAT item 55)",
-        "interpreter: \"/bin/sh\" (SHELL)", "BOARD: \".../bin/BOARD\"",
+        "interpreter: \"/bin/sh\" (SHELL)", std::string(kSessionsBoard),
         "result: 0 failures, 0 warnings"},
        0},
       {"done for today",
@@ -157,7 +163,7 @@ TEST_F(CheckE2e, ReportsWhatARunNowWouldDoAndWhatIsWrong) {
        kUsualHost,
        "10:00:00",
        {"warning: TARVELIN.DAT item 1: the target \"10:30:00 AM\" has text after its eight "
-        "characters, so the clock never shows it: the wait ends a second later, at 10:30:01"},
+        "characters, so the clock never shows it: the wait ends once the clock has passed it, at 10:30:01"},
        2},
       {"a weekday mistyped",
        "11:00:00\r\nN\r\nSaturdya\r\n",
@@ -261,14 +267,16 @@ TEST_F(CheckE2e, ABoardsFileWithMovedItemsIsNamedByLineNumbers) {
     int status;            // of a board's file: item 52 moves to a setting that fails, or does not
     int other_status = 0;  // of a file that is no board's
   };
+  // The report names BOARD by a path under a directory mkdtemp named with six random letters and
+  // digits, which hold any two of them now and then: each piece of the password has a '#'.
   const std::vector<Case> cases = {
       // Item 52 is the carrier wait, 30: a file of that name is made.
-      {"one comma in the password", 3, "Sw0,Zq9",
+      {"one comma in the password", 3, "Sw#0,Zq#9",
        "warning: PCBOARD.DAT has a comma on line 3: item 52 comes from line 51, item 55 from "
        "line 54",
        2},
       // Item 52 is a path on drive C:.
-      {"two commas in the password", 3, "Sw0,Kx,Zq9",
+      {"two commas in the password", 3, "Sw#0,K#x,Zq#9",
        "warning: PCBOARD.DAT has a comma on line 3: item 52 comes from line 50, item 55 from "
        "line 53",
        1},
@@ -299,7 +307,7 @@ TEST_F(CheckE2e, ABoardsFileWithMovedItemsIsNamedByLineNumbers) {
       for (const std::string& line : LinesOf(report)) {
         if (line.starts_with("warning: PCBOARD.DAT has")) warnings.push_back(line);
       }
-      for (const char* secret : {"Sw0", "Kx", "Zq9", "JANE", "OPERATOR"}) {
+      for (const char* secret : {"Sw#0", "K#x", "Zq#9", "JANE", "OPERATOR"}) {
         EXPECT_EQ(report.find(secret), std::string::npos) << secret << " in\n" << report;
       }
       EXPECT_EQ(machine.dir().List(), before);

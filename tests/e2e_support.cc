@@ -164,16 +164,27 @@ std::vector<std::string> LinesOf(const std::string& text) {
   return lines;
 }
 
-bool SleepsReading(const Session& session, const std::string& path) {
-  if (ProcessStateOf(session.Pid()) != 'S') return false;
+std::vector<std::string> OpenFilesOf(pid_t pid) {
+  std::vector<std::string> targets;
   std::error_code error;
-  const std::filesystem::path file = std::filesystem::canonical(path, error);
-  if (error) return false;
-  const std::filesystem::path fds = "/proc/" + std::to_string(session.Pid()) + "/fd";
+  const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
   for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
-    if (std::filesystem::read_symlink(entry.path(), error) == file) return true;
+    targets.push_back(std::filesystem::read_symlink(entry.path(), error).string());
   }
-  return false;
+  EXPECT_FALSE(error) << error.message();
+  return targets;
+}
+
+bool HoldsOpen(const Session& session, const std::string& path) {
+  std::error_code error;
+  const std::string file = std::filesystem::canonical(path, error).string();
+  if (error) return false;
+  const std::vector<std::string> open = OpenFilesOf(session.Pid());
+  return std::find(open.begin(), open.end(), file) != open.end();
+}
+
+bool SleepsReading(const Session& session, const std::string& path) {
+  return ProcessStateOf(session.Pid()) == 'S' && HoldsOpen(session, path);
 }
 
 bool MatchesRegex(const std::string& text, const std::string& pattern) {

@@ -56,6 +56,10 @@ bool WaitForTicks(Session& session, int ticks = 1);
 // taken them and gone on waiting. False when it ends first.
 bool WaitUntilTypedIsTaken(Session& session);
 
+// The targets of the descriptors the process holds open, as /proc names them.
+std::vector<std::string> OpenFilesOf(pid_t pid);
+// Whether the program holds the file at `path` (links followed) open now.
+bool HoldsOpen(const Session& session, const std::string& path);
 // True once the program has the file at `path` open and sleeps: it waits in a read of it.
 bool SleepsReading(const Session& session, const std::string& path);
 

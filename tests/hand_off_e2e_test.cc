@@ -28,6 +28,7 @@
 #include <system_error>
 #include <vector>
 
+#include "testing/device_nodes.h"
 #include "tests/board_file_kinds.h"
 #include "tests/e2e_support.h"
 #include "tests/harness.h"
@@ -263,17 +264,6 @@ struct PortCase {
 
 void PrintTo(const PortCase& c, std::ostream* os) { *os << c.port; }
 
-// The targets of the descriptors the process holds open.
-std::vector<std::string> OpenFilesOf(pid_t pid) {
-  std::vector<std::string> targets;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-    targets.push_back(fs::read_symlink(entry.path(), error).string());
-  }
-  EXPECT_FALSE(error) << error.message();
-  return targets;
-}
-
 // Nothing under /dev but the terminal, the null device and libfaketime's shared memory, and in
 // the board's directory only the two files read and the hand-off file, if there is one.
 void ExpectOnlyTheseOpen(const Session& session, const TempDir& dir, const char* handoff) {
@@ -337,6 +327,57 @@ TEST_F(RealBoard, DriveLetterStopsTheRun) {
   EXPECT_EQ(dir().List(), (std::vector<std::string>{"PCBOARD.DAT", "TARVELIN.DAT"}));
 }
 
+// Some set-ups write the modem's port as its path. A path that leads to a character or a block
+// device, through a link or not, is taken as a device name is: nothing is opened, so the modem's
+// lines stay as they were, and nothing is made. The watch would see an open of the device
+// whatever name it came through; the descriptors show none held during the wait.
+TEST_F(RealBoard, AModemPortByItsPathIsNeverOpened) {
+  const test_support::UnopenedTerminal line;
+  struct Case {
+    const char* what;
+    std::function<bool(const TempDir&)> setup;  // false: cannot be made here
+    std::string port;                           // line 52
+    std::string device;                         // the node whose opens count
+  };
+  const auto node = [](mode_t kind, unsigned major, unsigned minor) {
+    return [=](const TempDir& board) {
+      return test_support::MakeDeviceNode(board.PathOf("ttyS0"), kind, major, minor);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"a terminal by its path", [](const TempDir&) { return true; }, line.Path(), line.Path()},
+      {"a link to it",
+       [&](const TempDir& board) {
+         return ::symlink(line.Path().c_str(), board.PathOf("MODEM").c_str()) == 0;
+       },
+       "modem", line.Path()},
+      {"a character device node", node(S_IFCHR, 1, 3), "ttyS0", "ttyS0"},
+      {"a block device node", node(S_IFBLK, 7, 0), "ttyS0", "ttyS0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const BoardMachine machine;
+    machine.WriteSchedule(kFarTarget);
+    machine.dir().WriteFile("PCBOARD.DAT", RealBoardConfig(c.port));
+    if (!c.setup(machine.dir())) {
+      EXPECT_NE(::geteuid(), 0u) << "root may make it";
+      continue;
+    }
+    const std::string device =
+        c.device.starts_with('/') ? c.device : machine.dir().PathOf(c.device);
+    const test_support::OpenWatch watch(device);
+    const std::vector<std::string> names = machine.dir().List();
+
+    Session session(machine.Run());
+    ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+    EXPECT_FALSE(HoldsOpen(session, device)) << testing::PrintToString(OpenFilesOf(session.Pid()));
+    EXPECT_FALSE(watch.Opened());
+    EndWithEscapeBoardBelowClock(session);
+    EXPECT_FALSE(watch.Opened());
+    EXPECT_EQ(machine.dir().List(), names);
+  }
+}
+
 // The file of each release of PCBoard, laid out as its setup writes it: the program waits on it,
 // Escape starts BOARD, and the file comes through byte for byte.
 TEST_F(RealBoard, EachVersionsFileIsReadAndLeftAsItWas) {
@@ -347,14 +388,18 @@ TEST_F(RealBoard, EachVersionsFileIsReadAndLeftAsItWas) {
     std::size_t lines;
     const char* first_line;
   };
-  const char* const k14 = "*** PCBoard Version 14.0 data file ***";
   const char* const k15 = "*** PCBoard Version 14.5 & 15.0 data file ***";
   const std::vector<Case> cases = {
-      {BoardVersion::k14_0, "14.0", 150, k14}, {BoardVersion::k14_5, "14.5", 198, k15},
-      {BoardVersion::k15_0, "15.0", 266, k15}, {BoardVersion::k15_1, "15.1", 272, k15},
-      {BoardVersion::k15_2, "15.2", 318, k15}, {BoardVersion::k15_21, "15.21", 323, k15},
+      {BoardVersion::k14_0, "14.0", 150, "*** PCBoard Version 14.0 data file ***"},
+      {BoardVersion::k14_5, "14.5", 198, "*** PCBoard Version 14.5 data file ***"},
+      {BoardVersion::k15_0, "15.0", 266, k15},
+      {BoardVersion::k15_1, "15.1", 272, k15},
+      {BoardVersion::k15_2, "15.2", 318, k15},
+      {BoardVersion::k15_21, "15.21", 323, k15},
+      {BoardVersion::k15_22, "15.22", 348, k15},
       {BoardVersion::k15_3, "15.3", 349, k15},
   };
+  ASSERT_EQ(cases.size(), test_support::kBoardVersions.size());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(test_support::VersionName(c.version), c.name);

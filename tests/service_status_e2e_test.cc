@@ -27,7 +27,7 @@ TEST_F(ServiceStatusE2e, EachChangeOfWhatTheRunDoesIsOneStatus) {
     std::string socket;  // a path in `sockets`, or an abstract name
     std::vector<std::string> statuses;
   };
-  const TempDir sockets;
+  const TempDir sockets{TempDir::ShortPath{}};
   const std::string abstract = "@tarvelin-e2e-" + std::to_string(getpid());
   const std::vector<Case> cases = {
       // Two seconds of waiting, and not one status for them.

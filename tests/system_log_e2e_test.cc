@@ -110,7 +110,7 @@ class SystemLogE2e : public BoardMachineTest {
   }
 
   TempDir mounts_;   // where the namespace mounts its /dev
-  TempDir sockets_;  // the log's socket, outside the board directory
+  TempDir sockets_{TempDir::ShortPath{}};  // the log's socket, outside the board directory
   DatagramReceiver log_{sockets_.PathOf("log")};
 };
 
@@ -251,6 +251,8 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
                  R"(err: Stopped by a failure: Illegal function call, .*)",
                  R"(info: Ended by SIGINT, BOARD not started)"}},
   };
+  // The log cuts a long path, so the shell that is not there has a short one.
+  const TempDir shells{TempDir::ShortPath{}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BoardMachine machine;
@@ -270,7 +272,7 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
       options.stepped_time = "2026-12-21 " + c.start;
     }
     options.board_script = c.board_script;
-    if (c.no_shell) options.shell = machine.dir().PathOf("no-such-shell");
+    if (c.no_shell) options.shell = shells.PathOf("no-such-shell");
     Session session(WithTheTestsLog(options));
     // A namespace that could not be set up says why on the terminal.
     EXPECT_EQ(c.end(session), 0) << session.ScreenText();
@@ -426,7 +428,7 @@ TEST_F(SystemLogE2e, ADaemonRestartedDuringTheWaitGetsTheLaterLines) {
 // line end would clear the screen of whoever reads the log, or forge a line of another program.
 TEST_F(SystemLogE2e, AShellPathArrivesEscapedInOneLine) {
   WriteUsualFiles(kPassedTarget);
-  const TempDir shells;
+  const TempDir shells{TempDir::ShortPath{}};
   const std::string shell = shells.PathOf("sh\x1b[2J\nsshd[1]: Accepted");
   ASSERT_LE(shell.size(), 64u) << "a longer text is cut, and the test would show less";
   ASSERT_EQ(symlink("/bin/sh", shell.c_str()), 0);

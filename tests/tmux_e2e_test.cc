@@ -168,7 +168,7 @@ class TmuxPane {
     return line;
   }
 
-  TempDir dir_;
+  TempDir dir_{TempDir::ShortPath{}};  // the server's socket
 };
 
 // The board machine's files and the program's command line, with its environment spelled out.
@@ -198,7 +198,7 @@ class SecondTerminal : public BoardMachineTest {
 // GNU screen's own directory: its sockets, which it wants private, and its configuration.
 class ScreenDir : public TempDir {
  public:
-  ScreenDir() {
+  ScreenDir() : TempDir(ShortPath{}) {
     chmod(Path().c_str(), 0700);
     // autodetach off: a hang-up ends screen and its window instead of leaving them detached.
     WriteFile("screenrc", "startup_message off\nautodetach off\n");
