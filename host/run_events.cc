@@ -19,8 +19,7 @@ Telling Describe(const events::Waiting& e) {
                             (e.next_day ? " on the next day" : "") + " to start BOARD";
   const std::string rule =
       e.next_day ? " (the target has passed today; --overnight takes the next day's)" : "";
-  return {LogPriority::Info, until + rule + "; hand-off file " + ShownItem(e.hand_off_file),
-          until};
+  return {LogPriority::Info, until + rule + "; hand-off file " + ShownItem(e.hand_off_file), until};
 }
 
 Telling Describe(const events::DoneForToday& e) {

@@ -109,7 +109,7 @@ class SystemLogE2e : public BoardMachineTest {
     return lines;
   }
 
-  TempDir mounts_;   // where the namespace mounts its /dev
+  TempDir mounts_;                         // where the namespace mounts its /dev
   TempDir sockets_{TempDir::ShortPath{}};  // the log's socket, outside the board directory
   DatagramReceiver log_{sockets_.PathOf("log")};
 };
