@@ -16,8 +16,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <new>
@@ -40,12 +42,18 @@ constexpr int kCreateRounds = 4;
 
 enum class Purpose { kReading, kRecords, kCreating };
 
+// As many links as the kernel follows on one path before it gives up (ELOOP).
+constexpr int kMostLinks = 40;
+
 struct Attempt {
   UniqueFd fd;
   int error = 0;
+  std::optional<RefusedLink> refused;  // neither a file nor an error of the system
   // A dry look's word on what the open may still meet that it cannot know; empty when nothing.
-  std::string unknown;
+  std::string unknown{};
 };
+
+Attempt Failed(int error) { return Attempt{UniqueFd(), error, std::nullopt}; }
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -134,12 +142,148 @@ bool ParentIsDirectory(const std::string& path) {
   return ::stat(ParentOf(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-Attempt Open(const std::string& path, int flags, mode_t mode = 0) {
+Attempt OpenAt(int directory, const std::string& name, int flags, mode_t mode = 0) {
   for (;;) {
-    const int fd = ::open(path.c_str(), flags | kOpenFlags, mode);
-    if (fd >= 0) return Attempt{UniqueFd(fd), 0, {}};
-    if (errno != EINTR) return Attempt{UniqueFd(), errno, {}};
+    const int fd = ::openat(directory, name.c_str(), flags | kOpenFlags, mode);
+    if (fd >= 0) return Attempt{UniqueFd(fd), 0, std::nullopt};
+    if (errno != EINTR) return Failed(errno);
   }
+}
+
+// The entry itself, a link not followed: only a look-up, which needs no
+// right to read it.
+Attempt Entry(int directory, const std::string& name) {
+  return OpenAt(directory, name, O_PATH | O_NOFOLLOW);
+}
+
+// The parts of a path between its separators, without the empty ones and ".".
+std::deque<std::string> Components(std::string_view path) {
+  std::deque<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.emplace_back(part);
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool StatusOf(int fd, struct stat& status) { return ::fstat(fd, &status) == 0; }
+
+bool MayFollow(const struct stat& directory, const struct stat& link) {
+  if ((directory.st_mode & S_IWOTH) == 0) return true;
+  return link.st_uid == directory.st_uid || link.st_uid == ::geteuid();
+}
+
+// What the link that `link` holds open leads to.
+std::optional<std::string> LinkTarget(int link) {
+  std::array<char, PATH_MAX> target{};
+  const ssize_t length = ::readlinkat(link, "", target.data(), target.size());
+  if (length < 0) return std::nullopt;
+  if (static_cast<std::size_t>(length) >= target.size()) {
+    errno = ENAMETOOLONG;
+    return std::nullopt;
+  }
+  return std::string(target.data(), static_cast<std::size_t>(length));
+}
+
+// The walk of one path, a component at a time from the directory it starts
+// in, so that each link is judged on the entry it is read from.
+class Walk {
+ public:
+  Walk(const std::string& path, int flags, mode_t mode)
+      : rest_(Components(path)), flags_(flags), mode_(mode), directory_only_(path.ends_with('/')) {
+    Restart(path.starts_with('/'));
+  }
+
+  Attempt Run() {
+    while (directory_.fd.valid()) {
+      // A name that ends at a directory ("/", "A/..") opens that directory.
+      if (rest_.empty()) return OpenAt(directory_.fd.get(), ".", flags_, mode_);
+      const std::string component = std::move(rest_.front());
+      rest_.pop_front();
+      const bool last = rest_.empty();
+      // An exclusive create follows no link of the last component: it finds the link there.
+      if (last && (flags_ & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
+        std::string name = component;
+        if (directory_only_) name.push_back('/');
+        return OpenAt(directory_.fd.get(), name, flags_, mode_);
+      }
+      Attempt entry = Entry(directory_.fd.get(), component);
+      struct stat status {};
+      if (!entry.fd.valid()) return entry;
+      if (!StatusOf(entry.fd.get(), status)) return Failed(errno);
+      if (S_ISLNK(status.st_mode)) {
+        if (std::optional<Attempt> stop = Follow(component, entry.fd.get(), status))
+          return *std::move(stop);
+        continue;
+      }
+      if (last) {
+        // O_NOFOLLOW: the entry has not become a link since it was looked at. Had it, the
+        // open fails and the link is judged on the next round.
+        Attempt opened = OpenAt(directory_.fd.get(), component, flags_ | O_NOFOLLOW, mode_);
+        if (opened.error == ELOOP && ++links_ <= kMostLinks) {
+          rest_.push_front(component);
+          continue;
+        }
+        if (opened.fd.valid() && directory_only_ && StatusOf(opened.fd.get(), status) &&
+            !S_ISDIR(status.st_mode)) {
+          return Failed(ENOTDIR);
+        }
+        return opened;
+      }
+      directory_.fd = std::move(entry.fd);
+      where_ = Join(where_, component);
+    }
+    return std::move(directory_);
+  }
+
+ private:
+  void Restart(bool from_root) {
+    directory_ = OpenAt(AT_FDCWD, from_root ? "/" : ".", O_PATH | O_DIRECTORY);
+    where_ = std::string(from_root ? 1 : 0, '/');
+  }
+
+  // Puts what the link leads to in its place; what stops the walk, if anything does.
+  std::optional<Attempt> Follow(const std::string& component, int link, const struct stat& status) {
+    struct stat directory {};
+    if (!StatusOf(directory_.fd.get(), directory)) return Failed(errno);
+    if (!MayFollow(directory, status)) {
+      return Attempt{UniqueFd(), 0,
+                     RefusedLink{Join(where_, component), status.st_uid, directory.st_uid}};
+    }
+    if (++links_ > kMostLinks) return Failed(ELOOP);
+    const std::optional<std::string> target = LinkTarget(link);
+    if (!target) return Failed(errno);
+    if (target->empty()) return Failed(ENOENT);
+    if (rest_.empty()) directory_only_ = directory_only_ || target->ends_with('/');
+    std::deque<std::string> parts = Components(*target);
+    rest_.insert(rest_.begin(), parts.begin(), parts.end());
+    if (target->starts_with('/')) Restart(true);
+    return std::nullopt;
+  }
+
+  std::deque<std::string> rest_;
+  int flags_;
+  mode_t mode_;
+  bool directory_only_;
+  Attempt directory_;  // where the next component is looked up, or why there is none
+  std::string where_;  // its path as the walk wrote it
+  int links_ = 0;
+};
+
+// As open(2) finds the name, apart from the links it may not follow.
+Attempt Open(const std::string& path, int flags, mode_t mode = 0) {
+  if (path.empty()) return Failed(ENOENT);
+  if (path.size() >= PATH_MAX) return Failed(ENAMETOOLONG);
+  return Walk(path, flags, mode).Run();
+}
+
+void ThrowIfRefused(const Attempt& attempt, const RefusedLinkWatch& refused, At at) {
+  if (!attempt.refused) return;
+  if (refused) refused(*attempt.refused);
+  throw Failure(FailureNumber::FileNotFound, at);
 }
 
 bool IsLockOrWriteProtection(int error) {
@@ -180,9 +324,18 @@ struct Look {
   int error = 0;
 };
 
-Look StatOf(const std::string& path) {
+// What the name leads to, found as an open finds it but opened for nothing (O_PATH): a device
+// node is not opened that way. A refused link leads to nothing here; the open refuses it.
+Look LookAt(const std::string& path) {
   Look look;
-  if (::stat(path.c_str(), &look.status) != 0) look.error = errno;
+  const Attempt found = Open(path, O_PATH);
+  if (found.refused) {
+    look.error = EACCES;
+  } else if (!found.fd.valid()) {
+    look.error = found.error;
+  } else if (!StatusOf(found.fd.get(), look.status)) {
+    look.error = errno;
+  }
   return look;
 }
 
@@ -190,7 +343,7 @@ Look StatOf(const std::string& path) {
 // serial line raises its modem lines, and a modem set to answer would take calls with no board
 // behind it. A stat of a device node does not open it.
 bool LeadsToDevice(const std::string& exact, std::string& path) {
-  const Look look = TryMatching(exact, path, StatOf);
+  const Look look = TryMatching(exact, path, LookAt);
   return look.error == 0 && (S_ISCHR(look.status.st_mode) || S_ISBLK(look.status.st_mode));
 }
 
@@ -205,7 +358,7 @@ Attempt AtSomeLevel(OpenLevel open_level) {
     if (attempt.error == 0 || !IsDenial(attempt.error)) return attempt;
     if (denial == 0 || IsLockOrWriteProtection(attempt.error)) denial = attempt.error;
   }
-  return Attempt{UniqueFd(), denial, {}};
+  return Failed(denial);
 }
 
 Attempt OpenAtSomeLevel(const std::string& path) {
@@ -237,17 +390,20 @@ constexpr std::string_view kConfined =
 // kind of file, and the permission check as access(2) makes it, which tells a read-only file
 // system before the permission bits, as open does.
 Attempt LookAtLevel(const std::string& path, int flags) {
+  // The walk of the open itself, opening for nothing (O_PATH): it refuses the same links.
+  Attempt entry = Open(path, O_PATH);
+  if (!entry.fd.valid()) return entry;
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return Attempt{UniqueFd(), errno, {}};
+  if (!StatusOf(entry.fd.get(), status)) return Failed(errno);
   const bool writes = flags != O_RDONLY;
-  if (S_ISDIR(status.st_mode) && writes) return Attempt{UniqueFd(), EISDIR, {}};
+  if (S_ISDIR(status.st_mode) && writes) return Failed(EISDIR);
   const int access = flags == O_RDWR ? R_OK | W_OK : (writes ? W_OK : R_OK);
-  if (::faccessat(AT_FDCWD, path.c_str(), access, AT_EACCESS) != 0) {
-    return Attempt{UniqueFd(), errno, {}};
+  if (::faccessat(entry.fd.get(), "", access, AT_EACCESS | AT_EMPTY_PATH) != 0) {
+    return Failed(errno);
   }
   // A socket has no open.
-  if (S_ISSOCK(status.st_mode)) return Attempt{UniqueFd(), ENXIO, {}};
-  Attempt found{UniqueFd(), 0, {}};
+  if (S_ISSOCK(status.st_mode)) return Failed(ENXIO);
+  Attempt found = Failed(0);
   if (S_ISFIFO(status.st_mode) && flags == O_WRONLY) {
     found.unknown =
         "a FIFO that the run may open for writing alone, which fails with 68 unless something "
@@ -389,9 +545,16 @@ int CreateError(const std::string& path, std::string& unknown) {
 // Whether the name exists now: it was created, or something came first. A
 // dry open (with `unknown`) stops where the real one would create, and says
 // there what the create may still meet.
-bool CreateEmpty(const std::string& path, At at, std::string* unknown) {
-  const int error = unknown != nullptr ? CreateError(path, *unknown)
-                                       : Open(path, O_WRONLY | O_CREAT | O_EXCL, 0666).error;
+bool CreateEmpty(const std::string& path, At at, std::string* unknown,
+                 const RefusedLinkWatch& refused) {
+  int error = 0;
+  if (unknown != nullptr) {
+    error = CreateError(path, *unknown);
+  } else {
+    const Attempt created = Open(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    ThrowIfRefused(created, refused, at);
+    error = created.error;
+  }
   if (error == 0) return unknown == nullptr;
   if (error == EEXIST) return true;
   throw Failure(FailureFor(error, Purpose::kCreating), at);
@@ -408,10 +571,11 @@ UniqueFd Settled(UniqueFd fd, At at) {
   return fd;
 }
 
-UniqueFd OpenReadOnly(std::string_view name, At at) {
+UniqueFd OpenReadOnly(std::string_view name, At at, const RefusedLinkWatch& refused) {
   std::string path;
   Attempt attempt =
       TryMatching(HostPath(name, at), path, [](const std::string& p) { return Open(p, O_RDONLY); });
+  ThrowIfRefused(attempt, refused, at);
   if (attempt.error == ENOENT) {
     using enum FailureNumber;
     throw Failure(ParentIsDirectory(path) ? FileNotFound : PathNotFound, at);
@@ -420,7 +584,8 @@ UniqueFd OpenReadOnly(std::string_view name, At at) {
   return Settled(std::move(attempt.fd), at);
 }
 
-UniqueFd OpenForRecords(std::string_view name, At at, RecordFileLook* dry) {
+UniqueFd OpenForRecords(std::string_view name, At at, RecordFileLook* dry,
+                        const RefusedLinkWatch& refused) {
   const std::string exact = HostPath(name, at);
   std::string path;
   if (LeadsToDevice(exact, path)) {
@@ -430,19 +595,21 @@ UniqueFd OpenForRecords(std::string_view name, At at, RecordFileLook* dry) {
   // Dry, nothing is opened for writing: each level is looked at instead.
   const auto at_some_level = dry != nullptr ? LookAtSomeLevel : OpenAtSomeLevel;
   Attempt attempt = TryMatching(exact, path, at_some_level);
+  ThrowIfRefused(attempt, refused, at);
   for (int round = 0; attempt.error == ENOENT && round < kCreateRounds; ++round) {
     if (!ParentIsDirectory(path)) throw Failure(FailureNumber::PathNotFound, at);
     std::string unknown;
-    if (!CreateEmpty(path, at, dry != nullptr ? &unknown : nullptr)) {
+    if (!CreateEmpty(path, at, dry != nullptr ? &unknown : nullptr, refused)) {
       *dry = RecordFileLook{RecordFileLook::Kind::kWillBeCreated, path, unknown};
       return UniqueFd();
     }
     attempt = at_some_level(path);
+    ThrowIfRefused(attempt, refused, at);
   }
   if (attempt.error != 0) throw Failure(FailureFor(attempt.error, Purpose::kRecords), at);
   if (dry == nullptr) return Settled(std::move(attempt.fd), at);
   // What Settled finds of a directory opened read-only.
-  if (struct stat status {}; ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+  if (const Look look = LookAt(path); look.error == 0 && S_ISDIR(look.status.st_mode)) {
     throw Failure(FailureNumber::PathFileAccessError, at);
   }
   *dry = RecordFileLook{RecordFileLook::Kind::kExists, path, attempt.unknown};
@@ -489,17 +656,18 @@ bool NamesDevice(std::string_view name) {
   return NamesColonDevice(name) || NamesDosDevice(name);
 }
 
-UniqueFd OpenExistingForReading(std::string_view name, At at) {
+UniqueFd OpenExistingForReading(std::string_view name, At at, const RefusedLinkWatch& refused) {
   try {
-    return OpenReadOnly(name, at);
+    return OpenReadOnly(name, at, refused);
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryAt(at);
   }
 }
 
-UniqueFd OpenOrCreateForRecords(std::string_view name, At at, RecordFileLook* dry) {
+UniqueFd OpenOrCreateForRecords(std::string_view name, At at, RecordFileLook* dry,
+                                const RefusedLinkWatch& refused) {
   try {
-    return OpenForRecords(name, at, dry);
+    return OpenForRecords(name, at, dry, refused);
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryAt(at);
   }

@@ -4,6 +4,9 @@
 // the case of the file on disk.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,9 +31,25 @@ bool NamesDevice(std::string_view name);
 // a file behind it. The name must not be empty. The file is open blocking and
 // close-on-exec.
 
+// A symbolic link in a directory that others can write is followed only when
+// it belongs to the directory's owner or to the program's own user: anyone
+// may plant a link there, to a file they could not read themselves. This is
+// the kernel's protected_symlinks rule, kept whatever that setting says, for
+// every link on the way, the last one and those the others lead to. The
+// decision is made on the very link that is then read, never by a look
+// before an open. A refused link fails as a missing file, 53, and is told
+// first.
+struct RefusedLink {
+  std::string link;  // its path as the name led to it
+  uid_t link_owner = 0;
+  uid_t directory_owner = 0;
+};
+using RefusedLinkWatch = std::function<void(const RefusedLink&)>;
+
 // Opens an existing file read-only. A missing file fails with 53, a missing
 // directory on the path with 76, a directory under the name with 75.
-UniqueFd OpenExistingForReading(std::string_view name, At at = At::current());
+UniqueFd OpenExistingForReading(std::string_view name, At at = At::current(),
+                                const RefusedLinkWatch& refused = {});
 
 // What a record-mode open found, told by a dry one.
 struct RecordFileLook {
@@ -54,7 +73,8 @@ struct RecordFileLook {
 // would; `dry` tells what was found, and what cannot be known before the
 // open or the create is made. No file is open afterwards.
 UniqueFd OpenOrCreateForRecords(std::string_view name, At at = At::current(),
-                                RecordFileLook* dry = nullptr);
+                                RecordFileLook* dry = nullptr,
+                                const RefusedLinkWatch& refused = {});
 
 // The failure an exclusive create fails with for this errno value.
 FailureNumber CreateFailure(int error);

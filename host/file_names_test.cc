@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -429,6 +430,107 @@ TEST(DryRecordOpen, OnAFileSystemWithNoFreeInode) {
   EXPECT_TRUE(missing.untouched);
   EXPECT_EQ(there.look, "exists");
   EXPECT_EQ(there.open, "exists");
+}
+
+// A link in a directory that others can write is followed only when it belongs to the
+// directory's owner or to the program's user, whatever fs.protected_symlinks says: anyone could
+// have planted it there, pointing at a file of root's. The open for reading, the record-mode open
+// and its dry form agree, and a refusal is told before it fails as a missing file. Making a link
+// of another user's takes root; skipped without it.
+std::string OpenedOrRefused(const std::string& name) {
+  std::string told;
+  const RefusedLinkWatch watch = [&](const RefusedLink& link) {
+    told += " told " + link.link + " " + std::to_string(link.link_owner) + "/" +
+            std::to_string(link.directory_owner);
+  };
+  const auto outcome = [&](const std::function<UniqueFd()>& open) {
+    told.clear();
+    try {
+      const UniqueFd fd = open();
+      std::array<char, 16> bytes{};
+      const ssize_t got = fd.valid() ? ::read(fd.get(), bytes.data(), bytes.size()) : 0;
+      return std::string(bytes.data(), static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    } catch (const Failure& failure) {
+      return std::to_string(failure.number()) + told;
+    }
+  };
+  RecordFileLook look;
+  const std::string reading = outcome([&] { return OpenExistingForReading(name, At(), watch); });
+  const std::string records =
+      outcome([&] { return OpenOrCreateForRecords(name, At(), nullptr, watch); });
+  // The dry open ends where it has found the file: that it did is all it says.
+  std::string dry = outcome([&] {
+    OpenOrCreateForRecords(name, At(), &look, watch);
+    return UniqueFd();
+  });
+  if (dry.empty()) dry = "found";
+  const bool agree = records == reading && dry == (reading.starts_with("53") ? reading : "found");
+  return agree ? reading : "reading " + reading + ", records " + records + ", dry " + dry;
+}
+
+void Own(const std::string& path, uid_t owner) {
+  ASSERT_EQ(::lchown(path.c_str(), owner, static_cast<gid_t>(-1)), 0) << path;
+}
+
+TEST(PlantedLinks, AreFollowedOnlyWhereNobodyElseCouldHavePlantedThem) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link of another user's";
+  constexpr uid_t kRoot = 0, kNobody = test_support::kNobody;
+  struct Case {
+    const char* what;
+    mode_t mode;  // of the directory OPEN, which holds the link L to the file SECRET
+    uid_t owner;  // of OPEN
+    uid_t link_owner;
+    const char* name;
+    std::string expected;
+  };
+  const std::string refused = "53 told OPEN/L 65534/0";
+  const std::vector<Case> cases = {
+      {"sticky, others can write, another's link", 01777, kRoot, kNobody, "OPEN/L", refused},
+      {"the program's own link", 01777, kRoot, kRoot, "OPEN/L", "secret\r\n"},
+      {"the directory owner's link", 01777, kNobody, kNobody, "OPEN/L", "secret\r\n"},
+      {"a directory only its owner can write", 0755, kRoot, kNobody, "OPEN/L", "secret\r\n"},
+      {"a directory its group can write", 01775, kRoot, kNobody, "OPEN/L", "secret\r\n"},
+      {"others can write, not sticky", 0777, kRoot, kNobody, "OPEN/L", refused},
+      {"found apart from case", 01777, kRoot, kNobody, "open/l", refused},
+      {"a link on the way", 01777, kRoot, kNobody, "OPEN/D/SECRET", "53 told OPEN/D 65534/0"},
+      {"a link another leads to", 01777, kRoot, kNobody, "OPEN/K",
+       "53 told OPEN/../OPEN/L 65534/0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test_support::TempDir scratch;
+    const test_support::CurrentDirectory in_scratch{scratch.Path()};
+    scratch.WriteFile("SECRET", "secret\r\n", 0600);
+    scratch.MakeDir("OPEN");
+    ASSERT_EQ(::chown("OPEN", c.owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod("OPEN", c.mode), 0);
+    fs::create_symlink("../SECRET", "OPEN/L");
+    fs::create_directory_symlink("..", "OPEN/D");
+    fs::create_symlink("../OPEN/L", "OPEN/K");
+    Own("OPEN/L", c.link_owner);
+    Own("OPEN/D", c.link_owner);
+    Own("OPEN/K", c.owner);  // followed: it belongs to the directory's owner
+    EXPECT_EQ(OpenedOrRefused(c.name), c.expected);
+  }
+}
+
+// The program's own user may follow its own links, wherever they are; a third user's it may not.
+TEST(PlantedLinks, TheProgramsOwnUserFollowsItsOwnLinks) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link of another user's";
+  const test_support::TempDir scratch;
+  const test_support::CurrentDirectory in_scratch{scratch.Path()};
+  ASSERT_EQ(::chmod(scratch.Path().c_str(), 0755), 0);
+  scratch.WriteFile("FILE", "theirs\r\n", 0644);
+  scratch.MakeDir("OPEN", 01777);
+  ASSERT_EQ(::chmod("OPEN", 01777), 0);
+  fs::create_symlink("../FILE", "OPEN/MINE");
+  fs::create_symlink("../FILE", "OPEN/THIRD");
+  Own("OPEN/MINE", test_support::kNobody);
+  Own("OPEN/THIRD", 12345);
+  EXPECT_EXIT(test_support::ReportAsNobody([] {
+                return OpenedOrRefused("OPEN/MINE") + "|" + OpenedOrRefused("OPEN/THIRD");
+              }),
+              ::testing::ExitedWithCode(0), "^theirs\r\n\\|53 told OPEN/THIRD 12345/0$");
 }
 
 }  // namespace

@@ -12,11 +12,15 @@ std::string WithoutBoard(bool board_started) {
   return board_started ? std::string() : std::string(", BOARD not started");
 }
 
+// An overnight wait says so, and why: without the option the run would
+// have been done for today.
 Telling Describe(const events::Waiting& e) {
-  return {LogPriority::Info,
-          "Waiting until " + Shown(e.target) + " to start BOARD; hand-off file " +
-              Shown(e.hand_off_file),
-          "Waiting until " + Shown(e.target) + " to start BOARD"};
+  const std::string until = "Waiting until " + Shown(e.target) +
+                            (e.next_day ? " on the next day" : "") + " to start BOARD";
+  const std::string rule =
+      e.next_day ? " (the target has passed today; --overnight takes the next day's)" : "";
+  return {LogPriority::Info, until + rule + "; hand-off file " + ShownItem(e.hand_off_file),
+          until};
 }
 
 Telling Describe(const events::DoneForToday& e) {
@@ -57,6 +61,17 @@ Telling Describe(const events::HostLinesShifted& e) {
                                 : "from line " + std::to_string(e.item55_line));
   }
   return {LogPriority::Warning, "PCBOARD.DAT has " + found + ": " + items, {}};
+}
+
+// Anyone may plant a link in such a directory: the operator learns why a file that is there
+// counts as missing.
+Telling Describe(const events::LinkRefused& e) {
+  return {LogPriority::Warning,
+          "Not following the link " + ShownItem(e.link) + ": it belongs to user " +
+              std::to_string(e.link_owner) +
+              " in a directory that others can write, owned by user " +
+              std::to_string(e.directory_owner) + "; the file counts as missing",
+          {}};
 }
 
 Telling Describe(const events::LoneLineFeed& e) {
@@ -155,6 +170,14 @@ Telling Describe(const RunEvent& event) {
 
 events::Failed FailedEvent(const Failure& failure) {
   return {failure.what(), failure.number(), failure.location()};
+}
+
+std::string ShownItem(const events::ItemText& text) {
+  if (const auto* shown = std::get_if<std::string>(&text)) return Shown(*shown);
+  const auto& withheld = std::get<events::Withheld>(text);
+  return "PCBOARD.DAT item " + std::to_string(withheld.item) + " (" +
+         std::to_string(withheld.length) + (withheld.length == 1 ? " character" : " characters") +
+         " from line " + std::to_string(withheld.line) + ")";
 }
 
 std::string SignalName(int signal) {

@@ -7,6 +7,7 @@
 // interpreter's path from SHELL, is escaped on its way (`Shown`).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -18,10 +19,22 @@
 
 namespace tarvelin::events {
 
+// An item of PCBOARD.DAT that the moved-items warning has begin on the line of
+// the sysop's name or password: it is told by its length and that line, never
+// by its text.
+struct Withheld {
+  std::size_t item = 0;
+  std::size_t length = 0;
+  std::size_t line = 0;
+};
+using ItemText = std::variant<std::string, Withheld>;
+
 // At the start: the target and what the run does with it.
 struct Waiting {
   std::string target;
-  std::string hand_off_file;
+  ItemText hand_off_file;
+  // The target had passed at the start, and the wait is for the next day's (--overnight).
+  bool next_day = false;
 };
 struct DoneForToday {
   std::string target;
@@ -40,6 +53,14 @@ struct HostLinesShifted {
   std::vector<std::size_t> quote_lines;
   std::size_t item52_line = 0;  // 0: past the end of the file
   std::size_t item55_line = 0;
+};
+
+// A link the opens did not follow (RefusedLink, host/file_names.h): the file
+// counts as missing.
+struct LinkRefused {
+  ItemText link;  // its path, or the item it came from
+  unsigned long link_owner = 0;
+  unsigned long directory_owner = 0;
 };
 
 // A line that ends in LF alone runs into the next: only a CR or a comma ends
@@ -105,12 +126,12 @@ struct Continued {};
 
 namespace tarvelin {
 
-using RunEvent =
-    std::variant<events::Waiting, events::DoneForToday, events::InactiveToday,
-                 events::HostLinesShifted, events::LoneLineFeed, events::TargetShown,
-                 events::TargetPassed, events::DateChanged, events::EscapePressed,
-                 events::EndOfInput, events::Signalled, events::HungUp, events::BoardStarted,
-                 events::BoardReturned, events::Failed, events::Stopped, events::Continued>;
+using RunEvent = std::variant<events::Waiting, events::DoneForToday, events::InactiveToday,
+                              events::HostLinesShifted, events::LinkRefused, events::LoneLineFeed,
+                              events::TargetShown, events::TargetPassed, events::DateChanged,
+                              events::EscapePressed, events::EndOfInput, events::Signalled,
+                              events::HungUp, events::BoardStarted, events::BoardReturned,
+                              events::Failed, events::Stopped, events::Continued>;
 
 struct Telling {
   LogPriority priority = LogPriority::Info;
@@ -121,6 +142,10 @@ struct Telling {
 Telling Describe(const RunEvent& event);
 
 events::Failed FailedEvent(const Failure& failure);
+
+// The text escaped (`Shown`), or what may be told of a withheld item:
+// "PCBOARD.DAT item 52 (5 characters from line 3)".
+std::string ShownItem(const events::ItemText& text);
 
 // "SIGTERM" for the signals the program acts on; "signal 9" for others.
 std::string SignalName(int signal);

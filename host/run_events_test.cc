@@ -69,6 +69,15 @@ TEST(RunEvents, ShiftedItemsNameTheLinesAndWhereItems52And55CameFrom) {
   for (const Case& c : cases) EXPECT_EQ(Describe(c.event).line, c.line);
 }
 
+// The log says which rule a wait follows: an overnight wait, and why it is one.
+TEST(RunEvents, AnOvernightWaitSaysSo) {
+  EXPECT_EQ(Describe(events::Waiting{"06:00:00", "HANDOFF.TXT", true}).line,
+            "Waiting until 06:00:00 on the next day to start BOARD (the target has passed today; "
+            "--overnight takes the next day's); hand-off file HANDOFF.TXT");
+  EXPECT_EQ(Describe(events::Waiting{"06:00:00", "HANDOFF.TXT", false}).line,
+            "Waiting until 06:00:00 to start BOARD; hand-off file HANDOFF.TXT");
+}
+
 // The target and item 52 are whatever the files hold, and the interpreter's path whatever SHELL
 // holds: a line end would split a STATUS= datagram or forge a second log line, and an escape
 // sequence would reach whoever reads the log on a terminal.

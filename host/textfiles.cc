@@ -18,6 +18,11 @@ void Channels::CheckChannelFree(int channel, At at) const {
   if (IsOpen(channel)) throw Failure(FailureNumber::FileAlreadyOpen, at);
 }
 
+RefusedLinkWatch Channels::RefusalsOf(int channel) const {
+  if (!refused_) return {};
+  return [this, channel](const RefusedLink& link) { refused_(channel, link); };
+}
+
 void Channels::MakeDry(DryFiles dry) {
   silence_ = SilenceWatch{dry.silence_millis, dry.silent};
   dry_ = std::move(dry);
@@ -39,7 +44,8 @@ void Channels::OpenForReading(std::string_view name, int channel, At at) {
   Tell(FileStep::Kind::kOpenForReading, channel);
   CheckFree(name, channel, at);
   try {
-    auto source = std::make_unique<FileSource>(OpenExistingForReading(name, at), watch_, silence_);
+    auto source = std::make_unique<FileSource>(
+        OpenExistingForReading(name, at, RefusalsOf(channel)), watch_, silence_);
     table_.emplace(channel, ReadingChannel{ItemReader(std::move(source))});
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryAt(at);
@@ -58,8 +64,9 @@ void Channels::OpenRecordFile(std::string_view name, int channel, At at) {
   CheckFree(name, channel, at);
   RecordFileLook look{RecordFileLook::Kind::kDevice, std::string(name), {}};
   try {
-    UniqueFd file =
-        NamesDevice(name) ? UniqueFd() : OpenOrCreateForRecords(name, at, dry_ ? &look : nullptr);
+    UniqueFd file = NamesDevice(name) ? UniqueFd()
+                                      : OpenOrCreateForRecords(name, at, dry_ ? &look : nullptr,
+                                                               RefusalsOf(channel));
     table_.emplace(channel, RecordChannel{std::move(file)});
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryAt(at);

@@ -70,6 +70,11 @@ class Channels {
   // Every channel opened for reading from now on waits on these signals
   // together with its file.
   void WatchSignals(SignalWatch watch) { watch_ = std::move(watch); }
+  // Every open from now on tells a link it refuses to follow here, with its
+  // channel, before it fails.
+  void WatchRefusedLinks(std::function<void(int channel, const RefusedLink&)> watch) {
+    refused_ = std::move(watch);
+  }
   // From now on the channels are dry.
   void MakeDry(DryFiles dry);
 
@@ -114,7 +119,11 @@ class Channels {
             const RecordFileLook& look = {});
 
   std::map<int, FileChannel> table_;
+  // The refusals of this channel's open, for the watch.
+  RefusedLinkWatch RefusalsOf(int channel) const;
+
   SignalWatch watch_;
+  std::function<void(int, const RefusedLink&)> refused_;
   SilenceWatch silence_;
   std::optional<DryFiles> dry_;
   // A dry run's name and count of steps per channel.

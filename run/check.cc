@@ -359,7 +359,7 @@ using Stuck = std::function<void(const std::string& file)>;
 
 // RunTarvelin on dry parts of the host, from `start`.
 DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& launcher,
-              const Stuck& stuck) {
+              const Stuck& stuck, PassedTarget passed) {
   DryRun run;
   run.started_at = start;
   DryClock clock(real, start);
@@ -403,7 +403,7 @@ DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& l
                },
                kSilenceMillis, [&] { stuck(last_name); }});
   try {
-    RunTarvelin(host);
+    RunTarvelin(host, passed);
   } catch (const Failure& failure) {
     run.failure = failure;
   } catch (const std::bad_alloc&) {
@@ -591,8 +591,9 @@ std::string WaitText(const DryRun& run) {
   if (Told<events::DateChanged>(run)) return waits + "midnight, then starts BOARD";
   const auto* passed = Told<events::TargetPassed>(run);
   const auto* shown = Told<events::TargetShown>(run);
+  const auto* waiting = Told<events::Waiting>(run);
   return waits + "the clock shows " + (passed ? passed->seen : shown ? shown->target : "") +
-         ", then starts BOARD";
+         (waiting && waiting->next_day ? " on the next day" : "") + ", then starts BOARD";
 }
 
 std::string Plural(int count, const std::string& noun) {
@@ -643,7 +644,8 @@ CheckReport Finish(const std::vector<std::string>& facts, const Findings& findin
 
 }  // namespace
 
-CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& stuck) {
+CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& stuck,
+                     PassedTarget passed) {
   const Nanos instant = clock.Now();
   const LocalTime local = clock.Local(instant);
   const std::string today = DateText(local);
@@ -660,7 +662,7 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
     std::_Exit(report.status);
   };
   DryLauncher launcher(environment);
-  const DryRun run = RunDry(clock, instant, environment, launcher, on_stuck);
+  const DryRun run = RunDry(clock, instant, environment, launcher, on_stuck, passed);
 
   // A run now that gives BOARD the night at once reads no further: a run on
   // another day or before the target does, and what it meets is a warning.
@@ -674,7 +676,8 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
   const bool inactive = Told<events::InactiveToday>(run) != nullptr;
   if (!run.failure && (done || inactive)) {
     for (int day = done ? 0 : 1; day <= 7; ++day) {
-      DryRun other = RunDry(clock, DayStart(clock, instant, day), environment, launcher, on_stuck);
+      DryRun other =
+          RunDry(clock, DayStart(clock, instant, day), environment, launcher, on_stuck, passed);
       if (Told<events::DoneForToday>(other)) break;
       const bool other_inactive = Told<events::InactiveToday>(other) != nullptr;
       if (!furthest || items_read(other) > items_read(*furthest)) furthest = other;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/clock.h"
+#include "run/schedule.h"
 
 namespace tarvelin {
 
@@ -29,7 +30,8 @@ using CheckAnswer = std::function<void(const CheckReport&)>;
 
 // The run itself, RunTarvelin, on dry parts of the host, at the present
 // time: the files of the current directory, and `environment` as the run's
-// interpreter would see it.
-CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& stuck = {});
+// interpreter would see it; a passed target taken as the run would take it.
+CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& stuck = {},
+                     PassedTarget passed = PassedTarget::kDoneForToday);
 
 }  // namespace tarvelin

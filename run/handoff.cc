@@ -13,6 +13,8 @@ constexpr std::string_view kBoardTitle = "*** PCBOARD VERSION";
 // the board writes there has a comma, and only the sysop's name and password
 // (lines 2 and 3) are free text. Line 55 is the modem's init string.
 constexpr std::size_t kSingleSettingLines = 54;
+constexpr std::size_t kSysopNameLine = 2;
+constexpr std::size_t kSysopPasswordLine = 3;
 static_assert(kSingleSettingLines <= LinesRead::kMarkedLines);
 
 // The open's failures name this one place, wherever it is called from.
@@ -73,6 +75,15 @@ std::optional<events::HostLinesShifted> ShiftedLines(std::string_view first_item
                                    item55_line};
   if (shifted.comma_lines.empty() && shifted.quote_lines.empty()) return std::nullopt;
   return shifted;
+}
+
+// Line 3 is the password. An item that begins there (or on the name before it) may hold a piece
+// of it; what the item is, where it is told, would give the piece away.
+events::ItemText ShowableItem(std::size_t item, std::string_view text, std::size_t line) {
+  if (line == kSysopNameLine || line == kSysopPasswordLine) {
+    return events::Withheld{item, text.size(), line};
+  }
+  return std::string(text);
 }
 
 void OpenHandOffFile(Channels& files, std::string_view item52) {

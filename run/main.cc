@@ -42,7 +42,7 @@ void FillStandardDescriptors() {
 }
 
 constexpr const char* kUsage =
-    "Usage: tarvelin [--check | --help | --version]\n"
+    "Usage: tarvelin [--overnight] [--check | --help | --version]\n"
     "Keeps a bulletin-board machine idle until the time of day set in TARVELIN.DAT,\n"
     "then starts the board's host with the command BOARD. Reads TARVELIN.DAT and\n"
     "PCBOARD.DAT from the current directory. Escape ends the wait early.\n"
@@ -50,6 +50,8 @@ constexpr const char* kUsage =
     "  --check        read the files and look up the command as a run now would,\n"
     "                 report what it would do and what is wrong, and touch nothing;\n"
     "                 exit status 0 all well, 1 a run would fail, 2 warnings\n"
+    "  --overnight    a target that has passed today is the next day's: the run\n"
+    "                 waits across midnight instead of being done for today\n"
     "  -h, --help     show this text and exit\n"
     "  -V, --version  show the version and exit\n"
     "\n"
@@ -71,9 +73,14 @@ int Answer(std::string_view text, int status) {
 int UsageError(const std::string& unknown) {
   std::fprintf(stderr,
                "tarvelin: unknown option '%s'\n"
-               "Usage: tarvelin [--check | --help | --version]\n",
+               "Usage: tarvelin [--overnight] [--check | --help | --version]\n",
                unknown.c_str());
   return 2;
+}
+
+tarvelin::PassedTarget PassedTargetRule(const tarvelin::Options& options) {
+  return options.overnight ? tarvelin::PassedTarget::kNextDay
+                           : tarvelin::PassedTarget::kDoneForToday;
 }
 
 // Everything but a run; the check reads the files and touches nothing.
@@ -84,7 +91,7 @@ int AnswerOptions(const tarvelin::Options& options) {
     case Action::kVersion: return Answer("tarvelin " TARVELIN_VERSION "\n", 0);
     case Action::kUsageError: return UsageError(options.unknown);
     case Action::kCheck: {
-      const CheckReport report = RunCheck(SystemClock(), environ);
+      const CheckReport report = RunCheck(SystemClock(), environ, {}, PassedTargetRule(options));
       return Answer(report.text, report.status);
     }
     case Action::kRun: break;
@@ -126,7 +133,7 @@ int main(int argc, char** argv) {
                       InterpreterPath(environ), stdin_is_terminal, stdout_is_terminal, log,
                       status});
   try {
-    RunTarvelin(host);
+    RunTarvelin(host, PassedTargetRule(options));
     host.EndProgram();
   } catch (const Failure& failure) {
     host.ErrorStop(failure);

@@ -14,6 +14,8 @@ Options ParseOptions(int argc, const char* const* argv) {
     if (argument == "--version" || argument == "-V") return Options{Action::kVersion, {}};
     if (argument == "--check") {
       check = true;
+    } else if (argument == "--overnight") {
+      options.overnight = true;
     } else if (argument.starts_with('-') && options.unknown.empty()) {
       options.unknown = argument;
     }

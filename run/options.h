@@ -10,6 +10,9 @@ enum class Action { kRun, kHelp, kVersion, kCheck, kUsageError };
 struct Options {
   Action action = Action::kRun;
   std::string unknown;  // with kUsageError, the argument that is no option
+  // --overnight: a target that has passed today is the next day's, for a run
+  // or a check.
+  bool overnight = false;
 };
 
 // A question (--help or -h, --version or -V) is answered whatever else is on

@@ -13,6 +13,7 @@ TEST(ParseOptions, EveryLineOfArguments) {
     std::vector<const char*> arguments;
     Action action;
     std::string unknown;
+    bool overnight = false;
   };
   using enum Action;
   const std::vector<Case> cases = {
@@ -40,6 +41,12 @@ TEST(ParseOptions, EveryLineOfArguments) {
       // "--" ends the options.
       {{"--", "-x", "--help"}, kRun, ""},
       {{"--check", "--", "-x"}, kCheck, ""},
+      // --overnight changes what a run or a check does with a passed target, nothing else.
+      {{"--overnight"}, kRun, "", true},
+      {{"--check", "--overnight"}, kCheck, "", true},
+      {{"--overnight", "--check"}, kCheck, "", true},
+      {{"--", "--overnight"}, kRun, ""},
+      {{"--overnigh"}, kUsageError, "--overnigh"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -49,6 +56,9 @@ TEST(ParseOptions, EveryLineOfArguments) {
     const Options options = ParseOptions(static_cast<int>(c.arguments.size() + 1), argv.data());
     EXPECT_EQ(options.action, c.action);
     EXPECT_EQ(options.unknown, c.unknown);
+    if (c.action != kUsageError) {
+      EXPECT_EQ(options.overnight, c.overnight);
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 // What a run tells the system log and the service manager, told through fakes of both.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "run/tarvelin.h"
+#include "testing/as_nobody.h"
 #include "testing/events_told.h"
 #include "testing/fakes.h"
 #include "testing/host_config.h"
@@ -297,6 +300,42 @@ TEST_F(RunRecord, ABoardsFileWithCommasOrQuotesInItsSingleSettingsGetsOneWarning
       ASSERT_FALSE(Lines().empty());
       EXPECT_EQ(Lines().front(), warning);
     }
+  }
+}
+
+// Anyone may plant a link in a directory that others can write, to a file of root's: a run as
+// root follows none of another user's there. Each file counts as missing, and the log says why
+// first. Making another user's link takes root; skipped without it.
+TEST_F(RunRecord, ALinkPlantedWhereOthersCanWriteIsToldAndTheFileCountsAsMissing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link of another user's";
+  const test_support::TempDir elsewhere;
+  elsewhere.WriteFile("TARVELIN.DAT", "10:00:05\r\nN\r\nRootOnly\r\n", 0600);
+  elsewhere.WriteFile("PCBOARD.DAT", HostConfig("HANDOFF.TXT", "RootOnly"), 0600);
+  elsewhere.WriteFile("HANDOFF.TXT", "RootOnly\r\n", 0600);
+  ASSERT_EQ(::chmod(directory.Path().c_str(), 01777), 0);
+  for (const char* file : {"TARVELIN.DAT", "PCBOARD.DAT", "HANDOFF.TXT"}) {
+    SCOPED_TRACE(file);
+    Restart();
+    // The last case's link goes first: a write would go through it.
+    for (const char* name : {"TARVELIN.DAT", "PCBOARD.DAT", "HANDOFF.TXT"}) {
+      std::filesystem::remove(directory.PathOf(name));
+    }
+    directory.WriteFile("TARVELIN.DAT", "10:00:05\r\nN\r\n");
+    directory.WriteFile("PCBOARD.DAT", HostConfig());
+    std::filesystem::remove(directory.PathOf(file));
+    std::filesystem::create_symlink(elsewhere.PathOf(file), directory.PathOf(file));
+    ASSERT_EQ(::lchown(directory.PathOf(file).c_str(), test_support::kNobody, -1), 0);
+    Run();
+    const std::vector<std::string> lines = Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2],
+              "warning: Not following the link " + std::string(file) +
+                  ": it belongs to user 65534 in a directory that others can write, owned by "
+                  "user 0; the file counts as missing");
+    EXPECT_TRUE(lines.back().starts_with("err: Stopped by a failure: File not found, error 53"))
+        << lines.back();
+    for (const std::string& line : lines) EXPECT_EQ(line.find("RootOnly"), std::string::npos);
+    EXPECT_FALSE(BoardRan());
   }
 }
 

@@ -70,15 +70,18 @@ static void TellLoneLineFeed(Host& host) {
   }
 }
 
-Schedule CheckSchedule(Host& host, std::string_view today) {
+Schedule CheckSchedule(Host& host, std::string_view today, PassedTarget passed) {
   Channels& files = host.files();
   Schedule schedule;
   OpenSchedule(files);
   schedule.target_time = ReadTarget(files);
   TellLoneLineFeed(host);
   if (TimeCheckDone(host.ClockTime(), schedule.target_time)) {
-    schedule.outcome = ScheduleOutcome::DoneForToday;
-    return schedule;
+    if (passed == PassedTarget::kDoneForToday) {
+      schedule.outcome = ScheduleOutcome::DoneForToday;
+      return schedule;
+    }
+    schedule.next_day = true;
   }
   schedule.colour_flag = ReadColourFlag(files);
   TellLoneLineFeed(host);

@@ -12,10 +12,16 @@ namespace tarvelin {
 
 enum class ScheduleOutcome { DoneForToday, InactiveToday, Proceed };
 
+// What a run does with a target that has passed when it starts: the board's
+// night is over for today, or (--overnight, for an evening event) the wait
+// is for the target of the next day.
+enum class PassedTarget { kDoneForToday, kNextDay };
+
 struct Schedule {
   ScheduleOutcome outcome = ScheduleOutcome::Proceed;
   std::string target_time;  // exactly as read
   std::string colour_flag;  // exactly as read
+  bool next_day = false;    // the target had passed, and the wait is for the next day's
 };
 
 inline constexpr std::string_view kScheduleFile = "TARVELIN.DAT";
@@ -23,8 +29,10 @@ inline constexpr int kScheduleChannel = 2;
 
 // Reads the schedule on its channel and leaves the channel open. The time
 // check comes right after the first item, so that a target time that has
-// passed needs no second item.
-Schedule CheckSchedule(Host& host, std::string_view today);
+// passed needs no second item when the run is done for today. The weekdays
+// are those of `today`, for a wait into the next day too.
+Schedule CheckSchedule(Host& host, std::string_view today,
+                       PassedTarget passed = PassedTarget::kDoneForToday);
 
 // The six time digits of an hh:mm:ss text, joined: fewer where it is short.
 std::string TimeDigits(std::string_view time);

@@ -14,20 +14,21 @@ struct Outcome {
   ScheduleOutcome outcome = ScheduleOutcome::Proceed;
   int failure = 0;
   std::string target, flag;
+  bool next_day = false;
 };
 
 class ScheduleTest : public testing::Test {
  protected:
   Outcome Check(const std::string& file, int hour, int minute, int second, int millis = 0,
-                const char* today = kMonday) {
+                const char* today = kMonday, PassedTarget passed = PassedTarget::kDoneForToday) {
     directory_.WriteFile("TARVELIN.DAT", file);
     fakes::Machine machine;
     machine.clock.Set(2026, 12, 21, hour, minute, second, millis);
     Host host(machine.Parts());
     Outcome result;
     try {
-      const Schedule schedule = CheckSchedule(host, today);
-      result = {schedule.outcome, 0, schedule.target_time, schedule.colour_flag};
+      const Schedule schedule = CheckSchedule(host, today, passed);
+      result = {schedule.outcome, 0, schedule.target_time, schedule.colour_flag, schedule.next_day};
     } catch (const Failure& failure) {
       result.failure = failure.number();
     }
@@ -128,6 +129,38 @@ TEST_F(ScheduleTest, TheWeekdayIsTodaysFromTheStartOfTheRun) {
   // The clock may say Tuesday by now; the date taken at the start says Monday.
   EXPECT_EQ(Check("23:59:59\r\nN\r\nMonday\r\n", 0, 0, 1, 0, kMonday).outcome, InactiveToday);
   EXPECT_EQ(Check("23:59:59\r\nN\r\nMonday\r\n", 0, 0, 1, 0, "12-22-2026").outcome, Proceed);
+}
+
+// With --overnight a target that has passed is the next day's: the file is read on, and the
+// weekdays are still those of the day the run starts. A target not passed is today's, and one the
+// clock cannot show is never passed.
+TEST_F(ScheduleTest, OvernightAPassedTargetIsTheNextDays) {
+  struct Case {
+    const char* file;
+    int hour, minute;
+    ScheduleOutcome outcome;
+    bool next_day;
+  };
+  const Case cases[] = {
+      {"06:00:00\r\nY\r\n", 21, 30, Proceed, true},
+      {"06:00:00\r\nY\r\nMonday\r\n", 21, 30, InactiveToday, true},
+      {"06:00:00\r\nY\r\nTuesday\r\n", 21, 30, Proceed, true},
+      {"06:00:00\r\nY\r\n", 5, 0, Proceed, false},
+      {"24:00:00\r\nY\r\n", 23, 59, Proceed, false},
+      {"99:99:99\r\nY\r\n", 23, 59, Proceed, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.file));
+    const Outcome got = Check(c.file, c.hour, c.minute, 0, 0, kMonday, PassedTarget::kNextDay);
+    EXPECT_EQ(got.failure, 0);
+    EXPECT_EQ(got.outcome, c.outcome);
+    EXPECT_EQ(got.next_day, c.next_day);
+    if (c.outcome == Proceed) {
+      EXPECT_EQ(got.flag, "Y");
+    }
+  }
+  // Without the option the same start is done for today.
+  EXPECT_EQ(Check("06:00:00\r\nY\r\n", 21, 30, 0).outcome, DoneForToday);
 }
 
 TEST_F(ScheduleTest, ShortAndBrokenFiles) {

@@ -16,16 +16,28 @@ void Notice(Host& host, std::string_view text) {
   host.screen().WriteText(text, true);
 }
 
+// A refused link is told by its path; the hand-off file's by item 52 as that may be told.
+void TellRefusedLinks(Host& host, const std::optional<events::ItemText>& hand_off) {
+  host.files().WatchRefusedLinks([&host, &hand_off](int channel, const RefusedLink& refused) {
+    const bool withheld = channel == kHandOffChannel && hand_off &&
+                          std::holds_alternative<events::Withheld>(*hand_off);
+    host.Tell(events::LinkRefused{withheld ? *hand_off : events::ItemText(refused.link),
+                                  refused.link_owner, refused.directory_owner});
+  });
+}
+
 }  // namespace
 
-void RunTarvelin(Host& host) {
+void RunTarvelin(Host& host, PassedTarget passed) {
   // Today is taken once: the weekday and the date line keep it past midnight.
   const std::string today = host.ClockDate();
   Screen& screen = host.screen();
   Channels& files = host.files();
   screen.ClearScreen();
+  std::optional<events::ItemText> hand_off;
+  TellRefusedLinks(host, hand_off);
 
-  const Schedule schedule = CheckSchedule(host, today);
+  const Schedule schedule = CheckSchedule(host, today, passed);
   switch (schedule.outcome) {
     case ScheduleOutcome::DoneForToday:
       host.Tell(events::DoneForToday{schedule.target_time});
@@ -41,6 +53,7 @@ void RunTarvelin(Host& host) {
       const HostItems items = ReadHostItems(files);
       // Before the open: a shifted item 52 is the likeliest reason it fails.
       if (items.shifted) host.Tell(*items.shifted);
+      hand_off = ShowableItem(52, items.item52, items.shifted ? items.shifted->item52_line : 0);
       OpenHandOffFile(files, items.item52);
       // The two lines placed in the record buffer stand between the drawing steps,
       // so that an overflow in either leaves its own amount of the wait screen behind.
@@ -48,8 +61,8 @@ void RunTarvelin(Host& host) {
       ShowWaitHeader(screen);
       PlaceEmptyLine(files);
       ShowWaitBody(screen, today, schedule.target_time, colour);
-      host.Tell(events::Waiting{schedule.target_time, items.item52});
-      WaitForReload(host, today, schedule.target_time);
+      host.Tell(events::Waiting{schedule.target_time, *hand_off, schedule.next_day});
+      WaitForReload(host, today, schedule.target_time, schedule.next_day);
       files.CloseAll();
       break;
     }

@@ -57,13 +57,17 @@ void ShowWaitBody(Screen& screen, std::string_view today, std::string_view targe
   if (colour) screen.SetColours(kColourForeground, kColourBackground);
 }
 
-void WaitForReload(Host& host, std::string_view today, std::string_view target_time) {
+void WaitForReload(Host& host, std::string_view today, std::string_view target_time,
+                   bool next_day) {
   const KeyText escape(1, '\x1b');
   // A sleeping program can miss the target second (stopped, the clock set
   // forward, a daylight-saving gap), so a target that the clock can show
   // also ends the wait once the clock has gone past it; a target it cannot
   // show waits for Escape.
   const bool can_pass = ClockCanShow(target_time);
+  const auto target_day = [&today, next_day](const std::string& date) {
+    return next_day ? DayCount(date) == DayCount(today) + 1 : date == today;
+  };
   for (;;) {
     const std::string shown = host.ClockTime();
     host.screen().SetCursor(14, 18);
@@ -72,15 +76,18 @@ void WaitForReload(Host& host, std::string_view today, std::string_view target_t
     // next day's date would be a midnight that never was.
     ClockReading clock = host.ReadClock();
     const std::string& now = clock.time;
-    if (now == target_time) {
+    // Before midnight, the time an overnight wait waits for has come and gone
+    // today: neither showing it nor being past it is the next day's target.
+    const bool rules_hold = !next_day || clock.date != today;
+    if (rules_hold && now == target_time) {
       host.Tell(events::TargetShown{std::string(target_time)});
       return;
     }
-    if (can_pass && TargetPassed(now, target_time)) {
+    if (rules_hold && can_pass && TargetPassed(now, target_time)) {
       host.Tell(events::TargetPassed{std::string(target_time), now, SecondsLate(now, target_time)});
       return;
     }
-    if (can_pass && clock.date != today) {
+    if (rules_hold && can_pass && !target_day(clock.date)) {
       host.Tell(events::DateChanged{std::string(target_time), std::move(clock.date), now});
       return;
     }

@@ -18,7 +18,10 @@ void ShowWaitBody(Screen& screen, std::string_view today, std::string_view targe
                   bool colour);
 // Returns when the clock shows the target time, when the clock has gone past
 // a target it can show (a later time of day, or a date other than `today`,
-// the run's start date), or when Escape is pressed.
-void WaitForReload(Host& host, std::string_view today, std::string_view target_time);
+// the run's start date), or when Escape is pressed. With `next_day` the
+// target is that of the day after `today`: until midnight only Escape ends
+// the wait, and from then on the same rules hold with the next day's date.
+void WaitForReload(Host& host, std::string_view today, std::string_view target_time,
+                   bool next_day = false);
 
 }  // namespace tarvelin

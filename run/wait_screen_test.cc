@@ -80,6 +80,70 @@ TEST(WaitForReload, EndsWhenTheClockShowsOrHasPassedATargetItCanShow) {
   }
 }
 
+// A run that starts at 21:30 with --overnight and the target 06:00:00: the target is the next
+// day's. Before midnight nothing but Escape ends the wait; from midnight on the day's rules hold,
+// with the next day's date in place of today's.
+TEST(WaitForReload, OvernightTheTargetIsTheNextDays) {
+  struct Night {
+    const char* what;
+    Nanos start;
+    std::optional<Nanos> set_to;  // where the clock is set during the first sleep
+    Nanos step_at;                // the local time an hour ahead from here on; -1: never
+    Nanos ends_at;
+  };
+  const Night nights[] = {
+      {"shown on the next day", Instant(21, 21, 30, 0), {}, -1, Instant(22, 5, 59, 59, 500)},
+      {"from 24:00:00 through midnight",
+       Instant(21, 23, 59, 58),
+       {},
+       -1,
+       Instant(22, 5, 59, 59, 500)},
+      {"set back before the target on the start day", Instant(21, 21, 30, 0), Instant(21, 5, 0, 0),
+       -1, Instant(22, 5, 59, 59, 500)},
+      {"set past midnight, the target ahead", Instant(21, 21, 30, 0), Instant(22, 3, 0, 0), -1,
+       Instant(22, 5, 59, 59, 500)},
+      {"set past midnight and past the target", Instant(21, 21, 30, 0), Instant(22, 7, 0, 0), -1,
+       Instant(22, 7, 0, 0)},
+      {"set past the next day", Instant(21, 21, 30, 0), Instant(23, 3, 0, 0), -1,
+       Instant(23, 3, 0, 0)},
+      {"an hour skipped in the night",
+       Instant(21, 21, 30, 0),
+       {},
+       Instant(22, 2, 0, 0),
+       Instant(22, 4, 59, 59, 500)},
+  };
+  for (const Night& c : nights) {
+    SCOPED_TRACE(c.what);
+    fakes::Machine machine;
+    machine.clock.now = c.start;
+    machine.clock.step_at = c.step_at;
+    machine.keys.queue.push_back({c.start + 26 * 3600 * kSecond, "\x1b"});
+    bool stepped = false;
+    machine.waiter.on_wait = [&] {
+      if (c.set_to && !std::exchange(stepped, true)) machine.clock.now = *c.set_to;
+    };
+    Host host(machine.Parts());
+    WaitForReload(host, kToday, "06:00:00", true);
+    EXPECT_EQ(machine.clock.now, c.ends_at);
+    EXPECT_EQ(machine.keys.queue.size(), 1u) << "ended by itself, not by Escape";
+  }
+}
+
+// The clock moves between two looks. Its text and the date come from one look: the day's
+// 24:00:00 beside the next day's date, read a moment later, would be a 24:00:00 of the next day,
+// past the target, and would end the wait at midnight.
+TEST(WaitForReload, OvernightTheTextAndTheDateAreOfOneInstant) {
+  for (Nanos start = Instant(21, 23, 59, 59); start < Instant(22, 0, 0, 0); start += kSecond / 10) {
+    fakes::Machine machine;
+    machine.clock.now = start;
+    machine.clock.per_read = 3 * kSecond / 10;
+    Host host(machine.Parts());
+    WaitForReload(host, kToday, "06:00:00", true);
+    EXPECT_GE(machine.clock.now, Instant(22, 5, 59, 59, 500)) << start;
+    EXPECT_LT(machine.clock.now, Instant(22, 6, 0, 1)) << start;
+  }
+}
+
 TEST(WaitForReload, ATargetCanBeShownUpTo240000ReadAsANumber) {
   for (const char* target : {"24:00:00", "23:59:59", "00:00:00", "9:00:00", "", "24:00:00 AM"}) {
     EXPECT_TRUE(ClockCanShow(target)) << target;

@@ -29,6 +29,8 @@ inline const std::vector<EventTold>& EventsTold() {
   static const std::vector<EventTold> table = {
       {"waiting", events::Waiting{"10:00:05", "HANDOFF.TXT"}, LogPriority::Info,
        "Waiting until 10:00:05 to start BOARD"},
+      {"waiting overnight", events::Waiting{"06:00:00", "HANDOFF.TXT", true}, LogPriority::Info,
+       "Waiting until 06:00:00 on the next day to start BOARD"},
       {"done for today", events::DoneForToday{"09:00:00"}, LogPriority::Info,
        "Done for today: starting BOARD"},
       {"inactive today", events::InactiveToday{"11:00:00", "Monday"}, LogPriority::Info,
@@ -36,6 +38,8 @@ inline const std::vector<EventTold>& EventsTold() {
       // Items taken from other lines than the board's own may keep it from coming up.
       {"lines shifted, comma", events::HostLinesShifted{{3}, {}, 51, 54}, LogPriority::Warning, ""},
       {"lines shifted, quote", events::HostLinesShifted{{}, {2}, 52, 55}, LogPriority::Warning, ""},
+      // A file that is there counts as missing.
+      {"link refused", events::LinkRefused{"TARVELIN.DAT", 65534, 0}, LogPriority::Warning, ""},
       // A schedule saved with LF line ends loses its colour flag and its days.
       {"lone line feed", events::LoneLineFeed{"TARVELIN.DAT", 2}, LogPriority::Warning, ""},
       {"target shown", events::TargetShown{"10:00:05"}, LogPriority::Info, ""},

@@ -20,7 +20,7 @@ namespace tarvelin::fakes {
 // waiter sleeps on it.
 class Clock final : public tarvelin::Clock {
  public:
-  Nanos Now() const override { return now; }
+  Nanos Now() const override { return std::exchange(now, now + per_read); }
   LocalTime Local(Nanos instant) const override {
     time_t seconds = static_cast<time_t>(instant / kSecond);
     if (step_at >= 0 && instant >= step_at) seconds += 3600;
@@ -41,7 +41,9 @@ class Clock final : public tarvelin::Clock {
     t.tm_hour = hour, t.tm_min = minute, t.tm_sec = second;
     now = static_cast<Nanos>(timegm(&t)) * kSecond + static_cast<Nanos>(millis) * 1'000'000;
   }
-  Nanos now = 0;
+  // Each look moves the clock on by `per_read`, as a real clock moves between two looks.
+  mutable Nanos now = 0;
+  Nanos per_read = 0;
   // From this instant on, the local time stands an hour ahead, as after a daylight-saving change.
   Nanos step_at = -1;
 };

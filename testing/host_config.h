@@ -4,6 +4,7 @@
 // 52 the hand-off file's name and item 55 the hand-off text.
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,22 +18,25 @@ std::string HostConfig(std::string_view line52 = "HANDOFF.TXT",
 
 // The releases of PCBoard whose setup writes a PCBOARD.DAT of its own length: each adds lines at
 // the end, and none changes a line before them.
-enum class BoardVersion { k14_0, k14_5, k15_0, k15_1, k15_2, k15_21, k15_3 };
-inline constexpr std::array<BoardVersion, 7> kBoardVersions{
-    BoardVersion::k14_0, BoardVersion::k14_5,  BoardVersion::k15_0, BoardVersion::k15_1,
-    BoardVersion::k15_2, BoardVersion::k15_21, BoardVersion::k15_3};
+enum class BoardVersion { k14_0, k14_5, k15_0, k15_1, k15_2, k15_21, k15_22, k15_3 };
+inline constexpr std::array<BoardVersion, 8> kBoardVersions{
+    BoardVersion::k14_0, BoardVersion::k14_5,  BoardVersion::k15_0,  BoardVersion::k15_1,
+    BoardVersion::k15_2, BoardVersion::k15_21, BoardVersion::k15_22, BoardVersion::k15_3};
 
 // "14.0", "15.21" and so on.
 std::string_view VersionName(BoardVersion version);
+// How many lines that release's setup writes: 150 for 14.0 to 349 for 15.3.
+std::size_t LinesOf(BoardVersion version);
+// Its line 1.
+std::string_view TitleOf(BoardVersion version);
 
-// A PCBOARD.DAT as the setup of that version writes it, one field a line with CR LF, in the
-// published order: the version line, the sysop's name and password, two flags (-1 and 0 for yes
-// and no), the access and sysop function levels on 6 to 23, directories on drive C: ending in
-// "\" on 24 to 28 and files on 29 to 50, the seconds to wait for carrier on 51, the modem's port
-// on 52 (`port`, "COM1:" as the setup program writes it), its opening speed and the speed lock
-// on 53 and 54, its initialisation string on 55 (`init`) and its off-hook string on 56. Later
-// lines hold flags, numbers, times, directories and files up to the version's length; one of
-// them, a list of levels, holds commas. No line before 55 holds a comma or starts with a quote.
+// A PCBOARD.DAT as the setup of that version writes it, one setting a line with CR LF, each line
+// of the published layout (testing/board_layout.h) up to the version's length: the version line,
+// the sysop's name and password on 2 and 3, flags (-1 and 0 for yes and no), levels, folders
+// ending in "\" and files on drive C:, the modem's port on 52 (`port`, "COM1:" as the setup
+// program writes it) and its initialisation string on 55 (`init`). The board's name on line 94
+// holds a comma, and from 15.2 on so does the organisation's text on 295; no line before 55
+// holds one, and no line a double quote.
 std::string RealBoardConfig(std::string_view port = "COM1:", std::string_view init = "ATM0H0",
                             BoardVersion version = BoardVersion::k15_3);
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// What each line of a real board's PCBOARD.DAT may hold, in the order PCBoard's setup writes
-// them, to hold the test fixture and the shipped example to that layout.
+// What each line of a real board's PCBOARD.DAT may hold, by the kinds of the published layout
+// (testing/board_layout.h), to hold the test fixture and the shipped example to it.
 
 #include <string>
 #include <string_view>
@@ -13,11 +13,10 @@ namespace tarvelin::e2e {
 // ends in, so that the kinds below refuse it.
 std::vector<std::string> BoardLines(std::string_view file);
 
-// One text for each line of `lines` (counted from 1) that is not of its kind: from line 2 the
-// sysop's name and password (no comma, no leading quote), flags, levels, directories ending in
-// "\", files, the carrier seconds, the opening speed, the lock flag, the init and off-hook strings
-// (upper case, at most 40 characters), and below them values of the kinds a board keeps. Lines 1
-// and 52, the version and the port, are the caller's to check.
+// One text for each line of `lines` (counted from 1) that does not hold a value of its line's
+// kind, or lies past the layout's last line: yes and no as -1 and 0, numbers in their range,
+// folders ending in "\", files as DOS names them, times as hh:mm, texts within their length and
+// free of what the setup keeps out of them.
 std::vector<std::string> LinesOfTheWrongKind(const std::vector<std::string>& lines);
 
 }  // namespace tarvelin::e2e

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "host/descriptors.h"
+#include "testing/as_nobody.h"
 #include "testing/device_nodes.h"
 #include "tests/e2e_support.h"
 #include "tests/harness.h"
@@ -90,7 +91,21 @@ enum class Around {
   kHandOffInLowerCase,       // handoff.txt there, empty
   kHandOffALinkToATerminal,  // HANDOFF.TXT a link to a pseudo-terminal nobody has opened
   kHandOffABlockDevice,      // HANDOFF.TXT a block device node (made as root only)
+  // The board's directory one that others can write (1777), and in it the file a link of another
+  // user's to a root-only file of that name: a run as root follows none.
+  kSchedulePlantedLink,
+  kHostFilePlantedLink,
+  kHandOffPlantedLink,
 };
+
+// What the root-only files behind the planted links hold, which neither the check nor the run
+// may show: good files for a run that waits.
+constexpr std::string_view kRootOnly = "RootOnly";
+
+bool PlantsALink(Around around) {
+  return around == Around::kSchedulePlantedLink || around == Around::kHostFilePlantedLink ||
+         around == Around::kHandOffPlantedLink;
+}
 
 struct Row {
   const char* name;                     // the test's name: letters, digits and _
@@ -319,8 +334,25 @@ class Machine {
       case Around::kHandOffADanglingLink:
         ASSERT_EQ(::symlink("gone/HANDOFF.TXT", board_.PathOf("HANDOFF.TXT").c_str()), 0);
         break;
+      case Around::kSchedulePlantedLink:
+        PlantLink("TARVELIN.DAT", "10:30:00\r\nN\r\n" + std::string(kRootOnly) + "\r\n");
+        break;
+      case Around::kHostFilePlantedLink:
+        PlantLink("PCBOARD.DAT", test_support::HostConfig("HANDOFF.TXT", std::string(kRootOnly)));
+        break;
+      case Around::kHandOffPlantedLink:
+        PlantLink("HANDOFF.TXT", std::string(kRootOnly) + "\r\n");
+        break;
       case Around::kNothing: break;
     }
+  }
+
+  void PlantLink(const std::string& name, const std::string& bytes) {
+    tools_.WriteFile(name, bytes, 0600);
+    ASSERT_EQ(::chmod(board_.Path().c_str(), 01777), 0);
+    const std::string link = board_.PathOf(name);
+    ASSERT_EQ(::symlink(tools_.PathOf(name).c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), test_support::kNobody, static_cast<gid_t>(-1)), 0);
   }
 
   // The check, or the run, with its clock from this instant.
@@ -444,6 +476,9 @@ class CheckAgrees : public testing::TestWithParam<Row> {
   void SetUp() override {
     const Row& s = GetParam();
     if (s.differs) RecordProperty("differs", s.differs);
+    if (PlantsALink(s.around) && ::geteuid() != 0) {
+      GTEST_SKIP() << "only root can make a link of another user's";
+    }
     if (NeedsMount(s.around)) {
       const std::optional<std::vector<std::string>> unshare = MountNamespace();
       if (!unshare) GTEST_SKIP() << "no mount namespace here";
@@ -469,6 +504,7 @@ class CheckAgrees : public testing::TestWithParam<Row> {
     EXPECT_EQ(machine_.State(), before) << "the check changed the machine";
     EXPECT_EQ(machine_.BoardRuns(), 0) << "the check started BOARD";
     EXPECT_EQ(checked.Raw(), "") << "the check drew on the terminal";
+    EXPECT_EQ(checked.StdoutBytes().find(kRootOnly), std::string::npos) << checked.StdoutBytes();
     ExpectTerminalHandedBack(checked);
     return LinesOf(checked.StdoutBytes());
   }
@@ -610,7 +646,8 @@ TEST_P(CheckAgrees, TheRunDoesWhatTheCheckSays) {
     if (at == std::string::npos || !run_now.starts_with(kWaits)) continue;
     EXPECT_NE(run_now.find("until the clock shows " + line.substr(at + kEndsAt.size(), 8)),
               std::string::npos)
-        << line << "\n" << run_now;
+        << line << "\n"
+        << run_now;
   }
   // A device the check names is one the run holds no descriptor of, and makes nothing for.
   const std::optional<std::string> device = DeviceOf(lines);
@@ -698,6 +735,12 @@ INSTANTIATE_TEST_SUITE_P(
             .status = 1,
             .failure = "75 Path/File access error",
             .around = Around::kScheduleADirectory},
+        Row{.name = "ALinkPlantedWhereOthersCanWrite",
+            .schedule = std::nullopt,
+            .host = kHost,
+            .status = 1,
+            .failure = "53 File not found",
+            .around = Around::kSchedulePlantedLink},
         Row{.name = "ALinkToDevNull",
             .schedule = std::nullopt,
             .host = kHost,
@@ -788,6 +831,12 @@ INSTANTIATE_TEST_SUITE_P(
             .host = std::nullopt,
             .status = 1,
             .around = Around::kHostFileAHeldFifo},
+        Row{.name = "ALinkPlantedWhereOthersCanWrite",
+            .schedule = kWaitDay,
+            .host = std::nullopt,
+            .status = 1,
+            .failure = "53 File not found",
+            .around = Around::kHostFilePlantedLink},
         Row{.name = "ADirectory",
             .schedule = kWaitDay,
             .host = std::nullopt,
@@ -858,6 +907,12 @@ INSTANTIATE_TEST_SUITE_P(
             .host = WithLine(kHost, 10, "setting 10\nsetting 10b"),
             .status = 2,
             .differs = "the check warns of the lone line feed, which moves items 52 and 55"},
+        Row{.name = "Item52ALinkPlantedWhereOthersCanWrite",
+            .schedule = kWaitDay,
+            .host = kHost,
+            .status = 1,
+            .failure = "53 File not found",
+            .around = Around::kHandOffPlantedLink},
         Row{.name = "Item52ADanglingLink",
             .schedule = kWaitDay,
             .host = kHost,

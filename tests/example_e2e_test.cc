@@ -64,11 +64,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The example's PCBOARD.DAT is a PCBoard 15.3 board's, line by line of the kinds its setup
 // writes, with the modem's port on line 52 and its init string on 55.
-TEST(ExampleFiles, PcboardDatIsLaidOutAsABoardKeepsIt) {
+std::string ExamplePcboardDat() {
   std::string example = TARVELIN_EXAMPLE_RUN;
   example.replace(example.rfind("/run"), 4, "/PCBOARD.DAT");
   std::ifstream in(example, std::ios::binary);
-  const std::string file{std::istreambuf_iterator<char>(in), {}};
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(ExampleFiles, PcboardDatIsLaidOutAsABoardKeepsIt) {
+  const std::string file = ExamplePcboardDat();
   const std::vector<std::string> lines = BoardLines(file);
   ASSERT_EQ(lines.size(), 349u);
   EXPECT_TRUE(file.ends_with("\r\n"));
@@ -76,6 +80,74 @@ TEST(ExampleFiles, PcboardDatIsLaidOutAsABoardKeepsIt) {
   EXPECT_EQ(lines[51], "COM1:");
   EXPECT_EQ(lines[54], "ATM0H0");
   EXPECT_EQ(LinesOfTheWrongKind(lines), std::vector<std::string>{});
+}
+
+// The kinds that hold the example to the layout refuse a value of another kind on one line, and
+// take the edges of their own.
+TEST(ExampleFiles, EachLinesKindRefusesOtherValues) {
+  struct Case {
+    int line;
+    std::string text;
+    bool wrong;
+  };
+  const std::vector<Case> cases = {
+      {1, "PCBoard 15.3", true},
+      {2, "JANE, OPERATOR", true},
+      {3, "\"HUSH", true},
+      {4, "Y", true},
+      {4, "1", true},
+      {54, "0", false},
+      {51, "100", true},
+      {51, "99", false},
+      {51, "2O", true},
+      {24, "C:\\PCB\\HELP", true},
+      {24, "", false},
+      {179, "WORK\\", false},
+      {29, "C:\\PCB\\MAIN\\USERS FILE", true},
+      {29, "C:\\PCB\\MAIN\\", true},
+      {29, "C:\\PCB\\MAIN\\USERS.DATA", true},
+      {29, "", false},
+      {52, "COM1", true},
+      {52, "PORT3", false},
+      {53, "14400", true},
+      {66, "24:01", true},
+      {66, "9:30", true},
+      {66, "24:00", false},
+      {87, "1", false},
+      {94, std::string(66, 'x'), true},
+      {94, std::string(65, 'x'), false},
+      {96, "ZIP", true},
+      {107, "X", true},
+      {110, "29", true},
+      {131, "256", true},
+      {6, "999", false},
+      {159, "0x3F8", true},
+      {159, "3E8", false},
+      {186, "TOOLONGNAME", true},
+      {203, "c", true},
+      {203, "C-E", false},
+      {293, "0700", true},
+      {296, "X", true},
+      {310, "-1", true},
+      {310, "YNNNNNY", false},
+      {343, "-32", true},
+      {343, "-31", false},
+      {349, "COPY,X", true},
+  };
+  const std::vector<std::string> lines = BoardLines(ExamplePcboardDat());
+  ASSERT_EQ(LinesOfTheWrongKind(lines), std::vector<std::string>{});
+  for (const Case& c : cases) {
+    SCOPED_TRACE("line " + std::to_string(c.line) + ": " + c.text);
+    std::vector<std::string> changed = lines;
+    changed[static_cast<std::size_t>(c.line) - 1] = c.text;
+    const std::vector<std::string> expected =
+        c.wrong ? std::vector<std::string>{"line " + std::to_string(c.line) + ": " + c.text}
+                : std::vector<std::string>{};
+    EXPECT_EQ(LinesOfTheWrongKind(changed), expected);
+  }
+  std::vector<std::string> longer = lines;
+  longer.emplace_back("0");
+  EXPECT_EQ(LinesOfTheWrongKind(longer), std::vector<std::string>{"line 350: 0"});
 }
 
 }  // namespace

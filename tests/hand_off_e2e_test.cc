@@ -388,14 +388,18 @@ TEST_F(RealBoard, EachVersionsFileIsReadAndLeftAsItWas) {
     std::size_t lines;
     const char* first_line;
   };
-  const char* const k14 = "*** PCBoard Version 14.0 data file ***";
   const char* const k15 = "*** PCBoard Version 14.5 & 15.0 data file ***";
   const std::vector<Case> cases = {
-      {BoardVersion::k14_0, "14.0", 150, k14}, {BoardVersion::k14_5, "14.5", 198, k15},
-      {BoardVersion::k15_0, "15.0", 266, k15}, {BoardVersion::k15_1, "15.1", 272, k15},
-      {BoardVersion::k15_2, "15.2", 318, k15}, {BoardVersion::k15_21, "15.21", 323, k15},
+      {BoardVersion::k14_0, "14.0", 150, "*** PCBoard Version 14.0 data file ***"},
+      {BoardVersion::k14_5, "14.5", 198, "*** PCBoard Version 14.5 data file ***"},
+      {BoardVersion::k15_0, "15.0", 266, k15},
+      {BoardVersion::k15_1, "15.1", 272, k15},
+      {BoardVersion::k15_2, "15.2", 318, k15},
+      {BoardVersion::k15_21, "15.21", 323, k15},
+      {BoardVersion::k15_22, "15.22", 348, k15},
       {BoardVersion::k15_3, "15.3", 349, k15},
   };
+  ASSERT_EQ(cases.size(), test_support::kBoardVersions.size());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(test_support::VersionName(c.version), c.name);
