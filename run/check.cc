@@ -497,22 +497,32 @@ std::vector<std::string> ScheduleFacts(const DryRun& read) {
 
 std::string LookText(const RecordFileLook& look) {
   switch (look.kind) {
-    case RecordFileLook::Kind::kExists: return Quoted(look.path) + ", exists";
-    case RecordFileLook::Kind::kWillBeCreated: return Quoted(look.path) + ", will be created empty";
-    case RecordFileLook::Kind::kDevice: return Quoted(look.path) + ", a device";
+    case RecordFileLook::Kind::kExists: return ", exists";
+    case RecordFileLook::Kind::kWillBeCreated: return ", will be created empty";
+    case RecordFileLook::Kind::kDevice: return ", a device";
   }
-  return Quoted(look.path);
+  return "";
 }
 
+// Items 52 and 55 as the run's log may tell them: an item that began on the sysop's name or
+// password line is told by its length and line alone, here as there.
 std::vector<std::string> HandOffFacts(const DryRun& run) {
+  const auto* shifted = Told<events::HostLinesShifted>(run);
   std::vector<std::string> facts;
   if (run.look && run.item52) {
-    facts.push_back("hand-off file: " + LookText(*run.look) + " (PCBOARD.DAT item 52 " +
-                    Quoted(*run.item52) + ")");
+    const events::ItemText item52 =
+        ShowableItem(52, *run.item52, shifted ? shifted->item52_line : 0);
+    facts.push_back("hand-off file: " +
+                    (std::holds_alternative<events::Withheld>(item52)
+                         ? ShownItem(item52) + LookText(*run.look)
+                         : Quoted(run.look->path) + LookText(*run.look) + " (PCBOARD.DAT item 52 " +
+                               Quoted(*run.item52) + ")"));
   }
   if (run.item55_size) {
+    const std::size_t line = shifted ? shifted->item55_line : 0;
     facts.push_back("hand-off text: " + std::to_string(*run.item55_size) + " characters, at most " +
-                    std::to_string(kLongestHandOffText) + " (PCBOARD.DAT item 55)");
+                    std::to_string(kLongestHandOffText) + " (PCBOARD.DAT item 55" +
+                    (OnPrivateLine(line) ? ", from line " + std::to_string(line) : "") + ")");
   }
   return facts;
 }

@@ -203,10 +203,12 @@ TEST_F(CheckTest, Warnings) {
        "only Escape ends the wait"},
       {"10:30:00 AM\r\nN\r\n", 10,
        "warning: TARVELIN.DAT item 1: the target \"10:30:00 AM\" has text after its eight "
-       "characters, so the clock never shows it: the wait ends once the clock has passed it, at 10:30:01"},
+       "characters, so the clock never shows it: the wait ends once the clock has passed it, at "
+       "10:30:01"},
       {"23:59:59.\r\nN\r\n", 10,
        "warning: TARVELIN.DAT item 1: the target \"23:59:59.\" has text after its eight "
-       "characters, so the clock never shows it: the wait ends once the clock has passed it, at 24:00:00"},
+       "characters, so the clock never shows it: the wait ends once the clock has passed it, at "
+       "24:00:00"},
       {"24:00:00!\r\nN\r\n", 10,
        "warning: TARVELIN.DAT item 1: the target \"24:00:00!\" has text after its eight "
        "characters, so the clock never shows it: the wait ends at midnight, when the date "
@@ -265,7 +267,8 @@ TEST_F(CheckTest, ALoneLineFeedIsNamedBesideWhatTheItemItJoinsReadsAs) {
        "10:30:00 AM\r\nY\nN\r\n",
        {"warning: TARVELIN.DAT item 2" + lone_lf + ", \"YN\"",
         "warning: TARVELIN.DAT item 1: the target \"10:30:00 AM\" has text after its eight "
-        "characters, so the clock never shows it: the wait ends once the clock has passed it, at 10:30:01",
+        "characters, so the clock never shows it: the wait ends once the clock has passed it, at "
+        "10:30:01",
         "warning: TARVELIN.DAT item 2: the colour flag \"YN\" is not exactly Y or y: the screen "
         "is light grey on black"},
        kCheckWarnings},
@@ -567,6 +570,45 @@ TEST_F(CheckTest, FileTextsAreQuotedAndTheHostFileKeepsItsSecrets) {
   }
   EXPECT_EQ(report.text.find("SECRET"), std::string::npos);
   EXPECT_EQ(report.text.find("text of item 55"), std::string::npos);
+}
+
+// Where enough commas in the sysop's name or password make items 52 and 55 pieces of it, the
+// report tells them by length and line as the run's log does, and makes nothing.
+TEST_F(CheckTest, ItemsFromTheSysopsLinesAreToldByTheirLengthAndLineAlone) {
+  directory.WriteFile("TARVELIN.DAT", "10:30:00\r\nN\r\n");
+  std::string pieces;
+  for (int i = 1; i < 50; ++i) pieces += "Pw" + std::to_string(i) + ",";
+  pieces += "PASSW";
+  struct Case {
+    const char* name;
+    int line;
+    std::string text;
+    std::string hand_off_file;
+    std::string hand_off_text;  // the line's end
+  };
+  const std::vector<Case> cases = {
+      {"item 52 from the password", 3, pieces,
+       "hand-off file: PCBOARD.DAT item 52 (5 characters from line 3), will be created empty",
+       "(PCBOARD.DAT item 55)"},
+      {"items 52 and 55 from the password", 3, pieces + ",Pw51,Pw52,Pw053",
+       "hand-off file: PCBOARD.DAT item 52 (5 characters from line 3), will be created empty",
+       "hand-off text: 5 characters, at most 124 (PCBOARD.DAT item 55, from line 3)"},
+      {"item 52 from the sysop's name", 2, "Pw0," + pieces,
+       "hand-off file: PCBOARD.DAT item 52 (5 characters from line 2), will be created empty",
+       "(PCBOARD.DAT item 55)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    directory.WriteFile("PCBOARD.DAT", WithLine(RealBoardConfig(), c.line, c.text));
+    const std::vector<std::string> before = Names(directory.Path());
+    const CheckReport report = Check(10, 0, 0);
+    const std::vector<std::string> lines = LinesOf(report.text);
+    EXPECT_EQ(LineStarting(lines, "hand-off file: "), c.hand_off_file) << report.text;
+    EXPECT_TRUE(LineStarting(lines, "hand-off text: ").ends_with(c.hand_off_text)) << report.text;
+    EXPECT_EQ(report.text.find("Pw"), std::string::npos) << report.text;
+    EXPECT_EQ(report.text.find("PASSW"), std::string::npos) << report.text;
+    EXPECT_EQ(Names(directory.Path()), before);
+  }
 }
 
 }  // namespace

@@ -79,8 +79,12 @@ std::optional<events::HostLinesShifted> ShiftedLines(std::string_view first_item
 
 // Line 3 is the password. An item that begins there (or on the name before it) may hold a piece
 // of it; what the item is, where it is told, would give the piece away.
+bool OnPrivateLine(std::size_t line) {
+  return line == kSysopNameLine || line == kSysopPasswordLine;
+}
+
 events::ItemText ShowableItem(std::size_t item, std::string_view text, std::size_t line) {
-  if (line == kSysopNameLine || line == kSysopPasswordLine) {
+  if (OnPrivateLine(line)) {
     return events::Withheld{item, text.size(), line};
   }
   return std::string(text);

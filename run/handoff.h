@@ -35,9 +35,11 @@ std::optional<events::HostLinesShifted> ShiftedLines(std::string_view first_item
                                                      const LinesRead& lines,
                                                      std::size_t item52_line,
                                                      std::size_t item55_line);
-// Item 52 or 55 as the log and the check may show it: its text, unless the
-// moved-items warning has it begin (`line`, 0 where there is no warning) on
-// the sysop's name or password line.
+// Whether an item that the moved-items warning has begin on `line` (0 where
+// there is no warning) began on the sysop's name or password line.
+bool OnPrivateLine(std::size_t line);
+// Item 52 or 55 as the log and the check may show it: its text, unless it
+// began on a private line.
 events::ItemText ShowableItem(std::size_t item, std::string_view text, std::size_t line);
 void OpenHandOffFile(Channels& files, std::string_view item52);
 // The hand-off text, then an empty line, go into the hand-off channel's

@@ -337,6 +337,20 @@ TEST_F(RunRecord, ALinkPlantedWhereOthersCanWriteIsToldAndTheFileCountsAsMissing
     for (const std::string& line : lines) EXPECT_EQ(line.find("RootOnly"), std::string::npos);
     EXPECT_FALSE(BoardRan());
   }
+  // A hand-off file named by a piece of the password is not named in the refusal either.
+  Restart();
+  std::string pieces;
+  for (int i = 1; i < 50; ++i) pieces += "Pw" + std::to_string(i) + ",";
+  directory.WriteFile("PCBOARD.DAT", WithLine(RealBoardConfig(), 3, pieces + "PASSW"));
+  std::filesystem::create_symlink(elsewhere.PathOf("HANDOFF.TXT"), directory.PathOf("PASSW"));
+  ASSERT_EQ(::lchown(directory.PathOf("PASSW").c_str(), test_support::kNobody, -1), 0);
+  Run();
+  const std::vector<std::string> lines = Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2],
+            "warning: Not following the link PCBOARD.DAT item 52 (5 characters from line 3): it "
+            "belongs to user 65534 in a directory that others can write, owned by user 0; the "
+            "file counts as missing");
 }
 
 // A schedule saved with LF line ends runs its lines together: the warning comes once, for the
@@ -386,6 +400,59 @@ TEST_F(RunRecord, AScheduleWithALoneLineFeedGetsOneWarningForTheItemThatTookIt) 
     EXPECT_EQ(std::count_if(all.begin(), all.end(),
                             [](const std::string& line) { return line.find(" LF ") != line.npos; }),
               c.lines.front().starts_with("warning") ? 1 : 0);
+  }
+}
+
+// Enough commas in the sysop's name or password make item 52 a piece of it. The log then tells
+// item 52 by its length and line alone, and the status never names it; the hand-off file of that
+// name is still made, as the item rules say. Item 52 from other lines is told as it is.
+TEST_F(RunRecord, AnItem52FromTheSysopsLinesIsToldByItsLengthAndLineAlone) {
+  // `count` pieces "Pw1", "Pw2", ... and "PASSW" last.
+  const auto pieces = [](int count) {
+    std::string text;
+    for (int i = 1; i < count; ++i) text += "Pw" + std::to_string(i) + ",";
+    return text + "PASSW";
+  };
+  const std::string board = RealBoardConfig();
+  std::size_t start = 0;
+  for (int line = 1; line < 51; ++line) start = board.find("\r\n", start) + 2;
+  const std::string line51 = board.substr(start, board.find("\r\n", start) - start);
+  struct Case {
+    const char* name;
+    int line;
+    std::string text;
+    std::string hand_off;  // as the log line names it
+    const char* made;
+  };
+  const std::vector<Case> cases = {
+      {"item 52 from the password", 3, pieces(50), "PCBOARD.DAT item 52 (5 characters from line 3)",
+       "PASSW"},
+      {"items 52 and 55 from the password", 3, pieces(50) + ",Pw51,Pw52,Pw53",
+       "PCBOARD.DAT item 52 (5 characters from line 3)", "PASSW"},
+      {"item 52 from the sysop's name", 2, pieces(51),
+       "PCBOARD.DAT item 52 (5 characters from line 2)", "PASSW"},
+      // One comma: item 52 is what line 51 holds.
+      {"item 52 from another line", 3, "Pw1,Pw2", line51, line51.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    std::filesystem::remove(directory.PathOf(c.made));
+    directory.WriteFile("PCBOARD.DAT", WithLine(RealBoardConfig(), c.line, c.text));
+    Run();
+    const std::vector<std::string> lines = Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "info: Waiting until 10:00:05 to start BOARD; hand-off file " + c.hand_off),
+              lines.end())
+        << testing::PrintToString(lines);
+    std::vector<std::string> told = m->status.sent;
+    told.insert(told.end(), lines.begin(), lines.end());
+    for (const std::string& text : told) {
+      EXPECT_EQ(text.find("Pw"), std::string::npos) << text;
+      EXPECT_EQ(text.find("PASSW"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(directory.Exists(c.made));
+    EXPECT_TRUE(BoardRan());
   }
 }
 

@@ -132,6 +132,8 @@ struct Row {
   // The check cannot know whether the run meets `failure`, and warns that it cannot: the run
   // here does.
   bool cannot_know = false;
+  // A text of the files that the check's report must not show.
+  const char* unshown = nullptr;
 };
 
 void PrintTo(const Row& s, std::ostream* os) { *os << s.name; }
@@ -505,6 +507,9 @@ class CheckAgrees : public testing::TestWithParam<Row> {
     EXPECT_EQ(machine_.BoardRuns(), 0) << "the check started BOARD";
     EXPECT_EQ(checked.Raw(), "") << "the check drew on the terminal";
     EXPECT_EQ(checked.StdoutBytes().find(kRootOnly), std::string::npos) << checked.StdoutBytes();
+    if (s.unshown) {
+      EXPECT_EQ(checked.StdoutBytes().find(s.unshown), std::string::npos) << checked.StdoutBytes();
+    }
     ExpectTerminalHandedBack(checked);
     return LinesOf(checked.StdoutBytes());
   }
@@ -694,6 +699,13 @@ std::string NameOf(const testing::TestParamInfo<Row>& info) { return info.param.
 
 // Good files: the usual made-up PCBOARD.DAT, and a schedule for each way a day goes.
 const std::string kHost = test_support::HostConfig();
+
+// A password of `count` pieces between commas, "Pw1" and on, the last "PASSW".
+std::string PasswordOfPieces(int count) {
+  std::string text;
+  for (int i = 1; i < count; ++i) text += "Pw" + std::to_string(i) + ",";
+  return text + "PASSW";
+}
 constexpr const char* kWaitDay = "10:30:00\r\nN\r\n";
 constexpr const char* kDoneDay = "09:00:00\r\nN\r\n";
 constexpr const char* kInactiveDay = "11:00:00\r\nN\r\nMonday\r\n";
@@ -1039,6 +1051,13 @@ INSTANTIATE_TEST_SUITE_P(
             .host = WithLine(RealBoardConfig("COM1:", "ATM0H0", BoardVersion::k14_0), 3, "SEC,RET"),
             .status = 2,
             .differs = "the check warns that item 52 is line 51; the run makes a file 30"},
+        Row{.name = "Item52APieceOfThePassword",
+            .schedule = kWaitDay,
+            .host = WithLine(RealBoardConfig(), 3, PasswordOfPieces(50)),
+            .status = 2,
+            .differs = "the check warns that item 52 is line 3 and tells it by its length; the "
+                       "run makes a file PASSW",
+            .unshown = "PASSW"},
         Row{.name = "TwoCommasInThePassword",
             .schedule = kWaitDay,
             .host = WithLine(RealBoardConfig(), 3, "S,E,C"),
