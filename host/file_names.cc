@@ -341,7 +341,7 @@ Look LookAt(const std::string& path) {
 
 // A character or a block device, reached through links or not, is only looked at: the open of a
 // serial line raises its modem lines, and a modem set to answer would take calls with no board
-// behind it. A stat of a device node does not open it.
+// behind it. Looking through O_PATH does not open the device.
 bool LeadsToDevice(const std::string& exact, std::string& path) {
   const Look look = TryMatching(exact, path, LookAt);
   return look.error == 0 && (S_ISCHR(look.status.st_mode) || S_ISBLK(look.status.st_mode));

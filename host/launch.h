@@ -51,11 +51,14 @@ std::string InterpreterPath(char** environment);
 // The value of the first environment entry of that name, if there is one.
 std::optional<std::string> EnvironmentValue(char** environment, std::string_view name);
 
-// What the interpreter answers to `interpreter -c question`, started as
-// SpawnLauncher starts it but with `environment`, no input, and its output
-// read: `error` is why it could not be started (0: it was); `answered`,
-// whether it ended within `limit_millis`, its exit status as a shell shows
-// it, and what it wrote to standard output.
+// What the interpreter answers to `interpreter -c question`. It is started
+// as SpawnLauncher starts it, every signal at its default and none blocked,
+// with this program's standard error; unlike a run's, it has `environment`,
+// no input, its output read, and a process group of its own, which is ended
+// once it has answered or the time is up, so that nothing it started stays
+// behind. `error` is why it could not be started (0: it was); `answered`,
+// whether its output ended within `limit_millis`; then its exit status as a
+// shell shows it, and what it wrote to standard output.
 struct InterpreterAnswer {
   int error = 0;
   bool answered = false;

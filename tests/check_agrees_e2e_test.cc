@@ -36,6 +36,7 @@
 #include "host/descriptors.h"
 #include "testing/as_nobody.h"
 #include "testing/device_nodes.h"
+#include "testing/process_ended.h"
 #include "tests/e2e_support.h"
 #include "tests/harness.h"
 
@@ -59,6 +60,8 @@ enum class Shell {
   kScriptWithoutHashBang,  // executable, but exec refuses it: it has no #! line
   kFalse,                  // a program that runs nothing and fails
   kEcho,                   // a program that runs nothing and says what it was given
+  // bash, with BASH_ENV naming a script that runs `sleep 7` in the background and waits for it
+  kBashSlowToStart,
 };
 
 // What the interpreter finds as BOARD.
@@ -69,7 +72,14 @@ enum class Board {
   kMissing,
   kDirectory,
   kNotExecutable,
-  kHereWithoutPath,  // no PATH at all, and BOARD in the board's directory
+  kHereWithoutPath,             // no PATH at all, and BOARD in the board's directory
+  kNamesAFile,                  // "#!/etc/passwd", a file that is no program
+  kNamesADirectory,             // "#!" and a directory
+  kDosLineEndsAfterAnArgument,  // "#!/usr/bin/env bash" and a CR
+  kDosLineEndsAfterAnOption,    // "#!/bin/sh -e" and a CR
+  // A script of mode 0711 owned by root, and the check and the run as another user; for
+  // another user than root, mode 0311 of its own.
+  kRunnableButNotReadable,
 };
 
 // What the board's directory holds beside the two files, or the file systems the program sees.
@@ -134,6 +144,8 @@ struct Row {
   bool cannot_know = false;
   // A text of the files that the check's report must not show.
   const char* unshown = nullptr;
+  // A text of the warning that says where it differs, where the row names one.
+  const char* warns = nullptr;
 };
 
 void PrintTo(const Row& s, std::ostream* os) { *os << s.name; }
@@ -276,6 +288,33 @@ class Machine {
       case Board::kHereWithoutPath:
         board_.WriteFile("BOARD", "#!/bin/sh\n" + records + "\n", 0755);
         break;
+      case Board::kNamesAFile:
+        tools_.WriteFile("bin/BOARD", "#!/etc/passwd\n" + records + "\n", 0755);
+        break;
+      case Board::kNamesADirectory:
+        tools_.WriteFile("bin/BOARD", "#!" + tools_.PathOf("bin") + "\n" + records + "\n", 0755);
+        break;
+      case Board::kDosLineEndsAfterAnArgument:
+        tools_.WriteFile("bin/BOARD", "#!/usr/bin/env bash\r\n" + records + "\r\n", 0755);
+        break;
+      case Board::kDosLineEndsAfterAnOption:
+        tools_.WriteFile("bin/BOARD", "#!/bin/sh -e\r\n" + records + "\r\n", 0755);
+        break;
+      case Board::kRunnableButNotReadable:
+        tools_.WriteFile("bin/BOARD", "#!/bin/sh\n" + records + "\n", AsAnother() ? 0711 : 0311);
+        // The other user owns the board's directory, and finds its way to BOARD.
+        if (AsAnother()) {
+          ASSERT_EQ(::chown(board_.Path().c_str(), test_support::kNobody, test_support::kNobody),
+                    0);
+        }
+        ASSERT_EQ(::chmod(tools_.Path().c_str(), 0755), 0);
+        break;
+    }
+    if (s_.shell == Shell::kBashSlowToStart) {
+      // The job outlives a hang-up, as one started with nohup: the end of the check's session on
+      // the test's terminal would otherwise end it, where the check run from a shell does not.
+      tools_.WriteFile("slow_start",
+                       "trap '' HUP\nsleep 7 &\necho $! >>" + ShellQuote(JobsFile()) + "\nwait\n");
     }
     if (s_.shell == Shell::kNotExecutable) tools_.WriteFile("shell", "#!/bin/sh\n", 0644);
     if (s_.shell == Shell::kScriptWithoutHashBang) {
@@ -386,6 +425,21 @@ class Machine {
       case Shell::kScriptWithoutHashBang: options.shell = tools_.PathOf("shell"); break;
       case Shell::kFalse: options.shell = "/bin/false"; break;
       case Shell::kEcho: options.shell = "/bin/echo"; break;
+      case Shell::kBashSlowToStart:
+        options.shell = "/bin/bash";
+        options.extra_env.push_back("BASH_ENV=" + tools_.PathOf("slow_start"));
+        break;
+    }
+    if (AsAnother()) {
+      // libfaketime cannot read the session's clock file as that user: the clock runs on. Nor
+      // may setpriv, still root, make the clock's shared memory: only the program loads it.
+      options.fake_time = options.stepped_time ? options.stepped_time : options.fake_time;
+      options.stepped_time.reset();
+      options.extra_env.emplace_back("LD_PRELOAD=");
+      const std::string id = std::to_string(test_support::kNobody);
+      options.argv.insert(options.argv.begin(),
+                          {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups",
+                           "--", "/usr/bin/env", "LD_PRELOAD=" + FakeTimeLibrary()});
     }
     std::string mount;
     switch (s_.around) {
@@ -428,15 +482,29 @@ class Machine {
     return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
   }
   const TempDir& BoardDir() const { return board_; }
+  // The background jobs that the interpreter's start-up script has started, one number a line.
+  std::vector<pid_t> Jobs() const {
+    std::vector<pid_t> jobs;
+    if (!traces_.Exists("jobs")) return jobs;
+    std::istringstream in(traces_.ReadFile("jobs"));
+    for (pid_t job = 0; in >> job;) jobs.push_back(job);
+    return jobs;
+  }
+  // Whether the check and the run are another user's than the test's own: root's test gives
+  // BOARD to root and runs them as another.
+  bool AsAnother() const { return s_.board == Board::kRunnableButNotReadable && ::geteuid() == 0; }
   std::string FifoPath() const {
     return board_.PathOf(s_.around == Around::kScheduleAHeldFifo ? "TARVELIN.DAT" : "PCBOARD.DAT");
   }
 
  private:
   std::string BoardLog() const { return tools_.PathOf("board.log"); }
+  std::string JobsFile() const { return traces_.PathOf("jobs"); }
 
   const Row& s_;
   TempDir board_, tools_, image_;
+  // What the machine's programs leave for the test to read, apart from the machine's state.
+  TempDir traces_;
   std::optional<UniqueFd> writer_;
   std::optional<test_support::UnopenedTerminal> terminal_;
 };
@@ -511,6 +579,9 @@ class CheckAgrees : public testing::TestWithParam<Row> {
       EXPECT_EQ(checked.StdoutBytes().find(s.unshown), std::string::npos) << checked.StdoutBytes();
     }
     ExpectTerminalHandedBack(checked);
+    for (const pid_t job : machine_.Jobs()) {
+      EXPECT_TRUE(test_support::EndedOrEnding(job)) << "the check left the job " << job;
+    }
     return LinesOf(checked.StdoutBytes());
   }
 
@@ -594,6 +665,14 @@ TEST_P(CheckAgrees, TheRunDoesWhatTheCheckSays) {
   } else {
     EXPECT_NE(failure.find(": " + s.failure + std::string(kInModule)), std::string::npos)
         << testing::PrintToString(lines);
+  }
+  if (s.warns != nullptr) {
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&s](const std::string& line) {
+                              return line.starts_with("warning: ") &&
+                                     line.find(s.warns) != std::string::npos;
+                            }))
+        << "no warning holds " << s.warns << " in " << testing::PrintToString(lines);
   }
 
   // What the hand-off file is before the run; a file system of the run's own is not seen here.
@@ -1180,6 +1259,54 @@ INSTANTIATE_TEST_SUITE_P(
                         .board = Board::kMissingInterpreter,
                         .board_starts = false,
                         .differs = "the check warns that BOARD's first line names no program"},
+                    Row{.name = "BoardNamesAFileThatIsNoProgram",
+                        .schedule = kDoneDay,
+                        .host = kHost,
+                        .status = 2,
+                        .board = Board::kNamesAFile,
+                        .board_starts = false,
+                        .differs = "the check warns that BOARD's first line names no program",
+                        .warns = "\"/etc/passwd\" on its first line, which is not an executable"},
+                    Row{.name = "BoardNamesADirectory",
+                        .schedule = kDoneDay,
+                        .host = kHost,
+                        .status = 2,
+                        .board = Board::kNamesADirectory,
+                        .board_starts = false,
+                        .differs = "the check warns that BOARD's first line names no program",
+                        .warns = "on its first line, which is not an executable file"},
+                    Row{.name = "BoardWithDosLineEndsAfterAnArgument",
+                        .schedule = kDoneDay,
+                        .host = kHost,
+                        .status = 2,
+                        .board = Board::kDosLineEndsAfterAnArgument,
+                        .board_starts = false,
+                        .differs = "the check warns that BOARD's first line ends in CR",
+                        .warns = "\"/usr/bin/env\" the argument \"bash\\x0d\" with a CR"},
+                    Row{.name = "BoardWithDosLineEndsAfterAnOption",
+                        .schedule = kDoneDay,
+                        .host = kHost,
+                        .status = 2,
+                        .board = Board::kDosLineEndsAfterAnOption,
+                        .board_starts = false,
+                        .differs = "the check warns that BOARD's first line ends in CR",
+                        .warns = "\"/bin/sh\" the argument \"-e\\x0d\" with a CR"},
+                    Row{.name = "BoardRunnableButNotReadable",
+                        .schedule = kDoneDay,
+                        .host = kHost,
+                        .status = 2,
+                        .board = Board::kRunnableButNotReadable,
+                        .board_starts = false,
+                        .differs = "the check warns that the interpreter cannot read BOARD",
+                        .warns = "can be run but not read"},
+                    // The check ends the interpreter and its job after 5 s; the run waits the 7 s.
+                    Row{.name = "AnInterpreterSlowToStart",
+                        .schedule = kDoneDay,
+                        .host = kHost,
+                        .status = 2,
+                        .shell = Shell::kBashSlowToStart,
+                        .differs = "the check cannot know where the interpreter finds BOARD",
+                        .warns = "the check cannot know where \"/bin/bash\" finds BOARD"},
                     Row{.name = "PathUnsetBashFindsBoardHere",
                         .schedule = kDoneDay,
                         .host = kHost,
