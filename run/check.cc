@@ -269,6 +269,8 @@ class DryLauncher final : public Launcher {
     return answer->error;
   }
   int ExitStatus() const override { return 0; }
+  // The command is never run.
+  std::optional<Millis> RanFor() const override { return std::nullopt; }
   bool started = false;
   std::optional<InterpreterAnswer> answer;
 
@@ -644,7 +646,10 @@ std::string WaitText(const DryRun& run) {
   const auto* passed = Told<events::TargetPassed>(run);
   const auto* shown = Told<events::TargetShown>(run);
   const auto* waiting = Told<events::Waiting>(run);
-  return waits + "the clock shows " + (passed ? passed->seen : shown ? shown->target : "") +
+  return waits + "the clock shows " +
+         (passed  ? passed->seen
+          : shown ? shown->target
+                  : "") +
          (waiting && waiting->next_day ? " on the next day" : "") + ", then starts BOARD";
 }
 
