@@ -278,6 +278,8 @@ class DryLauncher final : public Launcher {
     return answer->error;
   }
   int ExitStatus() const override { return 0; }
+  // The command is never run.
+  std::optional<Millis> RanFor() const override { return std::nullopt; }
   bool started = false;
   std::optional<InterpreterAnswer> answer;
 
@@ -653,7 +655,10 @@ std::string WaitText(const DryRun& run) {
   const auto* passed = Told<events::TargetPassed>(run);
   const auto* shown = Told<events::TargetShown>(run);
   const auto* waiting = Told<events::Waiting>(run);
-  return waits + "the clock shows " + (passed ? passed->seen : shown ? shown->target : "") +
+  return waits + "the clock shows " +
+         (passed  ? passed->seen
+          : shown ? shown->target
+                  : "") +
          (waiting && waiting->next_day ? " on the next day" : "") + ", then starts BOARD";
 }
 
@@ -779,7 +784,12 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
     run_now += WaitText(run);
   }
   facts.push_back(run_now);
-  const std::vector<std::string> hand_off = HandOffFacts(waiting ? *waiting : run);
+  const DryRun& handed_off = waiting ? *waiting : run;
+  if (handed_off.look && !handed_off.look->unknown.empty()) {
+    findings.Warning("opening the hand-off file of PCBOARD.DAT item 52: " +
+                     handed_off.look->unknown);
+  }
+  const std::vector<std::string> hand_off = HandOffFacts(handed_off);
   facts.insert(facts.end(), hand_off.begin(), hand_off.end());
   const std::vector<std::string> command = InspectCommand(findings, launcher, environment);
   facts.insert(facts.end(), command.begin(), command.end());

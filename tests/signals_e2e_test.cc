@@ -176,9 +176,9 @@ TEST_F(Crash, WithNoTerminalLeavesTheModesOfStandardInputAlone) {
   const NoCoreFiles no_core;
   Options options = Run();
   options.argv = *unshare;
-  for (const std::string& word : {std::string("/bin/sh"), std::string("-c"),
-                                  std::string("mount --bind /dev/null /dev/tty && exec \"$0\""),
-                                  ProgramPath()}) {
+  for (const std::string& word :
+       {std::string("/bin/sh"), std::string("-c"),
+        std::string("mount --bind /dev/null /dev/tty && exec \"$0\""), ProgramPath()}) {
     options.argv.push_back(word);
   }
   Session session(options);
@@ -187,8 +187,7 @@ TEST_F(Crash, WithNoTerminalLeavesTheModesOfStandardInputAlone) {
   session.Signal(SIGSEGV);
   const int status = session.WaitExit();
   EXPECT_TRUE(session.ModesRestored());
-  EXPECT_EQ(session.Raw().find('\x1b'), std::string::npos)
-      << testing::PrintToString(session.Raw());
+  EXPECT_EQ(session.Raw().find('\x1b'), std::string::npos) << testing::PrintToString(session.Raw());
   EXPECT_FALSE(session.BoardRan());
   if (!SanitizerTakes(SIGSEGV)) {
     EXPECT_EQ(status, 128 + SIGSEGV);

@@ -183,19 +183,18 @@ TEST_P(PassedTarget, TheWaitEndsOnceTheClockHasPassedATargetItCanShow) {
 
 INSTANTIATE_TEST_SUITE_P(
     WaitEnds, PassedTarget,
-    testing::Values(
-        Case{"StoppedAcrossTheTarget", "2026-12-21 10:00:00", "UTC", "10:00:03", "10:00:01",
-             Step::kStopAcross, "2026-12-21 10:00:05", "10:00:05", nullptr},
-        Case{"ClockSteppedPast", "2026-12-21 10:00:00", "UTC", "10:03:00", "10:00:01",
-             Step::kSetClock, "2026-12-21 10:05:00", "10:05:00", nullptr},
-        Case{"ClockSteppedBack", "2026-12-21 10:00:00", "UTC", "10:00:04", "10:00:01",
-             Step::kSetClock, "2026-12-21 09:59:00", nullptr, "09:59:02"},
-        Case{"DaylightSavingGap", "2027-03-14 01:59:57", "America/New_York", "02:30:00",
-             "01:59:58", Step::kNone, nullptr, "03:00:00", nullptr},
-        Case{"MoreAfterTheTime", "2026-12-21 10:00:03", "UTC", "10:00:05 AM", "10:00:03",
-             Step::kNone, nullptr, "10:00:06", nullptr},
-        Case{"BeyondADay", "2026-12-21 23:59:58", "UTC", "24:00:01", "23:59:58", Step::kNone,
-             nullptr, nullptr, "00:00:01"}),
+    testing::Values(Case{"StoppedAcrossTheTarget", "2026-12-21 10:00:00", "UTC", "10:00:03",
+                         "10:00:01", Step::kStopAcross, "2026-12-21 10:00:05", "10:00:05", nullptr},
+                    Case{"ClockSteppedPast", "2026-12-21 10:00:00", "UTC", "10:03:00", "10:00:01",
+                         Step::kSetClock, "2026-12-21 10:05:00", "10:05:00", nullptr},
+                    Case{"ClockSteppedBack", "2026-12-21 10:00:00", "UTC", "10:00:04", "10:00:01",
+                         Step::kSetClock, "2026-12-21 09:59:00", nullptr, "09:59:02"},
+                    Case{"DaylightSavingGap", "2027-03-14 01:59:57", "America/New_York", "02:30:00",
+                         "01:59:58", Step::kNone, nullptr, "03:00:00", nullptr},
+                    Case{"MoreAfterTheTime", "2026-12-21 10:00:03", "UTC", "10:00:05 AM",
+                         "10:00:03", Step::kNone, nullptr, "10:00:06", nullptr},
+                    Case{"BeyondADay", "2026-12-21 23:59:58", "UTC", "24:00:01", "23:59:58",
+                         Step::kNone, nullptr, nullptr, "00:00:01"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // --------------------------------------------------------------------------------------- keys
