@@ -147,7 +147,9 @@ int SpawnLauncher::Run(const std::string& interpreter, const std::string& comman
                        const std::function<int()>& interrupted) {
   pid_t child = 0;
   exit_status_ = -1;
+  ran_for_.reset();
   AdoptOrphans(true);
+  const Millis start = MonotonicMillis();
   // It stays in this program's process group, the terminal's: BOARD takes
   // the terminal over, and its keys and signals with it.
   const int error = StartInterpreter(child, interpreter, command, nullptr, false, environ);
@@ -179,6 +181,7 @@ int SpawnLauncher::Run(const std::string& interpreter, const std::string& comman
     if (ended == child) {
       interpreter_ended = true;
       exit_status_ = ShellStatus(status);
+      ran_for_ = MonotonicMillis() - start;
     }
     // None left (ECHILD), or the interpreter has ended with no signal passed on.
     if (ended < 0 || (interpreter_ended && !passed_on)) break;
