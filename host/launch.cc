@@ -125,12 +125,15 @@ InterpreterAnswer AskInterpreter(const std::string& interpreter, const std::stri
   }
   // Whatever the interpreter started and left behind goes with it. Its
   // group is ended before the interpreter is reaped: until then its number,
-  // which names the group, cannot be another's.
+  // which names the group, cannot be another's. One that has not answered
+  // is ended itself too, should it have left its group.
   if (answer.answered) {
     siginfo_t ended{};
     while (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0 &&
            errno == EINTR) {
     }
+  } else {
+    ::kill(child, SIGKILL);
   }
   ::kill(-child, SIGKILL);
   int status = 0;
@@ -144,7 +147,9 @@ int SpawnLauncher::Run(const std::string& interpreter, const std::string& comman
                        const std::function<int()>& interrupted) {
   pid_t child = 0;
   exit_status_ = -1;
+  ran_for_.reset();
   AdoptOrphans(true);
+  const Millis start = MonotonicMillis();
   // It stays in this program's process group, the terminal's: BOARD takes
   // the terminal over, and its keys and signals with it.
   const int error = StartInterpreter(child, interpreter, command, nullptr, false, environ);
@@ -176,6 +181,7 @@ int SpawnLauncher::Run(const std::string& interpreter, const std::string& comman
     if (ended == child) {
       interpreter_ended = true;
       exit_status_ = ShellStatus(status);
+      ran_for_ = MonotonicMillis() - start;
     }
     // None left (ECHILD), or the interpreter has ended with no signal passed on.
     if (ended < 0 || (interpreter_ended && !passed_on)) break;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/keys.h"  // Millis
+
 namespace tarvelin {
 
 class Launcher {
@@ -26,6 +28,9 @@ class Launcher {
   // How the command that Run last ran ended, as a shell shows it: its exit
   // status, or 128 plus the signal that ended it; -1 when unknown.
   virtual int ExitStatus() const = 0;
+  // How long the command that Run last ran took, from its start until the
+  // interpreter ended, on the monotonic clock; nothing where no command ran.
+  virtual std::optional<Millis> RanFor() const = 0;
 };
 
 // On Linux this process adopts the command's processes left without a
@@ -39,9 +44,11 @@ class SpawnLauncher final : public Launcher {
   int Run(const std::string& interpreter, const std::string& command,
           const std::function<int()>& interrupted) override;
   int ExitStatus() const override { return exit_status_; }
+  std::optional<Millis> RanFor() const override { return ran_for_; }
 
  private:
   int exit_status_ = -1;
+  std::optional<Millis> ran_for_;
 };
 
 // The interpreter named by the environment entry SHELL (the name in upper

@@ -140,6 +140,16 @@ Telling Describe(const events::BoardReturned& e) {
   return {why.empty() ? LogPriority::Info : LogPriority::Warning, status + after + why, status};
 }
 
+// In tenths, cut rather than rounded: a BOARD that ran 1.96 s did not run 2.0.
+Telling Describe(const events::BoardEndedSoon& e) {
+  const long long tenths = e.millis / 100;
+  return {LogPriority::Warning,
+          "BOARD ended " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+              " s after it started: a BOARD that starts the board in the background makes the "
+              "loop start it again",
+          {}};
+}
+
 Telling Describe(const events::Failed& e) {
   return {LogPriority::Error,
           "Stopped by a failure: " + e.message + ", error " + std::to_string(e.number) +

@@ -110,6 +110,12 @@ struct BoardReturned {
   long long seconds = 0;
 };
 
+// BOARD ended so soon that it most likely started the board in the
+// background and returned: the loop around the program then starts it again.
+struct BoardEndedSoon {
+  long long millis = 0;
+};
+
 struct Failed {
   std::string message;
   int number = 0;
@@ -126,12 +132,13 @@ struct Continued {};
 
 namespace tarvelin {
 
-using RunEvent = std::variant<events::Waiting, events::DoneForToday, events::InactiveToday,
-                              events::HostLinesShifted, events::LinkRefused, events::LoneLineFeed,
-                              events::TargetShown, events::TargetPassed, events::DateChanged,
-                              events::EscapePressed, events::EndOfInput, events::Signalled,
-                              events::HungUp, events::BoardStarted, events::BoardReturned,
-                              events::Failed, events::Stopped, events::Continued>;
+using RunEvent =
+    std::variant<events::Waiting, events::DoneForToday, events::InactiveToday,
+                 events::HostLinesShifted, events::LinkRefused, events::LoneLineFeed,
+                 events::TargetShown, events::TargetPassed, events::DateChanged,
+                 events::EscapePressed, events::EndOfInput, events::Signalled, events::HungUp,
+                 events::BoardStarted, events::BoardReturned, events::BoardEndedSoon,
+                 events::Failed, events::Stopped, events::Continued>;
 
 struct Telling {
   LogPriority priority = LogPriority::Info;

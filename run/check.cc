@@ -136,6 +136,15 @@ std::string LoneLineFeedText(std::string_view file, std::size_t item) {
   return Describe(events::LoneLineFeed{std::string(file), item}).line;
 }
 
+// What a line feed alone in PCBOARD.DAT item `item` does to the two items the run takes: its own
+// item runs on into the next line, and every item after it begins a line later.
+std::string WhatMovesWith(std::size_t item) {
+  if (item < 52) return ", so every later item moves and items 52 and 55 are not lines 52 and 55";
+  if (item == 52) return ", so item 52 runs on into the next line and item 55 begins a line later";
+  if (item < 55) return ", so item 55 begins a line later";
+  return ", so item 55 runs on into the next line";
+}
+
 // What the check found, and the troubles in the order met.
 struct Findings {
   std::vector<std::string> troubles;
@@ -269,6 +278,8 @@ class DryLauncher final : public Launcher {
     return answer->error;
   }
   int ExitStatus() const override { return 0; }
+  // The command is never run.
+  std::optional<Millis> RanFor() const override { return std::nullopt; }
   bool started = false;
   std::optional<InterpreterAnswer> answer;
 
@@ -679,8 +690,7 @@ void InspectText(Findings& findings, const DryRun& read,
   if (read.flag) InspectColourFlag(findings, *read.flag);
   InspectDays(findings, read.days);
   if (const std::optional<std::size_t> host_item = ItemWithLoneLineFeed(StartOf(kHostFile), 55)) {
-    findings.Warning(LoneLineFeedText(kHostFile, *host_item) +
-                     ", so every later item moves and items 52 and 55 are not lines 52 and 55");
+    findings.Warning(LoneLineFeedText(kHostFile, *host_item) + WhatMovesWith(*host_item));
   }
 }
 
@@ -774,7 +784,12 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
     run_now += WaitText(run);
   }
   facts.push_back(run_now);
-  const std::vector<std::string> hand_off = HandOffFacts(waiting ? *waiting : run);
+  const DryRun& handed_off = waiting ? *waiting : run;
+  if (handed_off.look && !handed_off.look->unknown.empty()) {
+    findings.Warning("opening the hand-off file of PCBOARD.DAT item 52: " +
+                     handed_off.look->unknown);
+  }
+  const std::vector<std::string> hand_off = HandOffFacts(handed_off);
   facts.insert(facts.end(), hand_off.begin(), hand_off.end());
   const std::vector<std::string> command = InspectCommand(findings, launcher, environment);
   facts.insert(facts.end(), command.begin(), command.end());

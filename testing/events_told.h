@@ -71,6 +71,8 @@ inline const std::vector<EventTold>& EventsTold() {
        "BOARD returned with status 143"},
       {"BOARD returned, no status", events::BoardReturned{"/bin/sh", -1, 5}, LogPriority::Info,
        "BOARD returned"},
+      // The loop starts a BOARD that left the board in the background again and again.
+      {"BOARD ended soon", events::BoardEndedSoon{400}, LogPriority::Warning, ""},
       {"failed", events::Failed{"File not found", 53, "E720:003B"}, LogPriority::Error,
        "Stopped by a failure: File not found"},
       {"stopped", events::Stopped{SIGTSTP}, LogPriority::Info, "Stopped by SIGTSTP"},

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +91,8 @@ enum class Around {
   kScheduleDevNull,          // TARVELIN.DAT a link to /dev/null
   kHostFileADirectory,       // PCBOARD.DAT a directory
   kFullFileSystem,           // directory FULL a file system without a free inode
+  kNoFreeBlockInMemory,      // directory FULL a tmpfs whose blocks are used up
+  kNoFreeBlockNorRoom,       // directory FULL an ext4 whose blocks are used up, its directory full
   kReadOnlyFileSystem,       // directory RO a read-only file system
   kReadOnlyWithHandOff,      // the same, holding RO/HANDOFF.TXT
   kHandOffADirectory,        // HANDOFF.TXT a directory
@@ -136,6 +139,9 @@ struct Row {
   const char* waiting_run = nullptr;
   // Where the check says more than the run shows: its warnings, and why the run differs.
   const char* differs = nullptr;
+  // The check cannot know whether the run meets `failure`, and warns that it cannot: the run
+  // here does.
+  bool cannot_know = false;
   // A text of the files that the check's report must not show.
   const char* unshown = nullptr;
   // A text of the warning that says where it differs, where the row names one.
@@ -248,7 +254,8 @@ std::map<std::string, std::string> TreeState(const std::string& root) {
 }
 
 bool NeedsMount(Around around) {
-  return around == Around::kFullFileSystem || around == Around::kReadOnlyFileSystem ||
+  return around == Around::kFullFileSystem || around == Around::kNoFreeBlockInMemory ||
+         around == Around::kNoFreeBlockNorRoom || around == Around::kReadOnlyFileSystem ||
          around == Around::kReadOnlyWithHandOff;
 }
 
@@ -342,7 +349,26 @@ class Machine {
       case Around::kHandOffAFifo:
         ASSERT_EQ(::mkfifo(board_.PathOf("HANDOFF.TXT").c_str(), 0644), 0);
         break;
-      case Around::kFullFileSystem: board_.MakeDir("FULL"); break;
+      case Around::kFullFileSystem:
+      case Around::kNoFreeBlockInMemory: board_.MakeDir("FULL"); break;
+      case Around::kNoFreeBlockNorRoom: {
+        board_.MakeDir("FULL");
+        // A small ext4 without a block left, and its one directory block full of names: a new
+        // name needs a block it does not have. Made once, for the check and the run to mount.
+        const std::string image = ShellQuote(image_.PathOf("ext4"));
+        const std::string fill =
+            "mkfs.ext4 -q -F -b 1024 -N 64 -m 0 -O ^has_journal " + image + " 256 && " +
+            "mount -o loop " + image + " " + ShellQuote(board_.PathOf("FULL")) + " && cd " +
+            ShellQuote(board_.PathOf("FULL")) +
+            " && { dd if=/dev/zero of=fill bs=1k 2>/dev/null; i=0;"
+            " while true >\"$(printf %0200d $i)\" 2>/dev/null; do i=$((i+1)); done;"
+            " while true >n$i 2>/dev/null; do i=$((i+1)); done; }";
+        if (std::system(("unshare -m /bin/sh -c " + ShellQuote(fill) + " >/dev/null 2>&1")
+                            .c_str()) != 0) {
+          GTEST_SKIP() << "no ext4 on a loop device here";
+        }
+        break;
+      }
       case Around::kReadOnlyFileSystem:
       case Around::kReadOnlyWithHandOff: board_.MakeDir("RO"); break;
       case Around::kHandOffADirectory: board_.MakeDir("HANDOFF.TXT"); break;
@@ -420,6 +446,13 @@ class Machine {
       case Around::kFullFileSystem:
         mount = "mount -t tmpfs -o size=64k,nr_inodes=1 tmpfs FULL";
         break;
+      case Around::kNoFreeBlockInMemory:
+        mount = "mount -t tmpfs -o size=64k tmpfs FULL && { dd if=/dev/zero of=FULL/fill "
+                "2>/dev/null; true; }";
+        break;
+      case Around::kNoFreeBlockNorRoom:
+        mount = "mount -o loop " + ShellQuote(image_.PathOf("ext4")) + " FULL";
+        break;
       case Around::kReadOnlyFileSystem:
         mount = "mount -t tmpfs tmpfs RO && mount -o remount,ro RO";
         break;
@@ -469,7 +502,7 @@ class Machine {
   std::string JobsFile() const { return traces_.PathOf("jobs"); }
 
   const Row& s_;
-  TempDir board_, tools_;
+  TempDir board_, tools_, image_;
   // What the machine's programs leave for the test to read, apart from the machine's state.
   TempDir traces_;
   std::optional<UniqueFd> writer_;
@@ -524,12 +557,20 @@ class CheckAgrees : public testing::TestWithParam<Row> {
     ASSERT_NO_FATAL_FAILURE(machine_.Prepare());
   }
 
-  // The check: its report's lines, having changed, drawn and started nothing.
+  // The check: its report's lines, having changed, drawn and started nothing, and opened no file
+  // of the board's directory for writing (which inotify tells as it is closed).
   std::vector<std::string> Check() {
     const Row& s = GetParam();
     const std::map<std::string, std::string> before = machine_.State();
+    const UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    EXPECT_GE(::inotify_add_watch(watch.get(), machine_.BoardDir().Path().c_str(), IN_CLOSE_WRITE),
+              0);
     Session checked(machine_.For(true, EpochOf(s.start), unshare_));
     EXPECT_EQ(checked.WaitExit(), s.status) << checked.StdoutBytes();
+    std::array<char, 4096> events{};
+    EXPECT_LE(::read(watch.get(), events.data(), events.size()), 0)
+        << "the check opened " << reinterpret_cast<const inotify_event*>(events.data())->name
+        << " for writing";
     EXPECT_EQ(machine_.State(), before) << "the check changed the machine";
     EXPECT_EQ(machine_.BoardRuns(), 0) << "the check started BOARD";
     EXPECT_EQ(checked.Raw(), "") << "the check drew on the terminal";
@@ -619,7 +660,7 @@ TEST_P(CheckAgrees, TheRunDoesWhatTheCheckSays) {
         s.around == Around::kScheduleAHeldFifo ? "TARVELIN.DAT" : "PCBOARD.DAT";
     EXPECT_EQ(failure,
               "failure: " + file + " gives no data: a run would wait here until a signal ends it");
-  } else if (s.failure.empty() || s.waiting_run != nullptr) {
+  } else if (s.failure.empty() || s.waiting_run != nullptr || s.cannot_know) {
     EXPECT_EQ(failure, "") << testing::PrintToString(lines);
   } else {
     EXPECT_NE(failure.find(": " + s.failure + std::string(kInModule)), std::string::npos)
@@ -655,6 +696,18 @@ TEST_P(CheckAgrees, TheRunDoesWhatTheCheckSays) {
   }
   const std::string run_now = LineStarting(lines, kRunNow).substr(kRunNow.size());
   ASSERT_FALSE(run_now.empty()) << testing::PrintToString(lines);
+  if (s.cannot_know) {
+    // The check says it cannot know; the run meets the failure.
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.starts_with("warning: ") && line.find(" not known ") != std::string::npos;
+    })) << testing::PrintToString(lines);
+    EXPECT_EQ(run.WaitExit(), 0);
+    const std::string stopped = LastLine(run.StdoutBytes());
+    const std::string message = s.failure.substr(s.failure.find(' ') + 1);
+    EXPECT_TRUE(stopped.starts_with(message + std::string(kInModule))) << stopped;
+    EXPECT_EQ(machine_.BoardRuns(), 0) << "BOARD started after a failure";
+    return;
+  }
   if (!failure.empty()) {
     // A failure in starting BOARD comes after the wait or the notice; Escape ends a wait.
     if (failure.starts_with("failure: starting BOARD")) {
@@ -974,6 +1027,25 @@ INSTANTIATE_TEST_SUITE_P(
             .status = 1,
             .failure = "67 Too many files",
             .around = Around::kFullFileSystem},
+        // Blocks used up matter only where a name takes one: not in memory.
+        Row{.name = "Item52MissingWhereNoBlockIsFreeInMemory",
+            .schedule = kWaitDay,
+            .host = test_support::HostConfig("FULL\\HANDOFF.TXT"),
+            .status = 0,
+            .around = Around::kNoFreeBlockInMemory},
+        Row{.name = "Item52MissingWhereNoBlockIsFreeNorRoomInTheDirectory",
+            .schedule = kWaitDay,
+            .host = test_support::HostConfig("FULL\\HANDOFF.TXT"),
+            .status = 2,
+            .failure = "67 Too many files",
+            .around = Around::kNoFreeBlockNorRoom,
+            .differs = "the check cannot know whether the directory must grow, and says so",
+            .cannot_know = true},
+        Row{.name = "Item52EndsInASeparator",
+            .schedule = kWaitDay,
+            .host = test_support::HostConfig("NEWDIR\\"),
+            .status = 1,
+            .failure = "75 Path/File access error"},
         Row{.name = "Item52ADriveLetter",
             .schedule = kWaitDay,
             .host = test_support::HostConfig("C:\\PCB\\HANDOFF.TXT"),
