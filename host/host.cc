@@ -12,6 +12,9 @@ namespace {
 constexpr std::size_t kLongestCommand = 124;
 // Long enough to let go of the key that caused the trouble.
 constexpr int kPromptPauseMillis = 300;
+// A board that comes up stays up for hours; BOARD ending sooner than this
+// has most likely left the board running in the background.
+constexpr Millis kShortestBoardMillis = 2000;
 // A clock step, such as a time change, is noticed within this long.
 constexpr Nanos kLongestSleep = kSecond;
 // Bounds on what callers from other terminals can make the run hold and log.
@@ -168,7 +171,6 @@ void Host::RunCommand(std::string_view command, At at) {
   control_.WakeBySignal(true);
   ServeControl();
   board_started_ = true;
-  const Millis start = MonotonicMillis();
   // A signal to end while the command runs is the command's too: passed on,
   // it ends the program once the command has ended, as timeout(1) does.
   int ending = 0;
@@ -184,11 +186,15 @@ void Host::RunCommand(std::string_view command, At at) {
   control_.WakeBySignal(false);
   parts_.signals.HandOver(false);
   if (error == 0) {
-    const long long seconds = (MonotonicMillis() - start) / 1000;
+    const std::optional<Millis> ran = parts_.launcher.RanFor();
+    const int status = parts_.launcher.ExitStatus();
     TellOnTheWayOut([&] {
-      return RunEvent(
-          events::BoardReturned{parts_.interpreter, parts_.launcher.ExitStatus(), seconds});
+      return RunEvent(events::BoardReturned{parts_.interpreter, status, ran.value_or(0) / 1000});
     });
+    // Not where the end is explained already: a signal passed on, or no BOARD run at all.
+    if (ran && *ran < kShortestBoardMillis && ending == 0 && status != 126 && status != 127) {
+      TellOnTheWayOut([&] { return RunEvent(events::BoardEndedSoon{*ran}); });
+    }
     // The command has written to the terminal; nothing of ours follows but the end.
     terminal_left_to_board_ = true;
     if (ending != 0) EndBySignal(ending);

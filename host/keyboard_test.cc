@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include "host/waiter.h"
+
 namespace tarvelin {
 namespace {
 
@@ -134,6 +136,23 @@ TEST(TerminalKeys, PollHeldGivesWhatTheDecoderHoldsWithoutReading) {
   EXPECT_EQ(keys.PollHeld(1000 + kEscapeWait).key, "\x1b");
   EXPECT_EQ(keys.PollHeld(2000).key, "");
   EXPECT_EQ(keys.Poll(2000).key, "z");
+}
+
+// The wait watches the descriptor the keys are read from, whatever standard input is: a silent
+// terminal lets the wait run to its time, and a key typed on it ends the wait.
+TEST(TerminalKeys, TheWaitWatchesTheTerminalTheKeysComeFrom) {
+  RawTerminal terminal;
+  ASSERT_GE(terminal.slave(), 0);
+  TerminalKeys keys(terminal.slave());
+  PollWaiter waiter(keys.fd(), -1, -1);
+  const SystemClock clock;
+  EXPECT_FALSE(waiter.Wait(clock.Now() + 20'000'000).key) << "nothing was typed";
+  Send(terminal.master(), "\x1b");
+  const Nanos until = clock.Now() + 10 * kSecond;
+  EXPECT_TRUE(waiter.Wait(until).key);
+  EXPECT_LT(clock.Now(), until);
+  EXPECT_EQ(keys.Poll(0).key, "");  // a lone ESC, decided by its deadline
+  EXPECT_EQ(keys.Poll(kEscapeWait).key, "\x1b");
 }
 
 }  // namespace

@@ -19,8 +19,7 @@ Telling Describe(const events::Waiting& e) {
                             (e.next_day ? " on the next day" : "") + " to start BOARD";
   const std::string rule =
       e.next_day ? " (the target has passed today; --overnight takes the next day's)" : "";
-  return {LogPriority::Info, until + rule + "; hand-off file " + ShownItem(e.hand_off_file),
-          until};
+  return {LogPriority::Info, until + rule + "; hand-off file " + ShownItem(e.hand_off_file), until};
 }
 
 Telling Describe(const events::DoneForToday& e) {
@@ -172,6 +171,16 @@ Telling Describe(const events::BoardReturned& e) {
   if (e.status == 127) why = ": not found by " + Shown(e.interpreter);
   if (e.status == 126) why = ": " + Shown(e.interpreter) + " could not run it";
   return {why.empty() ? LogPriority::Info : LogPriority::Warning, status + after + why, status};
+}
+
+// In tenths, cut rather than rounded: a BOARD that ran 1.96 s did not run 2.0.
+Telling Describe(const events::BoardEndedSoon& e) {
+  const long long tenths = e.millis / 100;
+  return {LogPriority::Warning,
+          "BOARD ended " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+              " s after it started: a BOARD that starts the board in the background makes the "
+              "loop start it again",
+          {}};
 }
 
 Telling Describe(const events::Failed& e) {

@@ -119,6 +119,12 @@ struct BoardReturned {
   long long seconds = 0;
 };
 
+// BOARD ended so soon that it most likely started the board in the
+// background and returned: the loop around the program then starts it again.
+struct BoardEndedSoon {
+  long long millis = 0;
+};
+
 struct Failed {
   std::string message;
   int number = 0;
@@ -153,7 +159,7 @@ using RunEvent = std::variant<events::Waiting, events::DoneForToday, events::Ina
                               events::HostLinesShifted, events::LinkRefused, events::LoneLineFeed,
                               events::TargetShown, events::TargetPassed, events::DateChanged,
                               events::EscapePressed, events::EndOfInput, events::Signalled,
-                              events::HungUp, events::BoardStarted, events::BoardReturned,
+                              events::HungUp, events::BoardStarted, events::BoardReturned, events::BoardEndedSoon,
                               events::Failed, events::Stopped, events::Continued,
                               events::EndedFromAfar, events::ControlRefused,
                               events::ControlNotSetUp, events::ControlNameTaken>;

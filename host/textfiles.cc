@@ -62,7 +62,7 @@ void Channels::OpenRecordFile(std::string_view name, int channel, At at) {
   if (dry_) dry_steps_[channel] = {std::string(name), 0};
   Tell(FileStep::Kind::kOpenRecords, channel);
   CheckFree(name, channel, at);
-  RecordFileLook look{RecordFileLook::Kind::kDevice, std::string(name)};
+  RecordFileLook look{RecordFileLook::Kind::kDevice, std::string(name), {}};
   try {
     UniqueFd file = NamesDevice(name) ? UniqueFd()
                                       : OpenOrCreateForRecords(name, at, dry_ ? &look : nullptr,

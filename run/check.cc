@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -134,6 +135,15 @@ std::optional<std::size_t> ItemWithLoneLineFeed(const std::optional<std::string>
 // What a run tells of the line feed, which the check follows with more.
 std::string LoneLineFeedText(std::string_view file, std::size_t item) {
   return Describe(events::LoneLineFeed{std::string(file), item}).line;
+}
+
+// What a line feed alone in PCBOARD.DAT item `item` does to the two items the run takes: its own
+// item runs on into the next line, and every item after it begins a line later.
+std::string WhatMovesWith(std::size_t item) {
+  if (item < 52) return ", so every later item moves and items 52 and 55 are not lines 52 and 55";
+  if (item == 52) return ", so item 52 runs on into the next line and item 55 begins a line later";
+  if (item < 55) return ", so item 55 begins a line later";
+  return ", so item 55 runs on into the next line";
 }
 
 // What the check found, and the troubles in the order met.
@@ -269,6 +279,8 @@ class DryLauncher final : public Launcher {
     return answer->error;
   }
   int ExitStatus() const override { return 0; }
+  // The command is never run.
+  std::optional<Millis> RanFor() const override { return std::nullopt; }
   bool started = false;
   std::optional<InterpreterAnswer> answer;
 
@@ -528,25 +540,67 @@ std::vector<std::string> HandOffFacts(const DryRun& run) {
   return facts;
 }
 
-// The first line of BOARD, where it starts with #!: the program it names.
-void InspectBoardStart(Findings& findings, const std::string& board) {
-  const std::optional<std::string> start = StartOf(board);
-  if (!start || !start->starts_with("#!")) return;
-  const std::size_t end = std::min(start->find('\n'), start->size());
-  const std::string line = start->substr(2, end - 2);
-  const std::size_t from = std::min(line.find_first_not_of(" \t"), line.size());
-  const std::string program = line.substr(from, line.find_first_of(" \t", from) - from);
-  if (program.ends_with('\r')) {
+// Whether a name that exec is given leads to a file it can run.
+bool ExecutableFile(const std::string& name) {
+  struct stat status {};
+  return ::stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         ::faccessat(AT_FDCWD, name.c_str(), X_OK, AT_EACCESS) == 0;
+}
+
+// The program that a #! line names and its one argument, read as the kernel reads them: each
+// ends at a blank or a tab, the line at its line feed, and blanks and tabs at its end are
+// dropped; a CR is a byte like any other.
+struct HashBang {
+  std::string program, argument;
+};
+
+HashBang HashBangOf(std::string_view start) {
+  constexpr std::string_view kBlanks = " \t";
+  std::string_view line = start.substr(2, start.find('\n') - 2);
+  line = line.substr(0, std::min(line.find_last_not_of(kBlanks) + 1, line.size()));
+  const std::size_t from = std::min(line.find_first_not_of(kBlanks), line.size());
+  const std::size_t to = std::min(line.find_first_of(kBlanks, from), line.size());
+  return {std::string(line.substr(from, to - from)),
+          std::string(line.substr(std::min(line.find_first_not_of(kBlanks, to), line.size())))};
+}
+
+void InspectHashBang(Findings& findings, const std::string& board, const HashBang& line) {
+  const std::string named = "BOARD: " + Quoted(board) + " names the program " +
+                            Quoted(line.program) + " on its first line, which ";
+  if (line.program.ends_with('\r')) {
     findings.Warning("BOARD: " + Quoted(board) +
-                     " has DOS line ends: its first line names the program " + Quoted(program) +
+                     " has DOS line ends: its first line names the program " +
+                     Quoted(line.program) +
                      " with a CR at its end, which does not exist, and the board does not start");
     return;
   }
-  struct stat status {};
-  if (!program.empty() && ::stat(program.c_str(), &status) != 0) {
-    findings.Warning("BOARD: " + Quoted(board) + " names the program " + Quoted(program) +
-                     " on its first line, which does not exist: the board does not start");
+  if (line.argument.ends_with('\r')) {
+    findings.Warning("BOARD: " + Quoted(board) +
+                     " has DOS line ends: its first line gives the program " +
+                     Quoted(line.program) + " the argument " + Quoted(line.argument) +
+                     " with a CR at its end, which the line does not mean: the board does not "
+                     "start as written");
   }
+  if (line.program.empty() || ExecutableFile(line.program)) return;
+  struct stat status {};
+  if (::stat(line.program.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    findings.Warning(named + "does not exist: the board does not start");
+  } else {
+    findings.Warning(named +
+                     "is not an executable file: exec refuses it and the board does not start");
+  }
+}
+
+// What exec makes of the start of BOARD: a script that its user cannot read, and its #! line.
+void InspectBoardStart(Findings& findings, const std::string& board) {
+  if (::faccessat(AT_FDCWD, board.c_str(), R_OK, AT_EACCESS) != 0) {
+    findings.Warning("BOARD: " + Quoted(board) +
+                     " can be run but not read: the check cannot tell whether it is a script, "
+                     "which its interpreter cannot open, and then the board does not start");
+    return;
+  }
+  const std::optional<std::string> start = StartOf(board);
+  if (start && start->starts_with("#!")) InspectHashBang(findings, board, HashBangOf(*start));
 }
 
 std::vector<std::string> InspectCommand(Findings& findings, const DryLauncher& launcher,
@@ -563,8 +617,9 @@ std::vector<std::string> InspectCommand(Findings& findings, const DryLauncher& l
                                     : "along the interpreter's own default path (PATH is not set)";
   std::string found = answer.output.substr(0, answer.output.find('\n'));
   if (!answer.answered) {
-    findings.Warning("BOARD: " + Quoted(interpreter) +
-                     " gave no answer where it finds BOARD: the board may not start");
+    findings.Warning("BOARD: the check cannot know where " + Quoted(interpreter) +
+                     " finds BOARD, nor whether the board starts: it gave no answer within " +
+                     std::to_string(kAnswerMillis / 1000) + " s, and was ended");
   } else if (answer.status != 0 || found.empty()) {
     findings.Warning("BOARD: not found " + searched +
                      ": the interpreter cannot find it and the board does not start");
@@ -580,9 +635,7 @@ std::vector<std::string> InspectCommand(Findings& findings, const DryLauncher& l
                        "board does not start");
     }
   } else {
-    struct stat status {};
-    if (::stat(found.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        ::faccessat(AT_FDCWD, found.c_str(), X_OK, AT_EACCESS) != 0) {
+    if (!ExecutableFile(found)) {
       findings.Warning("BOARD: " + Quoted(found) +
                        " is not an executable file: the interpreter refuses it and the board "
                        "does not start");
@@ -603,7 +656,10 @@ std::string WaitText(const DryRun& run) {
   const auto* passed = Told<events::TargetPassed>(run);
   const auto* shown = Told<events::TargetShown>(run);
   const auto* waiting = Told<events::Waiting>(run);
-  return waits + "the clock shows " + (passed ? passed->seen : shown ? shown->target : "") +
+  return waits + "the clock shows " +
+         (passed  ? passed->seen
+          : shown ? shown->target
+                  : "") +
          (waiting && waiting->next_day ? " on the next day" : "") + ", then starts BOARD";
 }
 
@@ -635,8 +691,7 @@ void InspectText(Findings& findings, const DryRun& read,
   if (read.flag) InspectColourFlag(findings, *read.flag);
   InspectDays(findings, read.days);
   if (const std::optional<std::size_t> host_item = ItemWithLoneLineFeed(StartOf(kHostFile), 55)) {
-    findings.Warning(LoneLineFeedText(kHostFile, *host_item) +
-                     ", so every later item moves and items 52 and 55 are not lines 52 and 55");
+    findings.Warning(LoneLineFeedText(kHostFile, *host_item) + WhatMovesWith(*host_item));
   }
 }
 
@@ -734,7 +789,12 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
   const std::vector<std::string> runs = RunsHere();
   if (runs.empty()) facts.emplace_back("run already here: none");
   for (const std::string& here : runs) facts.push_back("run already here: " + here);
-  const std::vector<std::string> hand_off = HandOffFacts(waiting ? *waiting : run);
+  const DryRun& handed_off = waiting ? *waiting : run;
+  if (handed_off.look && !handed_off.look->unknown.empty()) {
+    findings.Warning("opening the hand-off file of PCBOARD.DAT item 52: " +
+                     handed_off.look->unknown);
+  }
+  const std::vector<std::string> hand_off = HandOffFacts(handed_off);
   facts.insert(facts.end(), hand_off.begin(), hand_off.end());
   const std::vector<std::string> command = InspectCommand(findings, launcher, environment);
   facts.insert(facts.end(), command.begin(), command.end());

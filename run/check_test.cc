@@ -1,9 +1,12 @@
 #include "run/check.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -12,6 +15,7 @@
 #include "host/launch.h"
 #include "host/text.h"
 #include "run/tarvelin.h"
+#include "testing/as_nobody.h"
 #include "testing/fakes.h"
 #include "testing/host_config.h"
 #include "testing/temp_dir.h"
@@ -472,6 +476,101 @@ TEST_F(CheckTest, TheCommand) {
   EXPECT_TRUE(HasLine(LinesOf(Check(10, 0, 0).text), "BOARD: \"BOARD\""));
 }
 
+// The warnings about BOARD in a report.
+std::vector<std::string> BoardWarnings(const CheckReport& report) {
+  std::vector<std::string> warnings;
+  for (const std::string& line : LinesOf(report.text)) {
+    if (line.starts_with("warning: BOARD: ")) warnings.push_back(line);
+  }
+  return warnings;
+}
+
+// How the interpreter ends that is handed BOARD, along the fixture's PATH.
+int BoardStatus(const std::string& board_path) {
+  const std::string command = "PATH=/nowhere:" + board_path + " /bin/sh -c BOARD >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// BOARD's first line as exec reads it: the program ends at a blank or a tab, its one argument
+// at the line feed, and a CR before that stays in the one or the other. Beside each warning the
+// interpreter fails to start that BOARD; where there is none, BOARD runs.
+TEST_F(CheckTest, BoardsFirstLineIsReadAsExecReadsIt) {
+  directory.WriteFile("TARVELIN.DAT", "09:00:00\r\nN\r\n");
+  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  std::filesystem::create_directory("plain");
+  const std::string board = "warning: BOARD: \"" + board_path + "/BOARD\" ";
+  const auto dos = [&board](const std::string& program, const std::string& argument) {
+    return board + "has DOS line ends: its first line gives the program \"" + program +
+           "\" the argument \"" + argument +
+           "\" with a CR at its end, which the line does not mean: the board does not start as "
+           "written";
+  };
+  const auto names = [&board](const std::string& program, const std::string& what) {
+    return board + "names the program \"" + program + "\" on its first line, which " + what;
+  };
+  const std::string missing = "does not exist: the board does not start";
+  const std::string refused =
+      "is not an executable file: exec refuses it and the board does not start";
+  struct Case {
+    std::string first_line;
+    std::vector<std::string> warnings;
+  };
+  const std::vector<Case> cases = {
+      {"#!/bin/sh", {}},
+      {"#! /bin/sh\t -e  ", {}},
+      {"#!/bin/sh\r",
+       {board + "has DOS line ends: its first line names the program \"/bin/sh\\x0d\" with a CR "
+                "at its end, which does not exist, and the board does not start"}},
+      {"#!/usr/bin/env sh\r", {dos("/usr/bin/env", "sh\\x0d")}},
+      {"#!/bin/sh -e\r", {dos("/bin/sh", "-e\\x0d")}},
+      {"#!/bin/sh \r", {dos("/bin/sh", "\\x0d")}},
+      {"#!/nowhere/sh -e\r", {dos("/nowhere/sh", "-e\\x0d"), names("/nowhere/sh", missing)}},
+      {"#!/nowhere/sh", {names("/nowhere/sh", missing)}},
+      {"#!/etc/passwd", {names("/etc/passwd", refused)}},
+      {"#!" + directory.PathOf("plain"), {names(directory.PathOf("plain"), refused)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first_line);
+    directory.WriteFile("bin/BOARD", c.first_line + "\nexit 0\n", 0755);
+    const CheckReport report = Check(10, 0, 0);
+    EXPECT_EQ(BoardWarnings(report), c.warnings) << report.text;
+    EXPECT_EQ(report.status, c.warnings.empty() ? kCheckClean : kCheckWarnings) << report.text;
+    EXPECT_EQ(BoardStatus(board_path) == 0, c.warnings.empty());
+  }
+}
+
+// A script that the board's user may run but not read: exec finds it, and its interpreter
+// cannot open it. Permission bits do not stop the superuser, so as root the check and the
+// interpreter run in a child that has given up root, as a board's programs run.
+TEST_F(CheckTest, ABoardItsUserCanRunButNotReadIsWarnedOf) {
+  directory.WriteFile("TARVELIN.DAT", "09:00:00\r\nN\r\n");
+  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  const bool root = ::geteuid() == 0;
+  directory.WriteFile("bin/BOARD", "#!/bin/sh\nexit 0\n", root ? 0711 : 0311);
+  const std::string warning =
+      "warning: BOARD: \"" + board_path +
+      "/BOARD\" can be run but not read: the check cannot tell whether it is a script, which its "
+      "interpreter cannot open, and then the board does not start";
+  // "warned" where the report's one warning about BOARD is that one, else the warnings it has.
+  const auto report = [this, &warning] {
+    const std::vector<std::string> warnings = BoardWarnings(Check(10, 0, 0));
+    const std::string told =
+        warnings == std::vector<std::string>{warning} ? "warned" : testing::PrintToString(warnings);
+    return told + ", BOARD status " + std::to_string(BoardStatus(board_path));
+  };
+  const std::string expected = "warned, BOARD status 2";
+  if (!root) {
+    EXPECT_EQ(report(), expected);
+    return;
+  }
+  std::filesystem::permissions(
+      directory.Path(), std::filesystem::perms::others_exec | std::filesystem::perms::others_read,
+      std::filesystem::perm_options::add);
+  EXPECT_EXIT(test_support::ReportAsNobody(report), testing::ExitedWithCode(0),
+              "^" + expected + "$");
+}
+
 // The launch fails at the place the check names: its line holds the very report of a run that
 // starts the same interpreter with the real launcher, at the same moment.
 TEST_F(CheckTest, AnInterpreterThatCannotStartFailsWhereTheRunLaunches) {
@@ -609,6 +708,55 @@ TEST_F(CheckTest, ItemsFromTheSysopsLinesAreToldByTheirLengthAndLineAlone) {
     EXPECT_EQ(report.text.find("Pw"), std::string::npos) << report.text;
     EXPECT_EQ(report.text.find("PASSW"), std::string::npos) << report.text;
     EXPECT_EQ(Names(directory.Path()), before);
+  }
+}
+
+// A board's file whose password moves every item one line up, and which ends before item 55:
+// the run takes item 52 from line 51 and then stops at the end of the file. The check says
+// where item 52 came from, and that item 55 lies past the end.
+TEST_F(CheckTest, AMovedFileThatEndsBetweenItems52And55SaysWhereEachOneLies) {
+  directory.WriteFile("TARVELIN.DAT", "10:30:00\r\nN\r\n");
+  std::string file = WithLine(RealBoardConfig(), 3, "Sw#0,Zq#9");
+  std::size_t end = 0;
+  for (int line = 0; line < 53; ++line) end = file.find("\r\n", end) + 2;
+  file.resize(end);
+  directory.WriteFile("PCBOARD.DAT", file);
+  const CheckReport report = Check(10, 0, 0);
+  EXPECT_TRUE(HasLine(LinesOf(report.text),
+                      "warning: PCBOARD.DAT has a comma on line 3: item 52 comes from line 51, "
+                      "item 55 lies past the end of the file"))
+      << report.text;
+  EXPECT_EQ(report.status, kCheckFailure) << report.text;
+}
+
+// A line feed alone in PCBOARD.DAT joins two lines into one item up to item 55, the last the run
+// reads, and the warning says what that does to items 52 and 55; past item 55, nothing the run
+// reads moves.
+TEST_F(CheckTest, ALoneLineFeedInTheHostFileIsWarnedOfUpToItem55) {
+  directory.WriteFile("TARVELIN.DAT", "10:30:00\r\nN\r\n");
+  const std::string lone_lf =
+      ": a line ends in LF without CR, and a line feed alone does not end an item: a run reads "
+      "the lines up to the next CR as one item, so ";
+  struct Case {
+    int line;
+    std::string warning;  // "": none
+  };
+  const std::vector<Case> cases = {
+      {10, "warning: PCBOARD.DAT item 10" + lone_lf +
+               "every later item moves and items 52 and 55 are not lines 52 and 55"},
+      {52, "warning: PCBOARD.DAT item 52" + lone_lf +
+               "item 52 runs on into the next line and item 55 begins a line later"},
+      {54, "warning: PCBOARD.DAT item 54" + lone_lf + "item 55 begins a line later"},
+      {55, "warning: PCBOARD.DAT item 55" + lone_lf + "item 55 runs on into the next line"},
+      {56, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string file = HostConfig();
+    if (c.line > 55) file += "after\r\n";
+    directory.WriteFile("PCBOARD.DAT", WithLine(file, c.line, "one\ntwo"));
+    const CheckReport report = Check(10, 0, 0);
+    EXPECT_EQ(LineStarting(LinesOf(report.text), "warning: PCBOARD.DAT"), c.warning) << report.text;
   }
 }
 

@@ -8,7 +8,9 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -30,7 +32,7 @@ using test_support::WithLine;
 constexpr const char* kWaiting =
     "info: Waiting until 10:00:05 to start BOARD; hand-off file HANDOFF.TXT";
 constexpr const char* kStarting = "info: Starting BOARD: /bin/sh -c BOARD";
-constexpr const char* kReturned = "info: BOARD returned with status 0 after 0 s";
+constexpr const char* kReturned = "info: BOARD returned with status 0 after 5 s";
 
 using fakes::PriorityName;
 using test_support::Told;
@@ -184,14 +186,76 @@ TEST_F(RunRecord, BoardsExitStatusComesFromTheLauncher) {
     int status;
     std::string line;
   };
-  for (const Case& c : {Case{3, "info: BOARD returned with status 3 after 0 s"},
+  for (const Case& c : {Case{3, "info: BOARD returned with status 3 after 5 s"},
                         Case{127,
-                             "warning: BOARD returned with status 127 after 0 s: not found "
+                             "warning: BOARD returned with status 127 after 5 s: not found "
                              "by /bin/sh"}}) {
     Restart();
     m->launcher.exit_status = c.status;
     EXPECT_EQ(Run(), 0) << "BOARD's status is not the program's";
     EXPECT_EQ(Lines().back(), c.line);
+  }
+}
+
+// A BOARD that starts the board in the background returns at once, and the loop starts it again:
+// one that ends within 2 s, on the launch's own count, gets a warning after its return. Where the
+// end is explained already, by a signal passed on or by no BOARD at all, there is none; the
+// program's end stays as it was.
+TEST_F(RunRecord, ABoardThatEndsWithinTwoSecondsGetsAWarning) {
+  struct Case {
+    const char* name;
+    std::optional<Millis> ran_for;
+    int status = 0;
+    std::vector<int> signals{};  // arriving while BOARD runs
+    std::string warning{};       // empty: none
+    int exit_status = 0;
+  };
+  const std::string background =
+      " s after it started: a BOARD that starts the board in the background makes the loop "
+      "start it again";
+  const std::vector<Case> cases = {
+      {.name = "0.4 s", .ran_for = 400, .warning = "warning: BOARD ended 0.4" + background},
+      {.name = "at once", .ran_for = 0, .warning = "warning: BOARD ended 0.0" + background},
+      {.name = "cut, not rounded",
+       .ran_for = 1999,
+       .warning = "warning: BOARD ended 1.9" + background},
+      {.name = "2 s", .ran_for = 2000},
+      {.name = "a status of its own",
+       .ran_for = 150,
+       .status = 3,
+       .warning = "warning: BOARD ended 0.1" + background},
+      {.name = "not found", .ran_for = 150, .status = 127},
+      {.name = "could not be run", .ran_for = 150, .status = 126},
+      {.name = "a signal passed on",
+       .ran_for = 150,
+       .status = 143,
+       .signals = {SIGTERM},
+       .exit_status = 128 + SIGTERM},
+      {.name = "no time known", .ran_for = std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    directory.WriteFile("TARVELIN.DAT", "09:00:00\r\nN\r\n");  // done for today: BOARD at once
+    m->launcher.ran_for = c.ran_for;
+    m->launcher.exit_status = c.status;
+    m->launcher.while_running = [this, &c] { m->signals.pending = c.signals; };
+    EXPECT_EQ(Run(), c.exit_status);
+    const std::vector<std::string> lines = Lines();
+    const auto returned = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.find("BOARD returned") != std::string::npos;
+    });
+    ASSERT_NE(returned, lines.end()) << testing::PrintToString(lines);
+    const std::vector<std::string> after(returned + 1, lines.end());
+    std::vector<std::string> warned;
+    std::copy_if(after.begin(), after.end(), std::back_inserter(warned),
+                 [](const std::string& line) { return line.find("BOARD ended") != line.npos; });
+    EXPECT_EQ(warned,
+              c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+    // Right after the return, before anything else.
+    if (!c.warning.empty()) {
+      EXPECT_EQ(after.front(), c.warning);
+    }
   }
 }
 

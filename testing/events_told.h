@@ -82,6 +82,8 @@ inline const std::vector<EventTold>& EventsTold() {
          "BOARD returned with status 143"});
     add({"BOARD returned, no status", events::BoardReturned{"/bin/sh", -1, 5}, LogPriority::Info,
          "BOARD returned"});
+    // The loop starts a BOARD that left the board in the background again and again.
+    add({"BOARD ended soon", events::BoardEndedSoon{400}, LogPriority::Warning, ""});
     add({"failed", events::Failed{"File not found", 53, "E720:003B"}, LogPriority::Error,
          "Stopped by a failure: File not found"});
     // Someone tried to reach a run not theirs, or --now cannot reach this one.

@@ -114,11 +114,14 @@ class Launcher final : public tarvelin::Launcher {
     return 0;
   }
   int ExitStatus() const override { return exit_status; }
+  std::optional<Millis> RanFor() const override { return ran_for; }
   std::vector<std::string> runs;
   int error = 0;
   std::function<void()> while_running;
   std::vector<int> passed_on;
   int exit_status = 0;
+  // Long enough to be a board that came up.
+  std::optional<Millis> ran_for = 5000;
 };
 
 // Signals that are only pending, unless they are made to arrive as the real

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@
 #include "host/descriptors.h"
 #include "testing/as_nobody.h"
 #include "testing/device_nodes.h"
+#include "testing/process_ended.h"
 #include "tests/e2e_support.h"
 #include "tests/harness.h"
 
@@ -58,6 +60,8 @@ enum class Shell {
   kScriptWithoutHashBang,  // executable, but exec refuses it: it has no #! line
   kFalse,                  // a program that runs nothing and fails
   kEcho,                   // a program that runs nothing and says what it was given
+  // bash, with BASH_ENV naming a script that runs `sleep 7` in the background and waits for it
+  kBashSlowToStart,
 };
 
 // What the interpreter finds as BOARD.
@@ -68,7 +72,14 @@ enum class Board {
   kMissing,
   kDirectory,
   kNotExecutable,
-  kHereWithoutPath,  // no PATH at all, and BOARD in the board's directory
+  kHereWithoutPath,             // no PATH at all, and BOARD in the board's directory
+  kNamesAFile,                  // "#!/etc/passwd", a file that is no program
+  kNamesADirectory,             // "#!" and a directory
+  kDosLineEndsAfterAnArgument,  // "#!/usr/bin/env bash" and a CR
+  kDosLineEndsAfterAnOption,    // "#!/bin/sh -e" and a CR
+  // A script of mode 0711 owned by root, and the check and the run as another user; for
+  // another user than root, mode 0311 of its own.
+  kRunnableButNotReadable,
 };
 
 // What the board's directory holds beside the two files, or the file systems the program sees.
@@ -80,6 +91,8 @@ enum class Around {
   kScheduleDevNull,          // TARVELIN.DAT a link to /dev/null
   kHostFileADirectory,       // PCBOARD.DAT a directory
   kFullFileSystem,           // directory FULL a file system without a free inode
+  kNoFreeBlockInMemory,      // directory FULL a tmpfs whose blocks are used up
+  kNoFreeBlockNorRoom,       // directory FULL an ext4 whose blocks are used up, its directory full
   kReadOnlyFileSystem,       // directory RO a read-only file system
   kReadOnlyWithHandOff,      // the same, holding RO/HANDOFF.TXT
   kHandOffADirectory,        // HANDOFF.TXT a directory
@@ -126,8 +139,13 @@ struct Row {
   const char* waiting_run = nullptr;
   // Where the check says more than the run shows: its warnings, and why the run differs.
   const char* differs = nullptr;
+  // The check cannot know whether the run meets `failure`, and warns that it cannot: the run
+  // here does.
+  bool cannot_know = false;
   // A text of the files that the check's report must not show.
   const char* unshown = nullptr;
+  // A text of the warning that says where it differs, where the row names one.
+  const char* warns = nullptr;
 };
 
 void PrintTo(const Row& s, std::ostream* os) { *os << s.name; }
@@ -236,7 +254,8 @@ std::map<std::string, std::string> TreeState(const std::string& root) {
 }
 
 bool NeedsMount(Around around) {
-  return around == Around::kFullFileSystem || around == Around::kReadOnlyFileSystem ||
+  return around == Around::kFullFileSystem || around == Around::kNoFreeBlockInMemory ||
+         around == Around::kNoFreeBlockNorRoom || around == Around::kReadOnlyFileSystem ||
          around == Around::kReadOnlyWithHandOff;
 }
 
@@ -269,6 +288,33 @@ class Machine {
       case Board::kHereWithoutPath:
         board_.WriteFile("BOARD", "#!/bin/sh\n" + records + "\n", 0755);
         break;
+      case Board::kNamesAFile:
+        tools_.WriteFile("bin/BOARD", "#!/etc/passwd\n" + records + "\n", 0755);
+        break;
+      case Board::kNamesADirectory:
+        tools_.WriteFile("bin/BOARD", "#!" + tools_.PathOf("bin") + "\n" + records + "\n", 0755);
+        break;
+      case Board::kDosLineEndsAfterAnArgument:
+        tools_.WriteFile("bin/BOARD", "#!/usr/bin/env bash\r\n" + records + "\r\n", 0755);
+        break;
+      case Board::kDosLineEndsAfterAnOption:
+        tools_.WriteFile("bin/BOARD", "#!/bin/sh -e\r\n" + records + "\r\n", 0755);
+        break;
+      case Board::kRunnableButNotReadable:
+        tools_.WriteFile("bin/BOARD", "#!/bin/sh\n" + records + "\n", AsAnother() ? 0711 : 0311);
+        // The other user owns the board's directory, and finds its way to BOARD.
+        if (AsAnother()) {
+          ASSERT_EQ(::chown(board_.Path().c_str(), test_support::kNobody, test_support::kNobody),
+                    0);
+        }
+        ASSERT_EQ(::chmod(tools_.Path().c_str(), 0755), 0);
+        break;
+    }
+    if (s_.shell == Shell::kBashSlowToStart) {
+      // The job outlives a hang-up, as one started with nohup: the end of the check's session on
+      // the test's terminal would otherwise end it, where the check run from a shell does not.
+      tools_.WriteFile("slow_start",
+                       "trap '' HUP\nsleep 7 &\necho $! >>" + ShellQuote(JobsFile()) + "\nwait\n");
     }
     if (s_.shell == Shell::kNotExecutable) tools_.WriteFile("shell", "#!/bin/sh\n", 0644);
     if (s_.shell == Shell::kScriptWithoutHashBang) {
@@ -303,7 +349,26 @@ class Machine {
       case Around::kHandOffAFifo:
         ASSERT_EQ(::mkfifo(board_.PathOf("HANDOFF.TXT").c_str(), 0644), 0);
         break;
-      case Around::kFullFileSystem: board_.MakeDir("FULL"); break;
+      case Around::kFullFileSystem:
+      case Around::kNoFreeBlockInMemory: board_.MakeDir("FULL"); break;
+      case Around::kNoFreeBlockNorRoom: {
+        board_.MakeDir("FULL");
+        // A small ext4 without a block left, and its one directory block full of names: a new
+        // name needs a block it does not have. Made once, for the check and the run to mount.
+        const std::string image = ShellQuote(image_.PathOf("ext4"));
+        const std::string fill =
+            "mkfs.ext4 -q -F -b 1024 -N 64 -m 0 -O ^has_journal " + image + " 256 && " +
+            "mount -o loop " + image + " " + ShellQuote(board_.PathOf("FULL")) + " && cd " +
+            ShellQuote(board_.PathOf("FULL")) +
+            " && { dd if=/dev/zero of=fill bs=1k 2>/dev/null; i=0;"
+            " while true >\"$(printf %0200d $i)\" 2>/dev/null; do i=$((i+1)); done;"
+            " while true >n$i 2>/dev/null; do i=$((i+1)); done; }";
+        if (std::system(("unshare -m /bin/sh -c " + ShellQuote(fill) + " >/dev/null 2>&1")
+                            .c_str()) != 0) {
+          GTEST_SKIP() << "no ext4 on a loop device here";
+        }
+        break;
+      }
       case Around::kReadOnlyFileSystem:
       case Around::kReadOnlyWithHandOff: board_.MakeDir("RO"); break;
       case Around::kHandOffADirectory: board_.MakeDir("HANDOFF.TXT"); break;
@@ -360,11 +425,33 @@ class Machine {
       case Shell::kScriptWithoutHashBang: options.shell = tools_.PathOf("shell"); break;
       case Shell::kFalse: options.shell = "/bin/false"; break;
       case Shell::kEcho: options.shell = "/bin/echo"; break;
+      case Shell::kBashSlowToStart:
+        options.shell = "/bin/bash";
+        options.extra_env.push_back("BASH_ENV=" + tools_.PathOf("slow_start"));
+        break;
+    }
+    if (AsAnother()) {
+      // libfaketime cannot read the session's clock file as that user: the clock runs on. Nor
+      // may setpriv, still root, make the clock's shared memory: only the program loads it.
+      options.fake_time = options.stepped_time ? options.stepped_time : options.fake_time;
+      options.stepped_time.reset();
+      options.extra_env.emplace_back("LD_PRELOAD=");
+      const std::string id = std::to_string(test_support::kNobody);
+      options.argv.insert(options.argv.begin(),
+                          {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups",
+                           "--", "/usr/bin/env", "LD_PRELOAD=" + FakeTimeLibrary()});
     }
     std::string mount;
     switch (s_.around) {
       case Around::kFullFileSystem:
         mount = "mount -t tmpfs -o size=64k,nr_inodes=1 tmpfs FULL";
+        break;
+      case Around::kNoFreeBlockInMemory:
+        mount = "mount -t tmpfs -o size=64k tmpfs FULL && { dd if=/dev/zero of=FULL/fill "
+                "2>/dev/null; true; }";
+        break;
+      case Around::kNoFreeBlockNorRoom:
+        mount = "mount -o loop " + ShellQuote(image_.PathOf("ext4")) + " FULL";
         break;
       case Around::kReadOnlyFileSystem:
         mount = "mount -t tmpfs tmpfs RO && mount -o remount,ro RO";
@@ -395,15 +482,29 @@ class Machine {
     return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
   }
   const TempDir& BoardDir() const { return board_; }
+  // The background jobs that the interpreter's start-up script has started, one number a line.
+  std::vector<pid_t> Jobs() const {
+    std::vector<pid_t> jobs;
+    if (!traces_.Exists("jobs")) return jobs;
+    std::istringstream in(traces_.ReadFile("jobs"));
+    for (pid_t job = 0; in >> job;) jobs.push_back(job);
+    return jobs;
+  }
+  // Whether the check and the run are another user's than the test's own: root's test gives
+  // BOARD to root and runs them as another.
+  bool AsAnother() const { return s_.board == Board::kRunnableButNotReadable && ::geteuid() == 0; }
   std::string FifoPath() const {
     return board_.PathOf(s_.around == Around::kScheduleAHeldFifo ? "TARVELIN.DAT" : "PCBOARD.DAT");
   }
 
  private:
   std::string BoardLog() const { return tools_.PathOf("board.log"); }
+  std::string JobsFile() const { return traces_.PathOf("jobs"); }
 
   const Row& s_;
-  TempDir board_, tools_;
+  TempDir board_, tools_, image_;
+  // What the machine's programs leave for the test to read, apart from the machine's state.
+  TempDir traces_;
   std::optional<UniqueFd> writer_;
   std::optional<test_support::UnopenedTerminal> terminal_;
 };
@@ -456,12 +557,20 @@ class CheckAgrees : public testing::TestWithParam<Row> {
     ASSERT_NO_FATAL_FAILURE(machine_.Prepare());
   }
 
-  // The check: its report's lines, having changed, drawn and started nothing.
+  // The check: its report's lines, having changed, drawn and started nothing, and opened no file
+  // of the board's directory for writing (which inotify tells as it is closed).
   std::vector<std::string> Check() {
     const Row& s = GetParam();
     const std::map<std::string, std::string> before = machine_.State();
+    const UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    EXPECT_GE(::inotify_add_watch(watch.get(), machine_.BoardDir().Path().c_str(), IN_CLOSE_WRITE),
+              0);
     Session checked(machine_.For(true, EpochOf(s.start), unshare_));
     EXPECT_EQ(checked.WaitExit(), s.status) << checked.StdoutBytes();
+    std::array<char, 4096> events{};
+    EXPECT_LE(::read(watch.get(), events.data(), events.size()), 0)
+        << "the check opened " << reinterpret_cast<const inotify_event*>(events.data())->name
+        << " for writing";
     EXPECT_EQ(machine_.State(), before) << "the check changed the machine";
     EXPECT_EQ(machine_.BoardRuns(), 0) << "the check started BOARD";
     EXPECT_EQ(checked.Raw(), "") << "the check drew on the terminal";
@@ -470,6 +579,9 @@ class CheckAgrees : public testing::TestWithParam<Row> {
       EXPECT_EQ(checked.StdoutBytes().find(s.unshown), std::string::npos) << checked.StdoutBytes();
     }
     ExpectTerminalHandedBack(checked);
+    for (const pid_t job : machine_.Jobs()) {
+      EXPECT_TRUE(test_support::EndedOrEnding(job)) << "the check left the job " << job;
+    }
     return LinesOf(checked.StdoutBytes());
   }
 
@@ -548,11 +660,19 @@ TEST_P(CheckAgrees, TheRunDoesWhatTheCheckSays) {
         s.around == Around::kScheduleAHeldFifo ? "TARVELIN.DAT" : "PCBOARD.DAT";
     EXPECT_EQ(failure,
               "failure: " + file + " gives no data: a run would wait here until a signal ends it");
-  } else if (s.failure.empty() || s.waiting_run != nullptr) {
+  } else if (s.failure.empty() || s.waiting_run != nullptr || s.cannot_know) {
     EXPECT_EQ(failure, "") << testing::PrintToString(lines);
   } else {
     EXPECT_NE(failure.find(": " + s.failure + std::string(kInModule)), std::string::npos)
         << testing::PrintToString(lines);
+  }
+  if (s.warns != nullptr) {
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&s](const std::string& line) {
+                              return line.starts_with("warning: ") &&
+                                     line.find(s.warns) != std::string::npos;
+                            }))
+        << "no warning holds " << s.warns << " in " << testing::PrintToString(lines);
   }
 
   // What the hand-off file is before the run; a file system of the run's own is not seen here.
@@ -576,6 +696,18 @@ TEST_P(CheckAgrees, TheRunDoesWhatTheCheckSays) {
   }
   const std::string run_now = LineStarting(lines, kRunNow).substr(kRunNow.size());
   ASSERT_FALSE(run_now.empty()) << testing::PrintToString(lines);
+  if (s.cannot_know) {
+    // The check says it cannot know; the run meets the failure.
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.starts_with("warning: ") && line.find(" not known ") != std::string::npos;
+    })) << testing::PrintToString(lines);
+    EXPECT_EQ(run.WaitExit(), 0);
+    const std::string stopped = LastLine(run.StdoutBytes());
+    const std::string message = s.failure.substr(s.failure.find(' ') + 1);
+    EXPECT_TRUE(stopped.starts_with(message + std::string(kInModule))) << stopped;
+    EXPECT_EQ(machine_.BoardRuns(), 0) << "BOARD started after a failure";
+    return;
+  }
   if (!failure.empty()) {
     // A failure in starting BOARD comes after the wait or the notice; Escape ends a wait.
     if (failure.starts_with("failure: starting BOARD")) {
@@ -895,6 +1027,25 @@ INSTANTIATE_TEST_SUITE_P(
             .status = 1,
             .failure = "67 Too many files",
             .around = Around::kFullFileSystem},
+        // Blocks used up matter only where a name takes one: not in memory.
+        Row{.name = "Item52MissingWhereNoBlockIsFreeInMemory",
+            .schedule = kWaitDay,
+            .host = test_support::HostConfig("FULL\\HANDOFF.TXT"),
+            .status = 0,
+            .around = Around::kNoFreeBlockInMemory},
+        Row{.name = "Item52MissingWhereNoBlockIsFreeNorRoomInTheDirectory",
+            .schedule = kWaitDay,
+            .host = test_support::HostConfig("FULL\\HANDOFF.TXT"),
+            .status = 2,
+            .failure = "67 Too many files",
+            .around = Around::kNoFreeBlockNorRoom,
+            .differs = "the check cannot know whether the directory must grow, and says so",
+            .cannot_know = true},
+        Row{.name = "Item52EndsInASeparator",
+            .schedule = kWaitDay,
+            .host = test_support::HostConfig("NEWDIR\\"),
+            .status = 1,
+            .failure = "75 Path/File access error"},
         Row{.name = "Item52ADriveLetter",
             .schedule = kWaitDay,
             .host = test_support::HostConfig("C:\\PCB\\HANDOFF.TXT"),
@@ -1108,6 +1259,54 @@ INSTANTIATE_TEST_SUITE_P(
                         .board = Board::kMissingInterpreter,
                         .board_starts = false,
                         .differs = "the check warns that BOARD's first line names no program"},
+                    Row{.name = "BoardNamesAFileThatIsNoProgram",
+                        .schedule = kDoneDay,
+                        .host = kHost,
+                        .status = 2,
+                        .board = Board::kNamesAFile,
+                        .board_starts = false,
+                        .differs = "the check warns that BOARD's first line names no program",
+                        .warns = "\"/etc/passwd\" on its first line, which is not an executable"},
+                    Row{.name = "BoardNamesADirectory",
+                        .schedule = kDoneDay,
+                        .host = kHost,
+                        .status = 2,
+                        .board = Board::kNamesADirectory,
+                        .board_starts = false,
+                        .differs = "the check warns that BOARD's first line names no program",
+                        .warns = "on its first line, which is not an executable file"},
+                    Row{.name = "BoardWithDosLineEndsAfterAnArgument",
+                        .schedule = kDoneDay,
+                        .host = kHost,
+                        .status = 2,
+                        .board = Board::kDosLineEndsAfterAnArgument,
+                        .board_starts = false,
+                        .differs = "the check warns that BOARD's first line ends in CR",
+                        .warns = "\"/usr/bin/env\" the argument \"bash\\x0d\" with a CR"},
+                    Row{.name = "BoardWithDosLineEndsAfterAnOption",
+                        .schedule = kDoneDay,
+                        .host = kHost,
+                        .status = 2,
+                        .board = Board::kDosLineEndsAfterAnOption,
+                        .board_starts = false,
+                        .differs = "the check warns that BOARD's first line ends in CR",
+                        .warns = "\"/bin/sh\" the argument \"-e\\x0d\" with a CR"},
+                    Row{.name = "BoardRunnableButNotReadable",
+                        .schedule = kDoneDay,
+                        .host = kHost,
+                        .status = 2,
+                        .board = Board::kRunnableButNotReadable,
+                        .board_starts = false,
+                        .differs = "the check warns that the interpreter cannot read BOARD",
+                        .warns = "can be run but not read"},
+                    // The check ends the interpreter and its job after 5 s; the run waits the 7 s.
+                    Row{.name = "AnInterpreterSlowToStart",
+                        .schedule = kDoneDay,
+                        .host = kHost,
+                        .status = 2,
+                        .shell = Shell::kBashSlowToStart,
+                        .differs = "the check cannot know where the interpreter finds BOARD",
+                        .warns = "the check cannot know where \"/bin/bash\" finds BOARD"},
                     Row{.name = "PathUnsetBashFindsBoardHere",
                         .schedule = kDoneDay,
                         .host = kHost,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -224,6 +225,32 @@ TEST_F(Background, ContinuedInTheBackgroundWhileHoldingTheTerminalDrawsNothing) 
   EXPECT_EQ(session.WaitExit(), 0);
   EXPECT_TRUE(session.BoardRan());
   EXPECT_TRUE(session.CursorVisible());
+}
+
+// Keys from a pipe, and the program stopped at the wait: the shell takes the terminal, the pipe's
+// writer goes, and the program is continued in the background, where the terminal refuses it
+// its modes. The end of its input ends the run as it always does, at once and without BOARD.
+TEST_F(Background, ContinuedInTheBackgroundAfterItsInputEndedEndsAsAtAnyEndOfInput) {
+  WriteUsualFiles(kFarTarget);
+  ASSERT_EQ(mkfifo(dir().PathOf("keys").c_str(), 0600), 0);
+  Options options = Run();
+  options.argv = {"/bin/bash", "-c",
+                  "set -m\nsleep 600 > keys & writer=$!\n" + ShellQuote(ProgramPath()) +
+                      " < keys\necho \"stopped $?\"\nkill $writer; wait $writer\n"
+                      "kill -CONT %2\nwait %2\necho \"ended $?\"\n"};
+  Session session(options);
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  const pid_t program = session.ForegroundGroup();
+  ASSERT_GT(program, 0);
+  ASSERT_NE(program, session.Pid()) << "the shell did not make the program a job of its own";
+  kill(program, SIGTSTP);
+  ASSERT_TRUE(session.WaitForScreenText("stopped 148")) << session.ScreenText();
+  EXPECT_TRUE(session.WaitForScreenText("ended 0")) << session.ScreenText();
+  EXPECT_EQ(session.WaitExit(), 0);
+  EXPECT_FALSE(session.BoardRan());
+  ExpectTerminalHandedBack(session);
+  // One that reads on without end is not left behind, in a process group of its own.
+  if (ProcessStateOf(program) != '?') kill(program, SIGKILL);
 }
 
 // With no job-control shell above it (here the program leads its own session) the system drops
