@@ -455,12 +455,13 @@ std::string OpenedOrRefused(const std::string& name) {
     }
   };
   RecordFileLook look;
-  const std::string reading = outcome([&] { return OpenExistingForReading(name, At(), watch); });
+  const std::string reading =
+      outcome([&] { return OpenExistingForReading(name, At::current(), watch); });
   const std::string records =
-      outcome([&] { return OpenOrCreateForRecords(name, At(), nullptr, watch); });
+      outcome([&] { return OpenOrCreateForRecords(name, At::current(), nullptr, watch); });
   // The dry open ends where it has found the file: that it did is all it says.
   std::string dry = outcome([&] {
-    OpenOrCreateForRecords(name, At(), &look, watch);
+    OpenOrCreateForRecords(name, At::current(), &look, watch);
     return UniqueFd();
   });
   if (dry.empty()) dry = "found";

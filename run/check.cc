@@ -136,6 +136,15 @@ std::string LoneLineFeedText(std::string_view file, std::size_t item) {
   return Describe(events::LoneLineFeed{std::string(file), item}).line;
 }
 
+// What a line feed alone in PCBOARD.DAT item `item` does to the two items the run takes: its own
+// item runs on into the next line, and every item after it begins a line later.
+std::string WhatMovesWith(std::size_t item) {
+  if (item < 52) return ", so every later item moves and items 52 and 55 are not lines 52 and 55";
+  if (item == 52) return ", so item 52 runs on into the next line and item 55 begins a line later";
+  if (item < 55) return ", so item 55 begins a line later";
+  return ", so item 55 runs on into the next line";
+}
+
 // What the check found, and the troubles in the order met.
 struct Findings {
   std::vector<std::string> troubles;
@@ -715,8 +724,7 @@ void InspectText(Findings& findings, const DryRun& read,
   InspectDays(findings, read.days);
   const std::optional<std::string> host_bytes = StartOf(kHostFile);
   if (const std::optional<std::size_t> host_item = ItemWithLoneLineFeed(host_bytes, 55)) {
-    findings.Warning(LoneLineFeedText(kHostFile, *host_item) +
-                     ", so every later item moves and items 52 and 55 are not lines 52 and 55");
+    findings.Warning(LoneLineFeedText(kHostFile, *host_item) + WhatMovesWith(*host_item));
   }
   if (host_bytes && host_bytes->starts_with(kByteOrderMark)) {
     findings.Warning(

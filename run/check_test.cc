@@ -775,5 +775,54 @@ TEST_F(CheckTest, ItemsFromTheSysopsLinesAreToldByTheirLengthAndLineAlone) {
   }
 }
 
+// A board's file whose password moves every item one line up, and which ends before item 55:
+// the run takes item 52 from line 51 and then stops at the end of the file. The check says
+// where item 52 came from, and that item 55 lies past the end.
+TEST_F(CheckTest, AMovedFileThatEndsBetweenItems52And55SaysWhereEachOneLies) {
+  directory.WriteFile("TARVELIN.DAT", "10:30:00\r\nN\r\n");
+  std::string file = WithLine(RealBoardConfig(), 3, "Sw#0,Zq#9");
+  std::size_t end = 0;
+  for (int line = 0; line < 53; ++line) end = file.find("\r\n", end) + 2;
+  file.resize(end);
+  directory.WriteFile("PCBOARD.DAT", file);
+  const CheckReport report = Check(10, 0, 0);
+  EXPECT_TRUE(HasLine(LinesOf(report.text),
+                      "warning: PCBOARD.DAT has a comma on line 3: item 52 comes from line 51, "
+                      "item 55 lies past the end of the file"))
+      << report.text;
+  EXPECT_EQ(report.status, kCheckFailure) << report.text;
+}
+
+// A line feed alone in PCBOARD.DAT joins two lines into one item up to item 55, the last the run
+// reads, and the warning says what that does to items 52 and 55; past item 55, nothing the run
+// reads moves.
+TEST_F(CheckTest, ALoneLineFeedInTheHostFileIsWarnedOfUpToItem55) {
+  directory.WriteFile("TARVELIN.DAT", "10:30:00\r\nN\r\n");
+  const std::string lone_lf =
+      ": a line ends in LF without CR, and a line feed alone does not end an item: a run reads "
+      "the lines up to the next CR as one item, so ";
+  struct Case {
+    int line;
+    std::string warning;  // "": none
+  };
+  const std::vector<Case> cases = {
+      {10, "warning: PCBOARD.DAT item 10" + lone_lf +
+               "every later item moves and items 52 and 55 are not lines 52 and 55"},
+      {52, "warning: PCBOARD.DAT item 52" + lone_lf +
+               "item 52 runs on into the next line and item 55 begins a line later"},
+      {54, "warning: PCBOARD.DAT item 54" + lone_lf + "item 55 begins a line later"},
+      {55, "warning: PCBOARD.DAT item 55" + lone_lf + "item 55 runs on into the next line"},
+      {56, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string file = HostConfig();
+    if (c.line > 55) file += "after\r\n";
+    directory.WriteFile("PCBOARD.DAT", WithLine(file, c.line, "one\ntwo"));
+    const CheckReport report = Check(10, 0, 0);
+    EXPECT_EQ(LineStarting(LinesOf(report.text), "warning: PCBOARD.DAT"), c.warning) << report.text;
+  }
+}
+
 }  // namespace
 }  // namespace tarvelin
