@@ -40,11 +40,11 @@ struct ControlRequest {
 // The first byte of an answer says what it is; printable text follows, at
 // most kLongestAnswer bytes in all.
 enum class Answer : char {
-  kWaits = 'W',      // a status: the run waits
-  kBusy = 'B',       // a status: it does something else (starts, runs BOARD, stopped)
-  kEnded = 'E',      // the wait ends now
-  kNotWaiting = 'X', // no wait to end
-  kRefused = 'R',    // the caller is neither the run's user nor root
+  kWaits = 'W',       // a status: the run waits
+  kBusy = 'B',        // a status: it does something else (starts, runs BOARD, stopped)
+  kEnded = 'E',       // the wait ends now
+  kNotWaiting = 'X',  // no wait to end
+  kRefused = 'R',     // the caller is neither the run's user nor root
 };
 inline constexpr std::size_t kLongestAnswer = 512;
 

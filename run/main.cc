@@ -111,7 +111,8 @@ int AnswerOptions(const tarvelin::Options& options) {
       return Answer(report.text, report.status);
     }
     case Action::kCheck: {
-      const CheckReport report = RunCheck(SystemClock(), environ, LookAtInput(STDIN_FILENO), PassedTargetRule(options));
+      const CheckReport report =
+          RunCheck(SystemClock(), environ, LookAtInput(STDIN_FILENO), PassedTargetRule(options));
       return Answer(report.text, report.status);
     }
     case Action::kRun: break;
@@ -168,8 +169,8 @@ int main(int argc, char** argv) {
   // the service do so.
   NotifySocket status(std::getenv("NOTIFY_SOCKET"));
   Host host(HostParts{clock, keys, display, launcher, signals, waiter, out, ending,
-                      InterpreterPath(environ), stdin_is_terminal, stdout_is_terminal, log,
-                      status, &control, Identity(terminal.get())});
+                      InterpreterPath(environ), stdin_is_terminal, stdout_is_terminal, log, status,
+                      &control, Identity(terminal.get())});
   if (control.error() != 0) {
     host.Tell(events::ControlNotSetUp{std::strerror(control.error())});
   } else if (control.name_was_taken()) {
