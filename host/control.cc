@@ -235,9 +235,11 @@ std::string StatusText(const RunState& state, const RunIdentity& who, const Cloc
       std::string text = "waits until " + Shown(state.target);
       const LocalTime local = clock.Local(now);
       const long of_day = local.hour * 3600L + local.minute * 60L + local.second;
-      if (const std::optional<long> target = SecondsOfClockText(state.target);
-          target && *target >= of_day) {
-        text += " (in " + DurationText(*target - of_day, ZeroUnits::kWritten) + ")";
+      if (const std::optional<long> target = SecondsOfClockText(state.target)) {
+        long left = *target - of_day;
+        // Before midnight, an overnight wait's target lies on the next day.
+        if (state.next_day && left < 0) left += 24L * 3600;
+        if (left >= 0) text += " (in " + DurationText(left, ZeroUnits::kWritten) + ")";
       }
       return text + ", " + since + ", " + OnTerminal(who) + ", user " + Shown(who.user);
     }

@@ -101,10 +101,11 @@ class ControlSocket final : public Control {
 struct RunState {
   enum class Doing { kStarting, kWaiting, kBoard, kPrompt };
   Doing doing = Doing::kStarting;
-  std::string target;  // while it waits
-  Nanos since = 0;     // when it began doing it
-  std::string notice;  // before BOARD: "done for today", "inactive today"; else empty
-  std::string report;  // at the prompt: the report's line
+  std::string target;     // while it waits
+  bool next_day = false;  // for the target of the day after the start (--overnight)
+  Nanos since = 0;        // when it began doing it
+  std::string notice;     // before BOARD: "done for today", "inactive today"; else empty
+  std::string report;     // at the prompt: the report's line
 };
 struct RunIdentity {
   pid_t pid = 0;

@@ -264,6 +264,7 @@ void Host::FollowState(const RunEvent& event) {
   if (const auto* waiting = std::get_if<events::Waiting>(&event)) {
     state_.doing = RunState::Doing::kWaiting;
     state_.target = waiting->target;
+    state_.next_day = waiting->next_day;
     state_.since = parts_.clock.Now();
   } else if (std::holds_alternative<events::BoardStarted>(event)) {
     state_.doing = RunState::Doing::kBoard;
