@@ -487,8 +487,11 @@ TEST_F(ControlE2e, AnOrdinaryTickMakesTheSameCallsWithTheControlInPlace) {
     const std::vector<std::string> after(tick.begin() + 1, tick.end());
     if (request) {
       ++asked;
-      // The request, the look that finds no more, the answer.
-      EXPECT_EQ(after, (std::vector<std::string>{"recvmsg", "recvmsg", "sendto"}))
+      // The request, the look that finds no more, the answer (a sanitizer's runtime may make
+      // calls of its own beside them).
+      EXPECT_EQ(std::count(after.begin(), after.end(), "recvmsg"), 2)
+          << testing::PrintToString(tick);
+      EXPECT_EQ(std::count(after.begin(), after.end(), "sendto"), 1)
           << testing::PrintToString(tick);
     } else {
       EXPECT_EQ(std::count(after.begin(), after.end(), "recvmsg"), 0)
