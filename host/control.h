@@ -111,7 +111,7 @@ struct RunIdentity {
   pid_t pid = 0;
   uid_t uid = 0;
   std::string terminal = "/dev/tty";
-  std::string user;
+  std::string user;  // empty until looked up
 };
 
 // "waits until 06:00:00 (in 4 h 3 min 2 s), since 01:56:58, pid 1234 on

@@ -3,7 +3,6 @@
 // real one on its pseudo-terminal; the callers are third processes, some of them another user.
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -27,8 +26,6 @@
 namespace tarvelin::e2e {
 namespace {
 
-using test_support::kNobody;
-
 // What a call of the program printed, and its exit status.
 struct Called {
   int status = -1;
@@ -44,10 +41,7 @@ Called Call(const std::vector<std::string>& arguments, bool as_nobody = false) {
   if (child == 0) {
     ::dup2(ends[1], STDOUT_FILENO);
     ::dup2(ends[1], STDERR_FILENO);
-    if (as_nobody &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-      std::_Exit(99);
-    }
+    if (as_nobody && !test_support::BecomeNobody()) std::_Exit(99);
     std::vector<std::string> words = {ProgramPath()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -310,9 +304,7 @@ TEST_F(ControlE2e, ANameTakenInAdvanceByAnotherUserNeitherHidesNorStandsInForThe
   ASSERT_EQ(::pipe(ready), 0);
   const pid_t squatter = ::fork();
   if (squatter == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-      std::_Exit(1);
-    }
+    if (!test_support::BecomeNobody()) std::_Exit(1);
     std::vector<int> fds;
     for (const pid_t pid : {session.Pid(), ::getpid()}) {
       const std::string name = "tarvelin-control:" + std::to_string(here.st_dev) + ":" +
