@@ -28,8 +28,8 @@ void Channels::MakeDry(DryFiles dry) {
   dry_ = std::move(dry);
 }
 
-void Channels::Tell(FileStep::Kind kind, int channel, std::string_view role,
-                    std::string_view text, bool done, const RecordFileLook& look) {
+void Channels::Tell(FileStep::Kind kind, int channel, std::string_view role, std::string_view text,
+                    bool done, const RecordFileLook& look) {
   if (!dry_ || !dry_->told) return;
   const auto& [name, count] = dry_steps_[channel];
   FileStep step{kind, channel, name, count + (done ? 0 : 1), text, role, look, done};

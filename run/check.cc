@@ -137,8 +137,10 @@ std::string LoneLineFeedText(std::string_view file, std::size_t item) {
 // What a line feed alone in PCBOARD.DAT item `item` does to the two items the run takes: its own
 // item runs on into the next line, and every item after it begins a line later.
 std::string WhatMovesWith(std::size_t item) {
-  if (item < kHandOffNameItem) return ", so every later item moves and items 52 and 55 are not lines 52 and 55";
-  if (item == kHandOffNameItem) return ", so item 52 runs on into the next line and item 55 begins a line later";
+  if (item < kHandOffNameItem)
+    return ", so every later item moves and items 52 and 55 are not lines 52 and 55";
+  if (item == kHandOffNameItem)
+    return ", so item 52 runs on into the next line and item 55 begins a line later";
   if (item < kHandOffTextItem) return ", so item 55 begins a line later";
   return ", so item 55 runs on into the next line";
 }
@@ -191,8 +193,7 @@ void InspectTarget(Findings& findings, std::size_t number, std::string_view targ
 void InspectColourFlag(Findings& findings, std::size_t number, std::string_view flag) {
   if (flag.empty() || (flag[0] != 'Y' && flag[0] != 'y') || ColourFlagSet(flag)) return;
   findings.Warning("TARVELIN.DAT item " + std::to_string(number) + ": the colour flag " +
-                   Quoted(flag) +
-                   " is not exactly Y or y: the screen is light grey on black");
+                   Quoted(flag) + " is not exactly Y or y: the screen is light grey on black");
 }
 
 // ---- The dry parts of the host -------------------------------------------
@@ -325,7 +326,7 @@ struct DaysSeen {
 struct DryRun {
   std::optional<Failure> failure;
   std::optional<std::string> silent;  // the file that gave no byte
-  std::string step;  // where the failure was met
+  std::string step;                   // where the failure was met
   std::optional<std::string> target, flag;
   std::size_t target_item = 0, flag_item = 0;  // where they were read
   DaysSeen days;
@@ -394,32 +395,32 @@ DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& l
     run.events.push_back(event);
     run.ended_wait_at = clock.Now();
   });
-  host.files().MakeDry(
-      DryFiles{[&](const FileStep& step) {
-                 last = step;
-                 last_name = std::string(step.name);
-                 if (!step.done) return;
-                 if (step.kind == FileStep::Kind::kOpenRecords) {
-                   run.look = step.look;
-                   run.item52 = std::string(step.name);
-                 } else if (step.role == kHandOffTextRole) {
-                   run.item55_size = step.text.size();
-                 } else if (step.role == kTargetRole) {
-                   run.target = std::string(step.text);
-                   run.target_item = step.number;
-                 } else if (step.role == kColourFlagRole) {
-                   run.flag = std::string(step.text);
-                   run.flag_item = step.number;
-                 } else if (step.role == kDayRole) {
-                   NoteDay(run.days, step.number, step.text);
-                 } else if (step.role == kHostPassRole) {
-                   if (step.number == 1) run.host_first = std::string(step.text);
-                   if (step.number == kHandOffNameItem) {
-                     run.item52_line = host.files().LinesOf(kHostChannel).item_line;
-                   }
-                 }
-               },
-               kSilenceMillis, [&] { throw Silence{last_name}; }});
+  host.files().MakeDry(DryFiles{[&](const FileStep& step) {
+                                  last = step;
+                                  last_name = std::string(step.name);
+                                  if (!step.done) return;
+                                  if (step.kind == FileStep::Kind::kOpenRecords) {
+                                    run.look = step.look;
+                                    run.item52 = std::string(step.name);
+                                  } else if (step.role == kHandOffTextRole) {
+                                    run.item55_size = step.text.size();
+                                  } else if (step.role == kTargetRole) {
+                                    run.target = std::string(step.text);
+                                    run.target_item = step.number;
+                                  } else if (step.role == kColourFlagRole) {
+                                    run.flag = std::string(step.text);
+                                    run.flag_item = step.number;
+                                  } else if (step.role == kDayRole) {
+                                    NoteDay(run.days, step.number, step.text);
+                                  } else if (step.role == kHostPassRole) {
+                                    if (step.number == 1) run.host_first = std::string(step.text);
+                                    if (step.number == kHandOffNameItem) {
+                                      run.item52_line =
+                                          host.files().LinesOf(kHostChannel).item_line;
+                                    }
+                                  }
+                                },
+                                kSilenceMillis, [&] { throw Silence{last_name}; }});
   try {
     RunTarvelin(host, passed);
   } catch (const Failure& failure) {
@@ -792,8 +793,8 @@ CheckReport RunCheck(const Clock& clock, char** environment, const InputLook& in
     findings.Warning(waiting->step +
                      ": a run that waits stops here: " + FailureText(*waiting->failure));
   } else if (waiting && waiting->silent) {
-    findings.Warning(waiting->step + ": a run that waits meets this: " +
-                     SilenceText(*waiting->silent));
+    findings.Warning(waiting->step +
+                     ": a run that waits meets this: " + SilenceText(*waiting->silent));
   }
   InspectInput(findings, run, input);
   for (const std::string& warning : run.warnings) findings.Warning(warning);

@@ -21,7 +21,8 @@ inline constexpr std::size_t kHandOffTextItem = 55;
 inline constexpr std::size_t kLongestHandOffText = kRecordLength - 2 * kLineEnd.size();
 // What the run's steps of PCBOARD.DAT and the hand-off read and write, as a dry run tells them.
 inline constexpr std::string_view kHostPassRole = "for items 52 and 55";
-inline constexpr std::string_view kHandOffTextRole = "the first hand-off write, PCBOARD.DAT item 55";
+inline constexpr std::string_view kHandOffTextRole =
+    "the first hand-off write, PCBOARD.DAT item 55";
 inline constexpr std::string_view kEmptyLineRole = "the second hand-off write, PCBOARD.DAT item 55";
 
 struct HostItems {

@@ -46,13 +46,17 @@ bool ColourFlagSet(std::string_view flag) { return flag == "Y" || flag == "y"; }
 //
 static void OpenSchedule(Channels& files) { files.OpenForReading(kScheduleFile, kScheduleChannel); }
 
-static std::string ReadTarget(Channels& files) { return files.ReadItem(kScheduleChannel, kTargetRole); }
+static std::string ReadTarget(Channels& files) {
+  return files.ReadItem(kScheduleChannel, kTargetRole);
+}
 
 static bool TimeCheckDone(std::string_view now, std::string_view target) {
   return TargetPassed(now, target);
 }
 
-static std::string ReadColourFlag(Channels& files) { return files.ReadItem(kScheduleChannel, kColourFlagRole); }
+static std::string ReadColourFlag(Channels& files) {
+  return files.ReadItem(kScheduleChannel, kColourFlagRole);
+}
 
 static bool ScanDays(Channels& files, const std::function<bool(const std::string&)>& stop) {
   while (!files.AtEnd(kScheduleChannel, kDayRole)) {

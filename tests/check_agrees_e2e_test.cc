@@ -366,8 +366,8 @@ class Machine {
             " && { dd if=/dev/zero of=fill bs=1k 2>/dev/null; i=0;"
             " while true >\"$(printf %0200d $i)\" 2>/dev/null; do i=$((i+1)); done;"
             " while true >n$i 2>/dev/null; do i=$((i+1)); done; }";
-        if (std::system(("unshare -m /bin/sh -c " + ShellQuote(fill) + " >/dev/null 2>&1")
-                            .c_str()) != 0) {
+        if (std::system(
+                ("unshare -m /bin/sh -c " + ShellQuote(fill) + " >/dev/null 2>&1").c_str()) != 0) {
           GTEST_SKIP() << "no ext4 on a loop device here";
         }
         break;
@@ -452,8 +452,9 @@ class Machine {
         mount = "mount -t tmpfs -o size=64k,nr_inodes=1 tmpfs FULL";
         break;
       case Around::kNoFreeBlockInMemory:
-        mount = "mount -t tmpfs -o size=64k tmpfs FULL && { dd if=/dev/zero of=FULL/fill "
-                "2>/dev/null; true; }";
+        mount =
+            "mount -t tmpfs -o size=64k tmpfs FULL && { dd if=/dev/zero of=FULL/fill "
+            "2>/dev/null; true; }";
         break;
       case Around::kNoFreeBlockNorRoom:
         mount = "mount -o loop " + ShellQuote(image_.PathOf("ext4")) + " FULL";
