@@ -675,9 +675,7 @@ TEST_F(CheckTest, FileTextsAreQuotedAndTheHostFileKeepsItsSecrets) {
 // report tells them by length and line as the run's log does, and makes nothing.
 TEST_F(CheckTest, ItemsFromTheSysopsLinesAreToldByTheirLengthAndLineAlone) {
   directory.WriteFile("TARVELIN.DAT", "10:30:00\r\nN\r\n");
-  std::string pieces;
-  for (int i = 1; i < 50; ++i) pieces += "Pw" + std::to_string(i) + ",";
-  pieces += "PASSW";
+  const std::string pieces = test_support::PasswordOfPieces(50);
   struct Case {
     const char* name;
     int line;

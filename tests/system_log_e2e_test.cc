@@ -301,11 +301,6 @@ TEST_F(SystemLogE2e, ABoardsFileWithMovedItemsLeavesOneWarningByLineNumbers) {
     std::string warning;
     std::string waiting = "";  // the line of the plan, where the item 52 it names is withheld
   };
-  const auto Repeated = [](const std::string& text, int times) {
-    std::string repeated;
-    for (int i = 0; i < times; ++i) repeated += text;
-    return repeated;
-  };
   const std::vector<Case> cases = {
       {"one comma in the password", 3, "Sw0,Zq9",
        "warning: PCBOARD.DAT has a comma on line 3: item 52 comes from line 51, item 55 from "
@@ -318,7 +313,7 @@ TEST_F(SystemLogE2e, ABoardsFileWithMovedItemsLeavesOneWarningByLineNumbers) {
        "51, item 55 from line 54"},
       // Item 52 a piece of the password: told by its length and line. Only the warning says where
       // it came from, so a file of another title shows it as any item 52.
-      {"item 52 a piece of the password", 3, Repeated("Sw0,", 49) + "Zq9",
+      {"item 52 a piece of the password", 3, test_support::PasswordOfPieces(50, "Zq9"),
        "warning: PCBOARD.DAT has a comma on line 3: item 52 comes from line 3, item 55 from line "
        "6",
        "info: Waiting until 23:00:00 to start BOARD; hand-off file PCBOARD.DAT item 52 (3 "
@@ -338,7 +333,7 @@ TEST_F(SystemLogE2e, ABoardsFileWithMovedItemsLeavesOneWarningByLineNumbers) {
       for (const std::string& line : lines) {
         if (line.starts_with("warning: PCBOARD.DAT")) warnings.push_back(line);
         if (!board.pcboards && !c.waiting.empty()) continue;
-        for (const char* secret : {"Sw0", "Kx", "Zq9"}) {
+        for (const char* secret : {"Sw0", "Kx", "Zq9", "Pw"}) {
           EXPECT_EQ(line.find(secret), std::string::npos) << line;
         }
       }
