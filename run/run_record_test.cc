@@ -99,6 +99,15 @@ TEST_F(RunRecord, EachWayTheWaitEndsHasItsOwnLine) {
          m->keys.queue.push_back({m->clock.now + 3 * kSecond / 2, "\x1b"});
        },
        "info: Escape pressed at 10:00:02, before the target 10:00:05"},
+      // tarvelin --now from another terminal of the run's own user, during the second sleep.
+      {"ended from another terminal",
+       [this] {
+         m->waiter.on_wait = [this, sleeps = 0]() mutable {
+           if (++sleeps == 2) m->control.Ask(Ask::kNow, 4321, 1000);
+         };
+       },
+       "notice: The wait was ended from another terminal by bbs (uid 1000, pid 4321) at "
+       "10:00:02, before the target 10:00:05"},
       // Stopped or the clock set forward: the first sleep ends ten minutes on.
       {"the target passed unseen",
        [this] { OnFirstSleep([this] { m->clock.now += 600 * kSecond; }); },
@@ -317,6 +326,8 @@ TEST_F(RunRecord, ABoardsFileWithCommasOrQuotesInItsSingleSettingsGetsOneWarning
                      WithLine(RealBoardConfig(), 1, "*** pcboard VERSION 15.2 data file ***")},
                     {"the title in quotes",
                      WithLine(RealBoardConfig(), 1, "\"*** PCBoard Version 15.0\""), false},
+                    {"the title behind a byte-order mark",
+                     std::string(kByteOrderMark) + RealBoardConfig()},
                     {"the title further on the line",
                      WithLine(RealBoardConfig(), 1, "Copy of *** PCBoard Version 15.0"), false},
                 });
