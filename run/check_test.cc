@@ -75,7 +75,9 @@ class CheckTest : public testing::Test {
     return RunCheck(clock, pointers.data(), input);
   }
 
-  test_support::TempDir directory;
+  // Under /tmp: the tests that give up root must find their way to BOARD, and TMPDIR may be a
+  // directory of root's own that no one else can pass through.
+  test_support::TempDir directory{test_support::TempDir::ShortPath{}};
   test_support::CurrentDirectory in_directory{directory.Path()};
   fakes::Clock clock;
   std::string board_path;
@@ -317,6 +319,7 @@ TEST_F(CheckTest, AGoodPairOfFilesIsReportedFactByFact) {
       "standard input: the terminal",
       // The clock shows 06:00:00 from 05:59:59.5 on.
       "run now: waits 4 h 59 min 59 s, until the clock shows 06:00:00, then starts BOARD",
+      "run already here: none",
       "hand-off file: \"WORK/HANDOFF.TXT\", exists (PCBOARD.DAT item 52 \"work\\\\handoff.txt\")",
       "hand-off text: 11 characters, at most 124 (PCBOARD.DAT item 55)",
       "interpreter: \"/bin/sh\" (SHELL)",
@@ -500,7 +503,7 @@ TEST_F(CheckTest, BoardsFirstLineIsReadAsExecReadsIt) {
   directory.WriteFile("TARVELIN.DAT", "09:00:00\r\nN\r\n");
   directory.WriteFile("PCBOARD.DAT", HostConfig());
   std::filesystem::create_directory("plain");
-  const std::string board = "warning: BOARD: \"" + board_path + "/BOARD\" ";
+  const std::string board = "warning: BOARD: " + Quoted(board_path + "/BOARD") + " ";
   const auto dos = [&board](const std::string& program, const std::string& argument) {
     return board + "has DOS line ends: its first line gives the program \"" + program +
            "\" the argument \"" + argument +
@@ -508,7 +511,7 @@ TEST_F(CheckTest, BoardsFirstLineIsReadAsExecReadsIt) {
            "written";
   };
   const auto names = [&board](const std::string& program, const std::string& what) {
-    return board + "names the program \"" + program + "\" on its first line, which " + what;
+    return board + "names the program " + Quoted(program) + " on its first line, which " + what;
   };
   const std::string missing = "does not exist: the board does not start";
   const std::string refused =
@@ -550,8 +553,8 @@ TEST_F(CheckTest, ABoardItsUserCanRunButNotReadIsWarnedOf) {
   const bool root = ::geteuid() == 0;
   directory.WriteFile("bin/BOARD", "#!/bin/sh\nexit 0\n", root ? 0711 : 0311);
   const std::string warning =
-      "warning: BOARD: \"" + board_path +
-      "/BOARD\" can be run but not read: the check cannot tell whether it is a script, which its "
+      "warning: BOARD: " + Quoted(board_path + "/BOARD") +
+      " can be run but not read: the check cannot tell whether it is a script, which its "
       "interpreter cannot open, and then the board does not start";
   // "warned" where the report's one warning about BOARD is that one, else the warnings it has.
   const auto report = [this, &warning] {
@@ -741,9 +744,7 @@ TEST_F(CheckTest, FileTextsAreQuotedAndTheHostFileKeepsItsSecrets) {
 // report tells them by length and line as the run's log does, and makes nothing.
 TEST_F(CheckTest, ItemsFromTheSysopsLinesAreToldByTheirLengthAndLineAlone) {
   directory.WriteFile("TARVELIN.DAT", "10:30:00\r\nN\r\n");
-  std::string pieces;
-  for (int i = 1; i < 50; ++i) pieces += "Pw" + std::to_string(i) + ",";
-  pieces += "PASSW";
+  const std::string pieces = test_support::PasswordOfPieces(50);
   struct Case {
     const char* name;
     int line;
