@@ -673,10 +673,12 @@ TEST_F(CheckTest, FileTextsAreQuotedAndTheHostFileKeepsItsSecrets) {
 
 // Where enough commas in the sysop's name or password make items 52 and 55 pieces of it, the
 // report tells them by length and line as the run's log does, and makes nothing.
+// The pieces hold a '#', which no name of mkdtemp's does: the report names BOARD by a path
+// under one.
 TEST_F(CheckTest, ItemsFromTheSysopsLinesAreToldByTheirLengthAndLineAlone) {
   directory.WriteFile("TARVELIN.DAT", "10:30:00\r\nN\r\n");
   std::string pieces;
-  for (int i = 1; i < 50; ++i) pieces += "Pw" + std::to_string(i) + ",";
+  for (int i = 1; i < 50; ++i) pieces += "P#" + std::to_string(i) + ",";
   pieces += "PASSW";
   struct Case {
     const char* name;
@@ -689,10 +691,10 @@ TEST_F(CheckTest, ItemsFromTheSysopsLinesAreToldByTheirLengthAndLineAlone) {
       {"item 52 from the password", 3, pieces,
        "hand-off file: PCBOARD.DAT item 52 (5 characters from line 3), will be created empty",
        "(PCBOARD.DAT item 55)"},
-      {"items 52 and 55 from the password", 3, pieces + ",Pw51,Pw52,Pw053",
+      {"items 52 and 55 from the password", 3, pieces + ",P#51,P#52,P#053",
        "hand-off file: PCBOARD.DAT item 52 (5 characters from line 3), will be created empty",
        "hand-off text: 5 characters, at most 124 (PCBOARD.DAT item 55, from line 3)"},
-      {"item 52 from the sysop's name", 2, "Pw0," + pieces,
+      {"item 52 from the sysop's name", 2, "P#0," + pieces,
        "hand-off file: PCBOARD.DAT item 52 (5 characters from line 2), will be created empty",
        "(PCBOARD.DAT item 55)"},
   };
@@ -704,7 +706,7 @@ TEST_F(CheckTest, ItemsFromTheSysopsLinesAreToldByTheirLengthAndLineAlone) {
     const std::vector<std::string> lines = LinesOf(report.text);
     EXPECT_EQ(LineStarting(lines, "hand-off file: "), c.hand_off_file) << report.text;
     EXPECT_TRUE(LineStarting(lines, "hand-off text: ").ends_with(c.hand_off_text)) << report.text;
-    EXPECT_EQ(report.text.find("Pw"), std::string::npos) << report.text;
+    EXPECT_EQ(report.text.find("P#"), std::string::npos) << report.text;
     EXPECT_EQ(report.text.find("PASSW"), std::string::npos) << report.text;
     EXPECT_EQ(Names(directory.Path()), before);
   }
