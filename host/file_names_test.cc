@@ -496,6 +496,9 @@ TEST(PlantedLinks, AreFollowedOnlyWhereNobodyElseCouldHavePlantedThem) {
       {"a link on the way", 01777, kRoot, kNobody, "OPEN/D/SECRET", "53 told OPEN/D 65534/0"},
       {"a link another leads to", 01777, kRoot, kNobody, "OPEN/K",
        "53 told OPEN/../OPEN/L 65534/0"},
+      // The record-mode open only looks at a device, and judges the link to it all the same.
+      {"another's link to a device", 01777, kRoot, kNobody, "OPEN/N", "53 told OPEN/N 65534/0"},
+      {"the program's own link to a device", 01777, kRoot, kRoot, "OPEN/N", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -508,7 +511,9 @@ TEST(PlantedLinks, AreFollowedOnlyWhereNobodyElseCouldHavePlantedThem) {
     fs::create_symlink("../SECRET", "OPEN/L");
     fs::create_directory_symlink("..", "OPEN/D");
     fs::create_symlink("../OPEN/L", "OPEN/K");
+    fs::create_symlink("/dev/null", "OPEN/N");
     Own("OPEN/L", c.link_owner);
+    Own("OPEN/N", c.link_owner);
     Own("OPEN/D", c.link_owner);
     Own("OPEN/K", c.owner);  // followed: it belongs to the directory's owner
     EXPECT_EQ(OpenedOrRefused(c.name), c.expected);

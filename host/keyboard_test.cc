@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <string_view>
 
+#include "host/descriptors.h"
 #include "host/waiter.h"
 
 namespace tarvelin {
@@ -22,6 +24,38 @@ bool BecomesReadable(int fd) {
 
 void Send(int fd, std::string_view bytes) {
   ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// What a run's keys would come from, told without a byte read: the end where it is certain, the
+// bytes left of a file, and what cannot be known.
+TEST(LookAtInput, TellsTheEndWithoutReading) {
+  using enum InputLook::Kind;
+  const UniqueFd null(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  EXPECT_EQ(LookAtInput(null.get()).kind, kAtEnd);
+  EXPECT_EQ(LookAtInput(null.get()).what, "the null device");
+
+  char name[] = "/tmp/tarvelin-input-XXXXXX";
+  const UniqueFd file(::mkstemp(name));
+  ASSERT_TRUE(file.valid());
+  ::unlink(name);
+  ASSERT_EQ(::write(file.get(), "abcde", 5), 5);
+  ASSERT_EQ(::lseek(file.get(), 2, SEEK_SET), 2);
+  const InputLook left = LookAtInput(file.get());
+  EXPECT_EQ(left.kind, kBytesLeft);
+  EXPECT_EQ(left.bytes_left, 3);
+  EXPECT_EQ(left.what, "a file of 5 bytes, 3 after its offset");
+  EXPECT_EQ(::lseek(file.get(), 0, SEEK_CUR), 2) << "the look moved the offset";
+  ASSERT_EQ(::lseek(file.get(), 0, SEEK_END), 5);
+  EXPECT_EQ(LookAtInput(file.get()).kind, kAtEnd);
+
+  const Pipe pipe = MakePipe(O_CLOEXEC);
+  EXPECT_EQ(LookAtInput(pipe.read_end.get()).kind, kUnknown);
+  EXPECT_EQ(LookAtInput(pipe.read_end.get()).what, "a pipe");
+
+  const UniqueFd directory(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  EXPECT_EQ(LookAtInput(directory.get()).kind, kAtEnd);
+  // A closed descriptor is the null device in a run.
+  EXPECT_EQ(LookAtInput(1000).kind, kAtEnd);
 }
 
 // Standard input from a pipe: a pipe that is silent for now is not the end of the input, only

@@ -125,12 +125,15 @@ InterpreterAnswer AskInterpreter(const std::string& interpreter, const std::stri
   }
   // Whatever the interpreter started and left behind goes with it. Its
   // group is ended before the interpreter is reaped: until then its number,
-  // which names the group, cannot be another's.
+  // which names the group, cannot be another's. One that has not answered
+  // is ended itself too, should it have left its group.
   if (answer.answered) {
     siginfo_t ended{};
     while (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0 &&
            errno == EINTR) {
     }
+  } else {
+    ::kill(child, SIGKILL);
   }
   ::kill(-child, SIGKILL);
   int status = 0;

@@ -39,14 +39,14 @@ constexpr std::size_t kLongestHandOffText = kRecordLength - 4;
 // little beside what a run's reading costs in memory.
 constexpr std::size_t kLookedAtBytes = ItemReader::kLongestItemInput;
 constexpr int kSecondsPerDay = 86400;
-// A read that gets no byte for this long would keep a run waiting.
+// A read of a pipe or a device that gets no byte for this long ends the dry run: a run would
+// wait there as long as it gives none. A regular file is never silent.
 constexpr int kSilenceMillis = 2000;
 // How long the interpreter may take to say where it finds BOARD.
 constexpr int kAnswerMillis = 5000;
 // A wait that nothing but a key ends: the dry keys press Escape once the dry
 // clock has run this long, past any day and its daylight-saving change.
 constexpr Nanos kEscapeAfter = Nanos{26} * 3600 * kSecond;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Items that name no weekday are each told up to this many; the rest are
 // counted.
 constexpr std::size_t kMostUnnamedDays = 10;
@@ -224,10 +224,15 @@ class DryWaiter final : public Waiter {
 };
 
 // No key, until a wait has lasted longer than any target can keep it.
+// From standard input where a run would take its keys from it, the end of it at the first look
+// where that is its end, or where what is left of it is not read here.
 class DryKeys final : public KeySource {
  public:
-  DryKeys(const DryClock& clock, Nanos start) : clock_(clock), start_(start) {}
+  DryKeys(const DryClock& clock, Nanos start, const InputLook& input)
+      : clock_(clock), start_(start), input_(input) {}
   KeyPoll Poll(Millis /*now*/) override {
+    using enum InputLook::Kind;
+    if (input_.kind == kAtEnd || input_.kind == kBytesLeft) return {{}, true};
     if (clock_.Now() - start_ < kEscapeAfter) return {};
     escaped = true;
     return {"\x1b", false};
@@ -241,6 +246,7 @@ class DryKeys final : public KeySource {
  private:
   const DryClock& clock_;
   Nanos start_;
+  const InputLook& input_;
 };
 
 class DryDisplay final : public Display {
@@ -287,16 +293,17 @@ class DryLauncher final : public Launcher {
   char** environment_;
 };
 
+// How a dry run ends other than by a failure, each thrown to the dry run's own catch: the end
+// the run itself makes (at the end of its input)...
+struct DryEnd {};
+// ...and a file that gave no byte for as long as the check waits for one.
+struct Silence {
+  std::string file;
+};
+
 class DryEnding final : public Ending {
  public:
-  explicit DryEnding(std::function<void()> ended) : ended_(std::move(ended)) {}
-  [[noreturn]] void Exit(int /*status*/) override {
-    ended_();
-    std::abort();
-  }
-
- private:
-  std::function<void()> ended_;
+  [[noreturn]] void Exit(int /*status*/) override { throw DryEnd{}; }
 };
 
 class DryLog final : public SystemLog {
@@ -318,6 +325,7 @@ struct DaysSeen {
 
 struct DryRun {
   std::optional<Failure> failure;
+  std::optional<std::string> silent;  // the file that gave no byte
   std::string step;  // where the failure was met
   std::optional<std::string> target, flag;
   DaysSeen days;
@@ -366,16 +374,13 @@ void NoteDay(DaysSeen& days, std::size_t item, std::string_view text) {
   }
 }
 
-// What a run stuck on a silent file gives: the check ends there.
-using Stuck = std::function<void(const std::string& file)>;
-
 // RunTarvelin on dry parts of the host, from `start`.
 DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& launcher,
-              const Stuck& stuck, PassedTarget passed) {
+              const InputLook& input, PassedTarget passed) {
   DryRun run;
   run.started_at = start;
   DryClock clock(real, start);
-  DryKeys keys(clock, start);
+  DryKeys keys(clock, start, input);
   DryDisplay display;
   DrySignals signals;
   DryWaiter waiter(clock);
@@ -384,7 +389,7 @@ DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& l
   NotifySocket status(nullptr);  // sends nothing
   FileStep last;
   std::string last_name;
-  DryEnding ending([&] { stuck(last_name); });
+  DryEnding ending;
   launcher.started = false;
   Host host(HostParts{clock, keys, display, launcher, signals, waiter, out, ending,
                       InterpreterPath(environment), false, false, log, status});
@@ -413,16 +418,20 @@ DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& l
                    }
                  }
                },
-               kSilenceMillis, [&] { stuck(last_name); }});
+               kSilenceMillis, [&] { throw Silence{last_name}; }});
   try {
     RunTarvelin(host, passed);
   } catch (const Failure& failure) {
     run.failure = failure;
   } catch (const std::bad_alloc&) {
     run.failure = OutOfMemoryAt();
+  } catch (const Silence& silence) {
+    run.silent = silence.file;
+  } catch (const DryEnd&) {
+    // The run ended as its host ends it; what it told says why.
   }
   run.launched = launcher.started;
-  if (run.failure) {
+  if (run.failure || run.silent) {
     run.step = launcher.started ? "starting BOARD with " + Quoted(InterpreterPath(environment))
                                 : StepOf(last);
   }
@@ -662,6 +671,30 @@ std::string WaitText(const DryRun& run) {
          (waiting && waiting->next_day ? " on the next day" : "") + ", then starts BOARD";
 }
 
+std::string SilenceText(const std::string& file) {
+  return file + " gave no byte for " + std::to_string(kSilenceMillis / 1000) +
+         " s: a run waits here for as long as it gives none, until a signal ends it";
+}
+
+// Where a run takes its keys from standard input, what that does to its wait.
+void InspectInput(Findings& findings, const DryRun& run, const InputLook& input) {
+  using enum InputLook::Kind;
+  const std::string start = "standard input: " + input.what + ": ";
+  if (input.kind == kAtEnd && Told<events::EndOfInput>(run)) {
+    findings.Warning(start +
+                     "a run takes its keys from it, meets its end at the first look for one and "
+                     "ends without starting BOARD");
+  } else if (input.kind == kBytesLeft && Told<events::EndOfInput>(run)) {
+    findings.Warning(start +
+                     "a run takes those bytes as its keys at once, and they are not read here: "
+                     "unless Escape is among them, it ends at their end without starting BOARD");
+  } else if (input.kind == kUnknown && Told<events::Waiting>(run)) {
+    findings.Warning(start +
+                     "a run takes its keys from it and ends without starting BOARD at its end; "
+                     "whether and when that comes is not known");
+  }
+}
+
 std::string Plural(int count, const std::string& noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
@@ -689,8 +722,14 @@ void InspectText(Findings& findings, const DryRun& read,
   }
   if (read.flag) InspectColourFlag(findings, *read.flag);
   InspectDays(findings, read.days);
-  if (const std::optional<std::size_t> host_item = ItemWithLoneLineFeed(StartOf(kHostFile), 55)) {
+  const std::optional<std::string> host_bytes = StartOf(kHostFile);
+  if (const std::optional<std::size_t> host_item = ItemWithLoneLineFeed(host_bytes, 55)) {
     findings.Warning(LoneLineFeedText(kHostFile, *host_item) + WhatMovesWith(*host_item));
+  }
+  if (host_bytes && host_bytes->starts_with(kByteOrderMark)) {
+    findings.Warning(
+        "PCBOARD.DAT item 1: the file starts with a UTF-8 byte-order mark, which PCBoard never "
+        "writes: an editor has saved the file, and a run reads the mark as the start of item 1");
   }
 }
 
@@ -709,7 +748,7 @@ CheckReport Finish(const std::vector<std::string>& facts, const Findings& findin
 
 }  // namespace
 
-CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& stuck,
+CheckReport RunCheck(const Clock& clock, char** environment, const InputLook& input,
                      PassedTarget passed) {
   const Nanos instant = clock.Now();
   const LocalTime local = clock.Local(instant);
@@ -717,17 +756,8 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
   const std::string now = TimeTextAt(clock, instant);
   const std::string clock_line = "clock: " + now + ", " + DayName(today) + " " + today;
 
-  const Stuck on_stuck = [&](const std::string& file) {
-    Findings findings;
-    findings.Failed(file + " gives no data: a run would wait here until a signal ends it");
-    const CheckReport report = Finish({clock_line}, findings);
-    if (stuck) stuck(report);
-    std::fwrite(report.text.data(), 1, report.text.size(), stdout);
-    std::fflush(stdout);
-    std::_Exit(report.status);
-  };
   DryLauncher launcher(environment);
-  const DryRun run = RunDry(clock, instant, environment, launcher, on_stuck, passed);
+  const DryRun run = RunDry(clock, instant, environment, launcher, input, passed);
 
   // A run now that gives BOARD the night at once reads no further: a run on
   // another day or before the target does, and what it meets is a warning.
@@ -739,10 +769,10 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
   const auto items_read = [](const DryRun& dry) { return dry.days.count + (dry.flag ? 1 : 0); };
   const bool done = Told<events::DoneForToday>(run) != nullptr;
   const bool inactive = Told<events::InactiveToday>(run) != nullptr;
-  if (!run.failure && (done || inactive)) {
+  if (!run.failure && !run.silent && (done || inactive)) {
     for (int day = done ? 0 : 1; day <= 7; ++day) {
       DryRun other =
-          RunDry(clock, DayStart(clock, instant, day), environment, launcher, on_stuck, passed);
+          RunDry(clock, DayStart(clock, instant, day), environment, launcher, input, passed);
       if (Told<events::DoneForToday>(other)) break;
       const bool other_inactive = Told<events::InactiveToday>(other) != nullptr;
       if (!furthest || items_read(other) > items_read(*furthest)) furthest = other;
@@ -754,10 +784,16 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
   Findings findings;
   if (run.failure) {
     findings.Failed(run.step + ": " + FailureText(*run.failure));
+  } else if (run.silent) {
+    findings.Failed(run.step + ": " + SilenceText(*run.silent));
   } else if (waiting && waiting->failure) {
     findings.Warning(waiting->step +
                      ": a run that waits stops here: " + FailureText(*waiting->failure));
+  } else if (waiting && waiting->silent) {
+    findings.Warning(waiting->step + ": a run that waits meets this: " +
+                     SilenceText(*waiting->silent));
   }
+  InspectInput(findings, run, input);
   for (const std::string& warning : run.warnings) findings.Warning(warning);
   if (waiting) {
     // A waiting run starts at the day's first second, so a target it passed unseen there says
@@ -773,9 +809,18 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
   InspectText(text, read, WaitEnd(waiting ? *waiting : run));
   std::vector<std::string> facts = ScheduleFacts(read);
   facts.push_back(clock_line);
+  facts.push_back("standard input: " + input.what);
   std::string run_now = "run now: ";
   if (run.failure) {
     run_now += "stops with a failure report at " + run.step + "; BOARD is not started";
+  } else if (run.silent) {
+    run_now += "waits on " + *run.silent + " at " + run.step + " as long as it gives no byte";
+  } else if (Told<events::EndOfInput>(run)) {
+    run_now += input.kind == InputLook::Kind::kBytesLeft
+                   ? "takes the bytes left on standard input as keys at once: Escape among them "
+                     "starts BOARD, and otherwise it ends at their end without starting BOARD"
+                   : "meets the end of standard input at its first look for a key and ends "
+                     "without starting BOARD";
   } else if (done) {
     run_now += "done for today, starts BOARD at once";
   } else if (const auto* day = Told<events::InactiveToday>(run)) {

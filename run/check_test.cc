@@ -72,7 +72,7 @@ class CheckTest : public testing::Test {
     std::vector<char*> pointers;
     for (std::string& entry : environment) pointers.push_back(entry.data());
     pointers.push_back(nullptr);
-    return RunCheck(clock, pointers.data());
+    return RunCheck(clock, pointers.data(), input);
   }
 
   test_support::TempDir directory;
@@ -80,6 +80,7 @@ class CheckTest : public testing::Test {
   fakes::Clock clock;
   std::string board_path;
   std::vector<std::string> environment;
+  InputLook input;  // the terminal
 };
 
 // The check's verdict is what a run at the same moment does: it stops with the same report line,
@@ -313,6 +314,7 @@ TEST_F(CheckTest, AGoodPairOfFilesIsReportedFactByFact) {
       "colour: yes (\"Y\")",
       "inactive days: Saturday Sunday",
       "clock: 01:00:00, Monday 12-21-2026",
+      "standard input: the terminal",
       // The clock shows 06:00:00 from 05:59:59.5 on.
       "run now: waits 4 h 59 min 59 s, until the clock shows 06:00:00, then starts BOARD",
       "hand-off file: \"WORK/HANDOFF.TXT\", exists (PCBOARD.DAT item 52 \"work\\\\handoff.txt\")",
@@ -612,6 +614,69 @@ TEST_F(CheckTest, TheWaitFollowsADaylightSavingChange) {
                       "run now: waits 4 h 0 min 0 s, until the clock shows 06:00:00, then "
                       "starts BOARD"))
       << report.text;
+}
+
+// Where standard input is not the terminal, a run takes its keys from it and ends at its end
+// without BOARD. The check looks at what it is and reads none of it.
+TEST_F(CheckTest, StandardInputIsWhatARunTakesItsKeysFrom) {
+  using enum InputLook::Kind;
+  struct Case {
+    InputLook input;
+    const char* run_now;  // the start of the line
+    const char* warning;  // empty: none
+  };
+  const std::vector<Case> cases = {
+      {{kTerminal, 0, "the terminal"}, "run now: waits 0 h 30 min 0 s", ""},
+      {{kAtEnd, 0, "the null device"},
+       "run now: meets the end of standard input at its first look for a key and ends without "
+       "starting BOARD",
+       "warning: standard input: the null device: a run takes its keys from it, meets its end at "
+       "the first look for one and ends without starting BOARD"},
+      {{kBytesLeft, 3, "a file of 5 bytes, 3 after its offset"},
+       "run now: takes the bytes left on standard input as keys at once",
+       "warning: standard input: a file of 5 bytes, 3 after its offset: a run takes those bytes "
+       "as its keys at once, and they are not read here: unless Escape is among them, it ends at "
+       "their end without starting BOARD"},
+      {{kUnknown, 0, "a pipe"}, "run now: waits 0 h 30 min 0 s",
+       "warning: standard input: a pipe: a run takes its keys from it and ends without starting "
+       "BOARD at its end; whether and when that comes is not known"},
+  };
+  directory.WriteFile("TARVELIN.DAT", "10:30:00\r\nN\r\n");
+  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input.what);
+    input = c.input;
+    const CheckReport report = Check(10, 0, 0);
+    const std::vector<std::string> lines = LinesOf(report.text);
+    EXPECT_TRUE(HasLine(lines, "standard input: " + c.input.what)) << report.text;
+    EXPECT_FALSE(LineStarting(lines, c.run_now).empty()) << report.text;
+    EXPECT_EQ(LineStarting(lines, "warning: "), c.warning) << report.text;
+    EXPECT_EQ(report.status, *c.warning == '\0' ? kCheckClean : kCheckWarnings) << report.text;
+  }
+  // A run that starts BOARD at once looks for no key.
+  directory.WriteFile("TARVELIN.DAT", "09:00:00\r\nN\r\n");
+  input = {kAtEnd, 0, "the null device"};
+  EXPECT_EQ(Check(10, 0, 0).status, kCheckClean);
+}
+
+// A board's file saved by an editor that puts a byte-order mark first: the title behind it is
+// still PCBoard's, so the comma in the password moves items 52 and 55; and the mark is named.
+TEST_F(CheckTest, AByteOrderMarkBeforeTheBoardsTitle) {
+  directory.WriteFile("TARVELIN.DAT", "10:30:00\r\nN\r\n");
+  directory.WriteFile("PCBOARD.DAT",
+                      std::string(kByteOrderMark) + WithLine(RealBoardConfig(), 3, "SEC,RET"));
+  const CheckReport report = Check(10, 0, 0);
+  const std::vector<std::string> lines = LinesOf(report.text);
+  EXPECT_TRUE(HasLine(lines,
+                      "warning: PCBOARD.DAT has a comma on line 3: item 52 comes from line 51, "
+                      "item 55 from line 54"))
+      << report.text;
+  EXPECT_TRUE(HasLine(lines,
+                      "warning: PCBOARD.DAT item 1: the file starts with a UTF-8 byte-order "
+                      "mark, which PCBoard never writes: an editor has saved the file, and a run "
+                      "reads the mark as the start of item 1"))
+      << report.text;
+  EXPECT_EQ(report.status, kCheckWarnings);
 }
 
 // A target in the skipped hour with text after it: the run's wait ends where the clock first

@@ -68,6 +68,8 @@ std::optional<events::HostLinesShifted> ShiftedLines(std::string_view first_item
                                                      const LinesRead& lines,
                                                      std::size_t item52_line,
                                                      std::size_t item55_line) {
+  // An editor that saved the file as UTF-8 may have put a mark before the title.
+  if (first_item.starts_with(kByteOrderMark)) first_item.remove_prefix(kByteOrderMark.size());
   if (!AsciiUpper(first_item).starts_with(kBoardTitle) || lines.quote_first.test(0)) {
     return std::nullopt;
   }

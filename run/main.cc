@@ -91,7 +91,7 @@ int AnswerOptions(const tarvelin::Options& options) {
     case Action::kVersion: return Answer("tarvelin " TARVELIN_VERSION "\n", 0);
     case Action::kUsageError: return UsageError(options.unknown);
     case Action::kCheck: {
-      const CheckReport report = RunCheck(SystemClock(), environ, {}, PassedTargetRule(options));
+      const CheckReport report = RunCheck(SystemClock(), environ, LookAtInput(STDIN_FILENO), PassedTargetRule(options));
       return Answer(report.text, report.status);
     }
     case Action::kRun: break;

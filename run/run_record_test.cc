@@ -317,6 +317,8 @@ TEST_F(RunRecord, ABoardsFileWithCommasOrQuotesInItsSingleSettingsGetsOneWarning
                      WithLine(RealBoardConfig(), 1, "*** pcboard VERSION 15.2 data file ***")},
                     {"the title in quotes",
                      WithLine(RealBoardConfig(), 1, "\"*** PCBoard Version 15.0\""), false},
+                    {"the title behind a byte-order mark",
+                     std::string(kByteOrderMark) + RealBoardConfig()},
                     {"the title further on the line",
                      WithLine(RealBoardConfig(), 1, "Copy of *** PCBoard Version 15.0"), false},
                 });

@@ -146,6 +146,9 @@ struct Row {
   const char* unshown = nullptr;
   // A text of the warning that says where it differs, where the row names one.
   const char* warns = nullptr;
+  // Standard input of both: the terminal, the null device, or a file holding these bytes.
+  bool stdin_null = false;
+  std::optional<std::string> stdin_bytes{};
 };
 
 void PrintTo(const Row& s, std::ostream* os) { *os << s.name; }
@@ -406,6 +409,8 @@ class Machine {
     options.extra_env = {"FAKETIME_FMT=%s"};
     (check ? options.fake_time : options.stepped_time) = std::to_string(start);
     options.stdout_to_file = true;
+    options.stdin_null = s_.stdin_null;
+    options.stdin_bytes = s_.stdin_bytes;
     options.argv = {ProgramPath()};
     if (check) options.argv.emplace_back("--check");
     if (s_.board == Board::kHereWithoutPath) {
@@ -658,8 +663,11 @@ TEST_P(CheckAgrees, TheRunDoesWhatTheCheckSays) {
   if (fifo) {
     const std::string file =
         s.around == Around::kScheduleAHeldFifo ? "TARVELIN.DAT" : "PCBOARD.DAT";
-    EXPECT_EQ(failure,
-              "failure: " + file + " gives no data: a run would wait here until a signal ends it");
+    EXPECT_TRUE(failure.starts_with("failure: reading " + file) &&
+                failure.ends_with(": " + file +
+                                  " gave no byte for 2 s: a run waits here for as long as it gives "
+                                  "none, until a signal ends it"))
+        << failure;
   } else if (s.failure.empty() || s.waiting_run != nullptr || s.cannot_know) {
     EXPECT_EQ(failure, "") << testing::PrintToString(lines);
   } else {
@@ -696,6 +704,14 @@ TEST_P(CheckAgrees, TheRunDoesWhatTheCheckSays) {
   }
   const std::string run_now = LineStarting(lines, kRunNow).substr(kRunNow.size());
   ASSERT_FALSE(run_now.empty()) << testing::PrintToString(lines);
+  if (run_now.starts_with("meets the end of standard input") ||
+      run_now.starts_with("takes the bytes left on standard input")) {
+    // The run takes its keys from standard input: at its end it ends, and Escape starts BOARD.
+    EXPECT_EQ(run.WaitExit(), 0);
+    EXPECT_EQ(run.StdoutBytes().find(kInModule), std::string::npos) << run.StdoutBytes();
+    EXPECT_EQ(machine_.BoardRuns(), s.board_starts ? 1 : 0);
+    return;
+  }
   if (s.cannot_know) {
     // The check says it cannot know; the run meets the failure.
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
@@ -901,6 +917,32 @@ INSTANTIATE_TEST_SUITE_P(
             .host = kHost,
             .status = 2,
             .differs = "the check warns that Yes is not Y"},
+        Row{.name = "StandardInputTheNullDevice",
+            .schedule = kWaitDay,
+            .host = kHost,
+            .status = 2,
+            .board_starts = false,
+            .differs = "the check warns that a run ends at its first look for a key",
+            .stdin_null = true},
+        Row{.name = "StandardInputAFileOfKeys",
+            .schedule = kWaitDay,
+            .host = kHost,
+            .status = 2,
+            .board_starts = false,
+            .differs = "the check warns that a run takes the file's bytes as keys, unread here",
+            .stdin_bytes = "abc"},
+        Row{.name = "StandardInputAFileWithEscape",
+            .schedule = kWaitDay,
+            .host = kHost,
+            .status = 2,
+            .differs = "the check warns that a run takes the file's bytes as keys, unread here",
+            .stdin_bytes = "a\x1b"},
+        // A run that starts BOARD at once looks for no key.
+        Row{.name = "StandardInputTheNullDeviceOnADoneDay",
+            .schedule = kDoneDay,
+            .host = kHost,
+            .status = 0,
+            .stdin_null = true},
         Row{.name = "AByteOrderMark",
             .schedule = "\xEF\xBB\xBF"
                         "10:30:00\r\nN\r\n",
@@ -1149,6 +1191,12 @@ INSTANTIATE_TEST_SUITE_P(
             .host = WithLine(RealBoardConfig(), 5, "A,B"),
             .status = 2,
             .differs = "the check warns of the comma that moves items 52 and 55; this run is done"},
+        Row{.name = "AByteOrderMarkAndOneCommaInThePassword",
+            .schedule = kWaitDay,
+            .host = "\xEF\xBB\xBF" + WithLine(RealBoardConfig(), 3, "SEC,RET"),
+            .status = 2,
+            .differs = "the check warns of the mark, and that item 52 is line 51; the run makes a "
+                       "file 30"},
         Row{.name = "TheSysopsNameQuoted",
             .schedule = kWaitDay,
             .host = WithLine(RealBoardConfig(), 2, "\"SYSOP"),
