@@ -500,7 +500,7 @@ TEST_F(CheckTest, BoardsFirstLineIsReadAsExecReadsIt) {
   directory.WriteFile("TARVELIN.DAT", "09:00:00\r\nN\r\n");
   directory.WriteFile("PCBOARD.DAT", HostConfig());
   std::filesystem::create_directory("plain");
-  const std::string board = "warning: BOARD: \"" + board_path + "/BOARD\" ";
+  const std::string board = "warning: BOARD: " + Quoted(board_path + "/BOARD") + " ";
   const auto dos = [&board](const std::string& program, const std::string& argument) {
     return board + "has DOS line ends: its first line gives the program \"" + program +
            "\" the argument \"" + argument +
@@ -508,7 +508,7 @@ TEST_F(CheckTest, BoardsFirstLineIsReadAsExecReadsIt) {
            "written";
   };
   const auto names = [&board](const std::string& program, const std::string& what) {
-    return board + "names the program \"" + program + "\" on its first line, which " + what;
+    return board + "names the program " + Quoted(program) + " on its first line, which " + what;
   };
   const std::string missing = "does not exist: the board does not start";
   const std::string refused =
@@ -550,8 +550,8 @@ TEST_F(CheckTest, ABoardItsUserCanRunButNotReadIsWarnedOf) {
   const bool root = ::geteuid() == 0;
   directory.WriteFile("bin/BOARD", "#!/bin/sh\nexit 0\n", root ? 0711 : 0311);
   const std::string warning =
-      "warning: BOARD: \"" + board_path +
-      "/BOARD\" can be run but not read: the check cannot tell whether it is a script, which its "
+      "warning: BOARD: " + Quoted(board_path + "/BOARD") +
+      " can be run but not read: the check cannot tell whether it is a script, which its "
       "interpreter cannot open, and then the board does not start";
   // "warned" where the report's one warning about BOARD is that one, else the warnings it has.
   const auto report = [this, &warning] {
