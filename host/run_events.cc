@@ -108,6 +108,39 @@ Telling Describe(const events::EscapePressed& e) {
           {}};
 }
 
+// Logged above info: the board came up early, and someone else than the
+// console's operator chose it.
+Telling Describe(const events::EndedFromAfar& e) {
+  const std::string who = "The wait was ended from another terminal by " + Shown(e.user) +
+                          " (uid " + std::to_string(e.uid) + ", pid " + std::to_string(e.pid) +
+                          ")";
+  return {LogPriority::Notice, who + " at " + e.seen + ", before the target " + Shown(e.target),
+          who};
+}
+
+Telling Describe(const events::ControlRefused& e) {
+  return {LogPriority::Warning,
+          std::string("Refused a request from another terminal to ") +
+              (e.ending ? "end the wait" : "read the status") + ": uid " + std::to_string(e.uid) +
+              " (pid " + std::to_string(e.pid) + ") is neither the run's user nor root",
+          {}};
+}
+
+Telling Describe(const events::ControlNotSetUp& e) {
+  return {LogPriority::Warning,
+          "tarvelin --now and --status cannot reach this run: its control socket could not be "
+          "set up: " +
+              Shown(e.why),
+          {}};
+}
+
+Telling Describe(const events::ControlNameTaken& /*e*/) {
+  return {LogPriority::Warning,
+          "Another process holds the name of this run's control socket; it listens under "
+          "another name",
+          {}};
+}
+
 Telling Describe(const events::EndOfInput& /*e*/) {
   return {LogPriority::Info, "End of input during the wait" + WithoutBoard(false),
           "Ended at the end of input"};

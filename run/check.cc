@@ -24,6 +24,7 @@
 #include "host/text.h"
 #include "host/textfiles.h"
 #include "run/handoff.h"
+#include "run/remote.h"
 #include "run/schedule.h"
 #include "run/tarvelin.h"
 #include "run/wait_screen.h"
@@ -829,6 +830,10 @@ CheckReport RunCheck(const Clock& clock, char** environment, const InputLook& in
     run_now += WaitText(run);
   }
   facts.push_back(run_now);
+  // A run that already waits here would start BOARD of its own.
+  const std::vector<std::string> runs = RunsHere();
+  if (runs.empty()) facts.emplace_back("run already here: none");
+  for (const std::string& here : runs) facts.push_back("run already here: " + here);
   const DryRun& handed_off = waiting ? *waiting : run;
   if (handed_off.look && !handed_off.look->unknown.empty()) {
     findings.Warning("opening the hand-off file of PCBOARD.DAT item 52: " +

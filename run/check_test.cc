@@ -75,7 +75,9 @@ class CheckTest : public testing::Test {
     return RunCheck(clock, pointers.data(), input);
   }
 
-  test_support::TempDir directory;
+  // Under /tmp: the tests that give up root must find their way to BOARD, and TMPDIR may be a
+  // directory of root's own that no one else can pass through.
+  test_support::TempDir directory{test_support::TempDir::ShortPath{}};
   test_support::CurrentDirectory in_directory{directory.Path()};
   fakes::Clock clock;
   std::string board_path;
@@ -317,6 +319,7 @@ TEST_F(CheckTest, AGoodPairOfFilesIsReportedFactByFact) {
       "standard input: the terminal",
       // The clock shows 06:00:00 from 05:59:59.5 on.
       "run now: waits 4 h 59 min 59 s, until the clock shows 06:00:00, then starts BOARD",
+      "run already here: none",
       "hand-off file: \"WORK/HANDOFF.TXT\", exists (PCBOARD.DAT item 52 \"work\\\\handoff.txt\")",
       "hand-off text: 11 characters, at most 124 (PCBOARD.DAT item 55)",
       "interpreter: \"/bin/sh\" (SHELL)",
@@ -738,13 +741,9 @@ TEST_F(CheckTest, FileTextsAreQuotedAndTheHostFileKeepsItsSecrets) {
 
 // Where enough commas in the sysop's name or password make items 52 and 55 pieces of it, the
 // report tells them by length and line as the run's log does, and makes nothing.
-// The pieces hold a '#', which no name of mkdtemp's does: the report names BOARD by a path
-// under one.
 TEST_F(CheckTest, ItemsFromTheSysopsLinesAreToldByTheirLengthAndLineAlone) {
   directory.WriteFile("TARVELIN.DAT", "10:30:00\r\nN\r\n");
-  std::string pieces;
-  for (int i = 1; i < 50; ++i) pieces += "P#" + std::to_string(i) + ",";
-  pieces += "PASSW";
+  const std::string pieces = test_support::PasswordOfPieces(50);
   struct Case {
     const char* name;
     int line;
@@ -756,10 +755,10 @@ TEST_F(CheckTest, ItemsFromTheSysopsLinesAreToldByTheirLengthAndLineAlone) {
       {"item 52 from the password", 3, pieces,
        "hand-off file: PCBOARD.DAT item 52 (5 characters from line 3), will be created empty",
        "(PCBOARD.DAT item 55)"},
-      {"items 52 and 55 from the password", 3, pieces + ",P#51,P#52,P#053",
+      {"items 52 and 55 from the password", 3, pieces + ",Pw51,Pw52,Pw053",
        "hand-off file: PCBOARD.DAT item 52 (5 characters from line 3), will be created empty",
        "hand-off text: 5 characters, at most 124 (PCBOARD.DAT item 55, from line 3)"},
-      {"item 52 from the sysop's name", 2, "P#0," + pieces,
+      {"item 52 from the sysop's name", 2, "Pw0," + pieces,
        "hand-off file: PCBOARD.DAT item 52 (5 characters from line 2), will be created empty",
        "(PCBOARD.DAT item 55)"},
   };
@@ -771,8 +770,12 @@ TEST_F(CheckTest, ItemsFromTheSysopsLinesAreToldByTheirLengthAndLineAlone) {
     const std::vector<std::string> lines = LinesOf(report.text);
     EXPECT_EQ(LineStarting(lines, "hand-off file: "), c.hand_off_file) << report.text;
     EXPECT_TRUE(LineStarting(lines, "hand-off text: ").ends_with(c.hand_off_text)) << report.text;
-    EXPECT_EQ(report.text.find("P#"), std::string::npos) << report.text;
-    EXPECT_EQ(report.text.find("PASSW"), std::string::npos) << report.text;
+    // BOARD's line names a path under a directory of mkdtemp's, whose random name may hold "Pw".
+    for (const std::string& line : lines) {
+      if (line.starts_with("BOARD: ")) continue;
+      EXPECT_EQ(line.find("Pw"), std::string::npos) << report.text;
+      EXPECT_EQ(line.find("PASSW"), std::string::npos) << report.text;
+    }
     EXPECT_EQ(Names(directory.Path()), before);
   }
 }

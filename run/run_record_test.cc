@@ -99,6 +99,15 @@ TEST_F(RunRecord, EachWayTheWaitEndsHasItsOwnLine) {
          m->keys.queue.push_back({m->clock.now + 3 * kSecond / 2, "\x1b"});
        },
        "info: Escape pressed at 10:00:02, before the target 10:00:05"},
+      // tarvelin --now from another terminal of the run's own user, during the second sleep.
+      {"ended from another terminal",
+       [this] {
+         m->waiter.on_wait = [this, sleeps = 0]() mutable {
+           if (++sleeps == 2) m->control.Ask(Ask::kNow, 4321, 1000);
+         };
+       },
+       "notice: The wait was ended from another terminal by bbs (uid 1000, pid 4321) at "
+       "10:00:02, before the target 10:00:05"},
       // Stopped or the clock set forward: the first sleep ends ten minutes on.
       {"the target passed unseen",
        [this] { OnFirstSleep([this] { m->clock.now += 600 * kSecond; }); },
@@ -405,9 +414,8 @@ TEST_F(RunRecord, ALinkPlantedWhereOthersCanWriteIsToldAndTheFileCountsAsMissing
   }
   // A hand-off file named by a piece of the password is not named in the refusal either.
   Restart();
-  std::string pieces;
-  for (int i = 1; i < 50; ++i) pieces += "Pw" + std::to_string(i) + ",";
-  directory.WriteFile("PCBOARD.DAT", WithLine(RealBoardConfig(), 3, pieces + "PASSW"));
+  directory.WriteFile("PCBOARD.DAT",
+                      WithLine(RealBoardConfig(), 3, test_support::PasswordOfPieces(50)));
   std::filesystem::create_symlink(elsewhere.PathOf("HANDOFF.TXT"), directory.PathOf("PASSW"));
   ASSERT_EQ(::lchown(directory.PathOf("PASSW").c_str(), test_support::kNobody, -1), 0);
   Run();
@@ -473,12 +481,7 @@ TEST_F(RunRecord, AScheduleWithALoneLineFeedGetsOneWarningForTheItemThatTookIt) 
 // item 52 by its length and line alone, and the status never names it; the hand-off file of that
 // name is still made, as the item rules say. Item 52 from other lines is told as it is.
 TEST_F(RunRecord, AnItem52FromTheSysopsLinesIsToldByItsLengthAndLineAlone) {
-  // `count` pieces "Pw1", "Pw2", ... and "PASSW" last.
-  const auto pieces = [](int count) {
-    std::string text;
-    for (int i = 1; i < count; ++i) text += "Pw" + std::to_string(i) + ",";
-    return text + "PASSW";
-  };
+  const auto pieces = [](int count) { return test_support::PasswordOfPieces(count); };
   const std::string board = RealBoardConfig();
   std::size_t start = 0;
   for (int line = 1; line < 51; ++line) start = board.find("\r\n", start) + 2;

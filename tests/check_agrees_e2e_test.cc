@@ -366,8 +366,8 @@ class Machine {
             " && { dd if=/dev/zero of=fill bs=1k 2>/dev/null; i=0;"
             " while true >\"$(printf %0200d $i)\" 2>/dev/null; do i=$((i+1)); done;"
             " while true >n$i 2>/dev/null; do i=$((i+1)); done; }";
-        if (std::system(("unshare -m /bin/sh -c " + ShellQuote(fill) + " >/dev/null 2>&1")
-                            .c_str()) != 0) {
+        if (std::system(
+                ("unshare -m /bin/sh -c " + ShellQuote(fill) + " >/dev/null 2>&1").c_str()) != 0) {
           GTEST_SKIP() << "no ext4 on a loop device here";
         }
         break;
@@ -452,8 +452,9 @@ class Machine {
         mount = "mount -t tmpfs -o size=64k,nr_inodes=1 tmpfs FULL";
         break;
       case Around::kNoFreeBlockInMemory:
-        mount = "mount -t tmpfs -o size=64k tmpfs FULL && { dd if=/dev/zero of=FULL/fill "
-                "2>/dev/null; true; }";
+        mount =
+            "mount -t tmpfs -o size=64k tmpfs FULL && { dd if=/dev/zero of=FULL/fill "
+            "2>/dev/null; true; }";
         break;
       case Around::kNoFreeBlockNorRoom:
         mount = "mount -o loop " + ShellQuote(image_.PathOf("ext4")) + " FULL";
@@ -507,7 +508,10 @@ class Machine {
   std::string JobsFile() const { return traces_.PathOf("jobs"); }
 
   const Row& s_;
-  TempDir board_, tools_, image_;
+  TempDir board_, image_;
+  // BOARD and the shells, under /tmp: another user must find its way to them, and TMPDIR may be a
+  // directory of root's own that no one else can pass through.
+  TempDir tools_{TempDir::ShortPath{}};
   // What the machine's programs leave for the test to read, apart from the machine's state.
   TempDir traces_;
   std::optional<UniqueFd> writer_;
@@ -794,13 +798,6 @@ std::string NameOf(const testing::TestParamInfo<Row>& info) { return info.param.
 
 // Good files: the usual made-up PCBOARD.DAT, and a schedule for each way a day goes.
 const std::string kHost = test_support::HostConfig();
-
-// A password of `count` pieces between commas, "Pw1" and on, the last "PASSW".
-std::string PasswordOfPieces(int count) {
-  std::string text;
-  for (int i = 1; i < count; ++i) text += "Pw" + std::to_string(i) + ",";
-  return text + "PASSW";
-}
 constexpr const char* kWaitDay = "10:30:00\r\nN\r\n";
 constexpr const char* kDoneDay = "09:00:00\r\nN\r\n";
 constexpr const char* kInactiveDay = "11:00:00\r\nN\r\nMonday\r\n";
@@ -1174,7 +1171,7 @@ INSTANTIATE_TEST_SUITE_P(
             .differs = "the check warns that item 52 is line 51; the run makes a file 30"},
         Row{.name = "Item52APieceOfThePassword",
             .schedule = kWaitDay,
-            .host = WithLine(RealBoardConfig(), 3, PasswordOfPieces(50)),
+            .host = WithLine(RealBoardConfig(), 3, test_support::PasswordOfPieces(50)),
             .status = 2,
             .differs = "the check warns that item 52 is line 3 and tells it by its length; the "
                        "run makes a file PASSW",
