@@ -428,10 +428,11 @@ std::string_view LastComponent(const std::string& path) {
 // the length statvfs gives), whose files belong to their creator, and whose refusals a look can
 // tell.
 bool KnownFileSystem(long type) {
-  static constexpr std::array<long, 10> kKnown{
-      EXT4_SUPER_MAGIC,      XFS_SUPER_MAGIC,      BTRFS_SUPER_MAGIC, TMPFS_MAGIC,
-      RAMFS_MAGIC,           OVERLAYFS_SUPER_MAGIC, F2FS_SUPER_MAGIC,  REISERFS_SUPER_MAGIC,
-      0x2fc12fc1 /* zfs */, 0xca451a4e /* bcachefs */};
+  static constexpr std::array<long, 10> kKnown{EXT4_SUPER_MAGIC,     XFS_SUPER_MAGIC,
+                                               BTRFS_SUPER_MAGIC,    TMPFS_MAGIC,
+                                               RAMFS_MAGIC,          OVERLAYFS_SUPER_MAGIC,
+                                               F2FS_SUPER_MAGIC,     REISERFS_SUPER_MAGIC,
+                                               0x2fc12fc1 /* zfs */, 0xca451a4e /* bcachefs */};
   return std::find(kKnown.begin(), kKnown.end(), type) != kKnown.end();
 }
 

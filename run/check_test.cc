@@ -640,7 +640,8 @@ TEST_F(CheckTest, StandardInputIsWhatARunTakesItsKeysFrom) {
        "warning: standard input: a file of 5 bytes, 3 after its offset: a run takes those bytes "
        "as its keys at once, and they are not read here: unless Escape is among them, it ends at "
        "their end without starting BOARD"},
-      {{kUnknown, 0, "a pipe"}, "run now: waits 0 h 30 min 0 s",
+      {{kUnknown, 0, "a pipe"},
+       "run now: waits 0 h 30 min 0 s",
        "warning: standard input: a pipe: a run takes its keys from it and ends without starting "
        "BOARD at its end; whether and when that comes is not known"},
   };

@@ -111,7 +111,8 @@ int AnswerOptions(const tarvelin::Options& options) {
       return Answer(report.text, report.status);
     }
     case Action::kCheck: {
-      const CheckReport report = RunCheck(SystemClock(), environ, LookAtInput(STDIN_FILENO), PassedTargetRule(options));
+      const CheckReport report =
+          RunCheck(SystemClock(), environ, LookAtInput(STDIN_FILENO), PassedTargetRule(options));
       return Answer(report.text, report.status);
     }
     case Action::kRun: break;
