@@ -771,8 +771,12 @@ TEST_F(CheckTest, ItemsFromTheSysopsLinesAreToldByTheirLengthAndLineAlone) {
     const std::vector<std::string> lines = LinesOf(report.text);
     EXPECT_EQ(LineStarting(lines, "hand-off file: "), c.hand_off_file) << report.text;
     EXPECT_TRUE(LineStarting(lines, "hand-off text: ").ends_with(c.hand_off_text)) << report.text;
-    EXPECT_EQ(report.text.find("Pw"), std::string::npos) << report.text;
-    EXPECT_EQ(report.text.find("PASSW"), std::string::npos) << report.text;
+    // BOARD's line names a path under a directory of mkdtemp's, whose random name may hold "Pw".
+    for (const std::string& line : lines) {
+      if (line.starts_with("BOARD: ")) continue;
+      EXPECT_EQ(line.find("Pw"), std::string::npos) << report.text;
+      EXPECT_EQ(line.find("PASSW"), std::string::npos) << report.text;
+    }
     EXPECT_EQ(Names(directory.Path()), before);
   }
 }

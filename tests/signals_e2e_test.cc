@@ -187,7 +187,9 @@ TEST_F(Crash, WithNoTerminalLeavesTheModesOfStandardInputAlone) {
   session.Signal(SIGSEGV);
   const int status = session.WaitExit();
   EXPECT_TRUE(session.ModesRestored());
-  EXPECT_EQ(session.Raw().find('\x1b'), std::string::npos) << testing::PrintToString(session.Raw());
+  // Nothing of the hand-back, which shows the cursor (a sanitizer's report may bring colours).
+  EXPECT_EQ(session.Raw().find("\x1b[?25h"), std::string::npos)
+      << testing::PrintToString(session.Raw());
   EXPECT_FALSE(session.BoardRan());
   if (!SanitizerTakes(SIGSEGV)) {
     EXPECT_EQ(status, 128 + SIGSEGV);
