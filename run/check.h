@@ -5,7 +5,6 @@
 // finds BOARD).
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "host/clock.h"
