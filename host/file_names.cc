@@ -405,7 +405,7 @@ Attempt LookAtLevel(const std::string& path, int flags) {
   if (S_ISFIFO(status.st_mode) && flags == O_WRONLY) {
     found.unknown =
         "a FIFO that the run may open for writing alone, which fails with 68 unless something "
-        "reads the FIFO then";
+        "reads the FIFO then: whether it does is not known before the open";
   } else if (Confined()) {
     found.unknown = kConfined;
   }

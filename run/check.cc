@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -825,7 +824,8 @@ CheckReport RunCheck(const Clock& clock, char** environment, const InputLook& in
   if (run.failure) {
     run_now += "stops with a failure report at " + run.step + "; BOARD is not started";
   } else if (run.silent) {
-    run_now += "waits on " + *run.silent + " at " + run.step + " as long as it gives no byte";
+    run_now += "waits at " + run.step + " for as long as " + *run.silent +
+               " gives no byte; BOARD is not started before it gives one";
   } else if (Told<events::EndOfInput>(run)) {
     run_now += input.kind == InputLook::Kind::kBytesLeft
                    ? "takes the bytes left on standard input as keys at once: Escape among them "

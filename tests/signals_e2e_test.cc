@@ -210,9 +210,8 @@ TEST_F(Crash, WhileAnotherGroupHoldsTheTerminalDiesAtOnceAndWritesNothing) {
                       "echo \"ended $?\"\n"};
   Session session(options);
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
-  const pid_t program = session.ForegroundGroup();
-  ASSERT_GT(program, 0);
-  ASSERT_NE(program, session.Pid()) << "the shell did not make the program a job of its own";
+  const pid_t program = ProgramsJob(session);
+  ASSERT_GT(program, 0) << "the shell did not make the program a job of its own";
   const size_t mark = session.Raw().size();
   kill(program, SIGSTOP);
   EXPECT_TRUE(session.WaitForScreenText("ended " + std::to_string(128 + SIGILL)))
