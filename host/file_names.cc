@@ -21,7 +21,6 @@
 #include <ctime>
 #include <deque>
 #include <fstream>
-#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
@@ -91,8 +90,7 @@ bool Exists(const std::string& path) {
 // depend on the order of the directory.
 std::optional<std::string> FindApartFromCase(const std::string& directory,
                                              std::string_view component) {
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(
-      ::opendir(directory.empty() ? "." : directory.c_str()), ::closedir);
+  const DirStream dir = OpenDirStream(directory.empty() ? "." : directory.c_str());
   if (!dir) return std::nullopt;
   std::optional<std::string> best;
   while (const dirent* entry = ::readdir(dir.get())) {
