@@ -21,7 +21,6 @@
 #include <ctime>
 #include <deque>
 #include <fstream>
-#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
@@ -91,8 +90,7 @@ bool Exists(const std::string& path) {
 // depend on the order of the directory.
 std::optional<std::string> FindApartFromCase(const std::string& directory,
                                              std::string_view component) {
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(
-      ::opendir(directory.empty() ? "." : directory.c_str()), ::closedir);
+  const DirStream dir = OpenDirStream(directory.empty() ? "." : directory.c_str());
   if (!dir) return std::nullopt;
   std::optional<std::string> best;
   while (const dirent* entry = ::readdir(dir.get())) {
@@ -407,7 +405,7 @@ Attempt LookAtLevel(const std::string& path, int flags) {
   if (S_ISFIFO(status.st_mode) && flags == O_WRONLY) {
     found.unknown =
         "a FIFO that the run may open for writing alone, which fails with 68 unless something "
-        "reads the FIFO then";
+        "reads the FIFO then: whether it does is not known before the open";
   } else if (Confined()) {
     found.unknown = kConfined;
   }
@@ -428,10 +426,11 @@ std::string_view LastComponent(const std::string& path) {
 // the length statvfs gives), whose files belong to their creator, and whose refusals a look can
 // tell.
 bool KnownFileSystem(long type) {
-  static constexpr std::array<long, 10> kKnown{
-      EXT4_SUPER_MAGIC,      XFS_SUPER_MAGIC,      BTRFS_SUPER_MAGIC, TMPFS_MAGIC,
-      RAMFS_MAGIC,           OVERLAYFS_SUPER_MAGIC, F2FS_SUPER_MAGIC,  REISERFS_SUPER_MAGIC,
-      0x2fc12fc1 /* zfs */, 0xca451a4e /* bcachefs */};
+  static constexpr std::array<long, 10> kKnown{EXT4_SUPER_MAGIC,     XFS_SUPER_MAGIC,
+                                               BTRFS_SUPER_MAGIC,    TMPFS_MAGIC,
+                                               RAMFS_MAGIC,          OVERLAYFS_SUPER_MAGIC,
+                                               F2FS_SUPER_MAGIC,     REISERFS_SUPER_MAGIC,
+                                               0x2fc12fc1 /* zfs */, 0xca451a4e /* bcachefs */};
   return std::find(kKnown.begin(), kKnown.end(), type) != kKnown.end();
 }
 
@@ -442,8 +441,13 @@ bool NamesTakeNoBlock(long type) { return type == TMPFS_MAGIC || type == RAMFS_M
 // cannot be asked.
 bool MountKeepsQuotas(dev_t device) {
   std::ifstream in("/proc/self/mountinfo");
-  const std::string numbers =
-      " " + std::to_string(major(device)) + ":" + std::to_string(minor(device)) + " ";
+  // The field "major:minor", between blanks. Put together piece by piece: g++ 12 at -O3 warns
+  // falsely of an overlap in the chain of operator+ that would say the same.
+  std::string numbers(1, ' ');
+  numbers += std::to_string(major(device));
+  numbers += ':';
+  numbers += std::to_string(minor(device));
+  numbers += ' ';
   for (std::string line; std::getline(in, line);) {
     if (line.find(numbers) != std::string::npos &&
         (line.find("quota") != std::string::npos || line.find("qnoenforce") != std::string::npos)) {

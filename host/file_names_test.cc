@@ -287,9 +287,9 @@ TEST(CreateFailure, EveryErrorOfTheCreate) {
     int number;
   };
   const std::vector<Case> cases = {
-      {ENOENT, 75}, {EDQUOT, 67}, {ENOSPC, 67}, {EACCES, 75},  {EPERM, 75},        {EISDIR, 75},
+      {ENOENT, 75}, {EDQUOT, 67},  {ENOSPC, 67}, {EACCES, 75},  {EPERM, 75},        {EISDIR, 75},
       {EROFS, 70},  {ETXTBSY, 70}, {EAGAIN, 70}, {ENOTDIR, 76}, {ENAMETOOLONG, 64}, {ELOOP, 64},
-      {EIO, 57},    {ENXIO, 68},  {ENODEV, 68}, {ENOMEM, 7},   {EINVAL, 75},
+      {EIO, 57},    {ENXIO, 68},   {ENODEV, 68}, {ENOMEM, 7},   {EINVAL, 75},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(static_cast<int>(CreateFailure(c.error)), c.number) << std::strerror(c.error);
@@ -338,8 +338,7 @@ TEST(DryRecordOpen, AFifoThatCanOnlyBeWrittenWithNoReader) {
     return;
   }
   ::chown("FIFO", test_support::kNobody, test_support::kNobody);
-  EXPECT_EXIT(test_support::ReportAsNobody(outcome), ::testing::ExitedWithCode(0),
-              "^unknown/68$");
+  EXPECT_EXIT(test_support::ReportAsNobody(outcome), ::testing::ExitedWithCode(0), "^unknown/68$");
 }
 
 // Permission bits do not stop the superuser, so as root the cases run in a child that has given

@@ -50,7 +50,7 @@ FileSource::FileSource(UniqueFd file, SignalWatch watch, SilenceWatch silence)
     : file_(std::move(file)), watch_(std::move(watch)), silence_(std::move(silence)) {
   if (!watch_.arrived) watch_.fd = -1;
   // A regular file has its bytes or its end at once: it never keeps a read waiting.
-  if (struct stat status {}; ::fstat(file_.get(), &status) == 0 && S_ISREG(status.st_mode)) {
+  if (struct stat status{}; ::fstat(file_.get(), &status) == 0 && S_ISREG(status.st_mode)) {
     silence_ = {};
   }
   // A read that would wait comes back at once instead; the waiting is done

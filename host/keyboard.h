@@ -67,10 +67,10 @@ class StreamKeys final : public KeySource {
 // ends at its end.
 struct InputLook {
   enum class Kind {
-    kTerminal,  // the program's own terminal
-    kAtEnd,     // the null device, a file read to its end, a directory, a closed descriptor
-    kBytesLeft, // a file with `bytes_left` bytes after its offset
-    kUnknown,   // a pipe, a socket, a device, another terminal: its end cannot be known
+    kTerminal,   // the program's own terminal
+    kAtEnd,      // the null device, a file read to its end, a directory, a closed descriptor
+    kBytesLeft,  // a file with `bytes_left` bytes after its offset
+    kUnknown,    // a pipe, a socket, a device, another terminal: its end cannot be known
   };
   Kind kind = Kind::kTerminal;
   long long bytes_left = 0;

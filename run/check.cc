@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -33,8 +32,6 @@ namespace tarvelin {
 
 namespace {
 
-// The record holds the hand-off text and two line ends, CR LF each.
-constexpr std::size_t kLongestHandOffText = kRecordLength - 4;
 // How much of a file is looked at for its line ends and a byte-order mark:
 // as much as a run takes for one item, far more than either file holds, and
 // little beside what a run's reading costs in memory.
@@ -97,7 +94,7 @@ bool WrittenAsClockTime(std::string_view text) {
 // The place in kWeekdayNames of the weekday an item names, as a run compares it.
 std::optional<std::size_t> NamedWeekday(std::string_view item) {
   for (std::size_t day = 0; day < kWeekdayNames.size(); ++day) {
-    if (SameApartFromCase(item, kWeekdayNames[day])) return day;
+    if (NamesWeekday(item, kWeekdayNames[day])) return day;
   }
   return std::nullopt;
 }
@@ -140,9 +137,11 @@ std::string LoneLineFeedText(std::string_view file, std::size_t item) {
 // What a line feed alone in PCBOARD.DAT item `item` does to the two items the run takes: its own
 // item runs on into the next line, and every item after it begins a line later.
 std::string WhatMovesWith(std::size_t item) {
-  if (item < 52) return ", so every later item moves and items 52 and 55 are not lines 52 and 55";
-  if (item == 52) return ", so item 52 runs on into the next line and item 55 begins a line later";
-  if (item < 55) return ", so item 55 begins a line later";
+  if (item < kHandOffNameItem)
+    return ", so every later item moves and items 52 and 55 are not lines 52 and 55";
+  if (item == kHandOffNameItem)
+    return ", so item 52 runs on into the next line and item 55 begins a line later";
+  if (item < kHandOffTextItem) return ", so item 55 begins a line later";
   return ", so item 55 runs on into the next line";
 }
 
@@ -162,14 +161,14 @@ struct Findings {
   }
 };
 
-std::string FailureText(const Failure& failure) {
-  return std::to_string(failure.number()) + " " + ReportLine(failure);
+std::string FailureText(const events::Failed& failure) {
+  return std::to_string(failure.number) + " " + ReportLine(failure.message, failure.location);
 }
 
 // `wait_end`: how the run's own wait ended, where a run waited to its end.
-void InspectTarget(Findings& findings, std::string_view target, bool byte_order_mark,
-                   const std::optional<std::string>& wait_end) {
-  const std::string item = "TARVELIN.DAT item 1: ";
+void InspectTarget(Findings& findings, std::size_t number, std::string_view target,
+                   bool byte_order_mark, const std::optional<std::string>& wait_end) {
+  const std::string item = "TARVELIN.DAT item " + std::to_string(number) + ": ";
   try {
     if (byte_order_mark) {
       findings.Warning(item +
@@ -191,10 +190,10 @@ void InspectTarget(Findings& findings, std::string_view target, bool byte_order_
   }
 }
 
-void InspectColourFlag(Findings& findings, std::string_view flag) {
+void InspectColourFlag(Findings& findings, std::size_t number, std::string_view flag) {
   if (flag.empty() || (flag[0] != 'Y' && flag[0] != 'y') || ColourFlagSet(flag)) return;
-  findings.Warning("TARVELIN.DAT item 2: the colour flag " + Quoted(flag) +
-                   " is not exactly Y or y: the screen is light grey on black");
+  findings.Warning("TARVELIN.DAT item " + std::to_string(number) + ": the colour flag " +
+                   Quoted(flag) + " is not exactly Y or y: the screen is light grey on black");
 }
 
 // ---- The dry parts of the host -------------------------------------------
@@ -325,10 +324,11 @@ struct DaysSeen {
 };
 
 struct DryRun {
-  std::optional<Failure> failure;
-  std::optional<std::string> silent;  // the file that gave no byte
-  std::string step;  // where the failure was met
+  std::optional<events::Failed> failure;  // as the run's error stop told it
+  std::optional<std::string> silent;      // the file that gave no byte
+  std::string step;                       // where the failure was met
   std::optional<std::string> target, flag;
+  std::size_t target_item = 0, flag_item = 0;  // where they were read
   DaysSeen days;
   std::optional<RecordFileLook> look;
   std::optional<std::string> item52;
@@ -342,24 +342,21 @@ struct DryRun {
   std::size_t item52_line = 0;
 };
 
-std::string ItemMeaning(std::size_t item) {
-  if (item == 1) return ", the target";
-  if (item == 2) return ", the colour flag";
-  return ", an inactive day";
-}
-
-// Where a run is, from the last step its channels told.
+// Where a run is, from the last step its channels told and what the run said it does there.
 std::string StepOf(const FileStep& step) {
   using enum FileStep::Kind;
   if (step.channel == kHandOffChannel) {
-    if (step.kind == kOpenRecords) return "opening the hand-off file of PCBOARD.DAT item 52";
-    return step.number <= 1 ? "the first hand-off write, PCBOARD.DAT item 55"
-                            : "the second hand-off write, PCBOARD.DAT item 55";
+    if (step.kind == kOpenRecords) {
+      return "opening the hand-off file of PCBOARD.DAT item " + std::to_string(kHandOffNameItem);
+    }
+    return std::string(step.role);
   }
-  if (step.name == kHostFile) return "reading PCBOARD.DAT for items 52 and 55";
+  if (step.name == kHostFile) return "reading PCBOARD.DAT " + std::string(kHostPassRole);
   if (step.kind == kOpenForReading) return "opening " + std::string(step.name);
-  if (step.done && step.number == 1) return "the time check of TARVELIN.DAT item 1";
-  return "reading TARVELIN.DAT item " + std::to_string(step.number) + ItemMeaning(step.number);
+  const std::string item = "TARVELIN.DAT item " + std::to_string(step.number);
+  // Once the target is read, the time check comes.
+  if (step.done && step.role == kTargetRole) return "the time check of " + item;
+  return "reading " + item + ", " + std::string(step.role);
 }
 
 void NoteDay(DaysSeen& days, std::size_t item, std::string_view text) {
@@ -394,42 +391,55 @@ DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& l
   launcher.started = false;
   Host host(HostParts{clock, keys, display, launcher, signals, waiter, out, ending,
                       InterpreterPath(environment), false, false, log, status});
-  host.TellAlso([&run, &clock](const RunEvent& event) {
+  // The lines of the board's file read when it ended inside a quoted item, taken before the error
+  // stop closes its channel.
+  std::optional<LinesRead> host_lines;
+  host.TellAlso([&](const RunEvent& event) {
     run.events.push_back(event);
     run.ended_wait_at = clock.Now();
+    if (const auto* failed = std::get_if<events::Failed>(&event)) {
+      run.failure = *failed;
+      if (failed->number == static_cast<int>(FailureNumber::InputPastEndOfFile) &&
+          last.channel == kHostChannel) {
+        host_lines = host.files().LinesOf(kHostChannel);
+      }
+    }
   });
-  host.files().MakeDry(
-      DryFiles{[&](const FileStep& step) {
-                 last = step;
-                 last_name = std::string(step.name);
-                 if (!step.done) return;
-                 if (step.kind == FileStep::Kind::kOpenRecords) {
-                   run.look = step.look;
-                   run.item52 = std::string(step.name);
-                 } else if (step.kind == FileStep::Kind::kPrintLine && step.number == 1) {
-                   run.item55_size = step.text.size();
-                 } else if (step.kind == FileStep::Kind::kReadItem && step.name == kScheduleFile) {
-                   if (step.number == 1) run.target = std::string(step.text);
-                   if (step.number == 2) run.flag = std::string(step.text);
-                   if (step.number >= 3) NoteDay(run.days, step.number, step.text);
-                 } else if (step.kind == FileStep::Kind::kReadItem && step.name == kHostFile) {
-                   if (step.number == 1) run.host_first = std::string(step.text);
-                   if (step.number == 52) {
-                     run.item52_line = host.files().LinesOf(kHostChannel).item_line;
-                   }
-                 }
-               },
-               kSilenceMillis, [&] { throw Silence{last_name}; }});
+  host.files().MakeDry(DryFiles{[&](const FileStep& step) {
+                                  // The error stop closes the files: the run was where it
+                                  // failed.
+                                  if (run.failure) return;
+                                  last = step;
+                                  last_name = std::string(step.name);
+                                  if (!step.done) return;
+                                  if (step.kind == FileStep::Kind::kOpenRecords) {
+                                    run.look = step.look;
+                                    run.item52 = std::string(step.name);
+                                  } else if (step.role == kHandOffTextRole) {
+                                    run.item55_size = step.text.size();
+                                  } else if (step.role == kTargetRole) {
+                                    run.target = std::string(step.text);
+                                    run.target_item = step.number;
+                                  } else if (step.role == kColourFlagRole) {
+                                    run.flag = std::string(step.text);
+                                    run.flag_item = step.number;
+                                  } else if (step.role == kDayRole) {
+                                    NoteDay(run.days, step.number, step.text);
+                                  } else if (step.role == kHostPassRole) {
+                                    if (step.number == 1) run.host_first = std::string(step.text);
+                                    if (step.number == kHandOffNameItem) {
+                                      run.item52_line =
+                                          host.files().LinesOf(kHostChannel).item_line;
+                                    }
+                                  }
+                                },
+                                kSilenceMillis, [&] { throw Silence{last_name}; }});
   try {
-    RunTarvelin(host, passed);
-  } catch (const Failure& failure) {
-    run.failure = failure;
-  } catch (const std::bad_alloc&) {
-    run.failure = OutOfMemoryAt();
+    RunToEnd(host, passed);
   } catch (const Silence& silence) {
     run.silent = silence.file;
   } catch (const DryEnd&) {
-    // The run ended as its host ends it; what it told says why.
+    // The run ended as its host ends it, its error stop among the ends; what it told says why.
   }
   run.launched = launcher.started;
   if (run.failure || run.silent) {
@@ -445,10 +455,8 @@ DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& l
   }
   // A run tells which lines moved the items once it has them; a file that ends inside a quoted
   // item, opened on one of those lines, stops it before that. The lines read say the same.
-  if (run.failure && run.failure->number() == static_cast<int>(FailureNumber::InputPastEndOfFile) &&
-      last.channel == kHostChannel && run.host_first) {
-    if (const auto shifted =
-            ShiftedLines(*run.host_first, host.files().LinesOf(kHostChannel), run.item52_line, 0)) {
+  if (host_lines && run.host_first) {
+    if (const auto shifted = ShiftedLines(*run.host_first, *host_lines, run.item52_line, 0)) {
       run.warnings.push_back(Describe(*shifted).line);
     }
   }
@@ -533,7 +541,7 @@ std::vector<std::string> HandOffFacts(const DryRun& run) {
   std::vector<std::string> facts;
   if (run.look && run.item52) {
     const events::ItemText item52 =
-        ShowableItem(52, *run.item52, shifted ? shifted->item52_line : 0);
+        ShowableItem(kHandOffNameItem, *run.item52, shifted ? shifted->item52_line : 0);
     facts.push_back("hand-off file: " +
                     (std::holds_alternative<events::Withheld>(item52)
                          ? ShownItem(item52) + LookText(*run.look)
@@ -708,23 +716,24 @@ void InspectText(Findings& findings, const DryRun& read,
       ItemWithLoneLineFeed(schedule_bytes, std::numeric_limits<std::size_t>::max());
   if (item) {
     std::optional<std::string> text;
-    if (*item == 1) text = read.target;
-    if (*item == 2) text = read.flag;
+    if (*item == read.target_item) text = Quoted(read.target.value_or(""));
+    if (*item == read.flag_item) text = Quoted(read.flag.value_or(""));
     for (const auto& [day, quoted] : read.days.unnamed) {
       if (day == *item) text = quoted;
     }
     const std::string told = LoneLineFeedText(kScheduleFile, *item);
-    findings.Warning(text ? told + ", " + (*item >= 3 ? *text : Quoted(*text)) : told);
+    findings.Warning(text ? told + ", " + *text : told);
   }
   // Lines run together in item 1 explain what they do to the target themselves.
-  if ((!item || *item != 1) && read.target) {
-    InspectTarget(findings, *read.target,
+  if ((!item || *item != read.target_item) && read.target) {
+    InspectTarget(findings, read.target_item, *read.target,
                   schedule_bytes && schedule_bytes->starts_with(kByteOrderMark), wait_end);
   }
-  if (read.flag) InspectColourFlag(findings, *read.flag);
+  if (read.flag) InspectColourFlag(findings, read.flag_item, *read.flag);
   InspectDays(findings, read.days);
   const std::optional<std::string> host_bytes = StartOf(kHostFile);
-  if (const std::optional<std::size_t> host_item = ItemWithLoneLineFeed(host_bytes, 55)) {
+  if (const std::optional<std::size_t> host_item =
+          ItemWithLoneLineFeed(host_bytes, kHandOffTextItem)) {
     findings.Warning(LoneLineFeedText(kHostFile, *host_item) + WhatMovesWith(*host_item));
   }
   if (host_bytes && host_bytes->starts_with(kByteOrderMark)) {
@@ -791,8 +800,8 @@ CheckReport RunCheck(const Clock& clock, char** environment, const InputLook& in
     findings.Warning(waiting->step +
                      ": a run that waits stops here: " + FailureText(*waiting->failure));
   } else if (waiting && waiting->silent) {
-    findings.Warning(waiting->step + ": a run that waits meets this: " +
-                     SilenceText(*waiting->silent));
+    findings.Warning(waiting->step +
+                     ": a run that waits meets this: " + SilenceText(*waiting->silent));
   }
   InspectInput(findings, run, input);
   for (const std::string& warning : run.warnings) findings.Warning(warning);
@@ -815,7 +824,8 @@ CheckReport RunCheck(const Clock& clock, char** environment, const InputLook& in
   if (run.failure) {
     run_now += "stops with a failure report at " + run.step + "; BOARD is not started";
   } else if (run.silent) {
-    run_now += "waits on " + *run.silent + " at " + run.step + " as long as it gives no byte";
+    run_now += "waits at " + run.step + " for as long as " + *run.silent +
+               " gives no byte; BOARD is not started before it gives one";
   } else if (Told<events::EndOfInput>(run)) {
     run_now += input.kind == InputLook::Kind::kBytesLeft
                    ? "takes the bytes left on standard input as keys at once: Escape among them "

@@ -640,7 +640,8 @@ TEST_F(CheckTest, StandardInputIsWhatARunTakesItsKeysFrom) {
        "warning: standard input: a file of 5 bytes, 3 after its offset: a run takes those bytes "
        "as its keys at once, and they are not read here: unless Escape is among them, it ends at "
        "their end without starting BOARD"},
-      {{kUnknown, 0, "a pipe"}, "run now: waits 0 h 30 min 0 s",
+      {{kUnknown, 0, "a pipe"},
+       "run now: waits 0 h 30 min 0 s",
        "warning: standard input: a pipe: a run takes its keys from it and ends without starting "
        "BOARD at its end; whether and when that comes is not known"},
   };
@@ -743,9 +744,7 @@ TEST_F(CheckTest, FileTextsAreQuotedAndTheHostFileKeepsItsSecrets) {
 // report tells them by length and line as the run's log does, and makes nothing.
 TEST_F(CheckTest, ItemsFromTheSysopsLinesAreToldByTheirLengthAndLineAlone) {
   directory.WriteFile("TARVELIN.DAT", "10:30:00\r\nN\r\n");
-  std::string pieces;
-  for (int i = 1; i < 50; ++i) pieces += "Pw" + std::to_string(i) + ",";
-  pieces += "PASSW";
+  const std::string pieces = test_support::PasswordOfPieces(50);
   struct Case {
     const char* name;
     int line;
@@ -772,8 +771,12 @@ TEST_F(CheckTest, ItemsFromTheSysopsLinesAreToldByTheirLengthAndLineAlone) {
     const std::vector<std::string> lines = LinesOf(report.text);
     EXPECT_EQ(LineStarting(lines, "hand-off file: "), c.hand_off_file) << report.text;
     EXPECT_TRUE(LineStarting(lines, "hand-off text: ").ends_with(c.hand_off_text)) << report.text;
-    EXPECT_EQ(report.text.find("Pw"), std::string::npos) << report.text;
-    EXPECT_EQ(report.text.find("PASSW"), std::string::npos) << report.text;
+    // BOARD's line names a path under a directory of mkdtemp's, whose random name may hold "Pw".
+    for (const std::string& line : lines) {
+      if (line.starts_with("BOARD: ")) continue;
+      EXPECT_EQ(line.find("Pw"), std::string::npos) << report.text;
+      EXPECT_EQ(line.find("PASSW"), std::string::npos) << report.text;
+    }
     EXPECT_EQ(Names(directory.Path()), before);
   }
 }

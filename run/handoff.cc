@@ -31,7 +31,7 @@ struct Pass {
 Pass ReadUpTo(Channels& files, float count, At at = At::current()) {
   Pass pass;
   for (float counter = 1.0f; counter <= count; counter += 1.0f) {
-    pass.item = files.ReadItem(kHostChannel, at);
+    pass.item = files.ReadItem(kHostChannel, kHostPassRole, at);
     if (counter == 1.0f) pass.first = pass.item;
   }
   pass.line = files.LinesOf(kHostChannel, at).item_line;
@@ -51,12 +51,12 @@ std::vector<std::size_t> Marked(const std::bitset<LinesRead::kMarkedLines>& mark
 HostItems ReadHostItems(Channels& files) {
   HostItems items;
   files.OpenForReading(kHostFile, kHostChannel);
-  const Pass to52 = ReadUpTo(files, 52.0f);
+  const Pass to52 = ReadUpTo(files, static_cast<float>(kHandOffNameItem));
   items.item52 = to52.item;
   files.CloseChannel(kHostChannel);
   files.OpenForReading(kHostFile, kHostChannel);
   // The second pass takes every byte the first took, and more.
-  const Pass to55 = ReadUpTo(files, 55.0f);
+  const Pass to55 = ReadUpTo(files, static_cast<float>(kHandOffTextItem));
   items.item55 = to55.item;
   items.shifted = ShiftedLines(to55.first, files.LinesOf(kHostChannel), to52.line, to55.line);
   return items;
@@ -97,9 +97,9 @@ void OpenHandOffFile(Channels& files, std::string_view item52) {
 }
 
 void PlaceHandOffText(Channels& files, std::string_view item55) {
-  files.PrintLine(kHandOffChannel, item55);
+  files.PrintLine(kHandOffChannel, item55, kHandOffTextRole);
 }
 
-void PlaceEmptyLine(Channels& files) { files.PrintLine(kHandOffChannel, ""); }
+void PlaceEmptyLine(Channels& files) { files.PrintLine(kHandOffChannel, "", kEmptyLineRole); }
 
 }  // namespace tarvelin

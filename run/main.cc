@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -175,12 +174,5 @@ int main(int argc, char** argv) {
   } else if (control.name_was_taken()) {
     host.Tell(events::ControlNameTaken{});
   }
-  try {
-    RunTarvelin(host, PassedTargetRule(options));
-    host.EndProgram();
-  } catch (const Failure& failure) {
-    host.ErrorStop(failure);
-  } catch (const std::bad_alloc&) {
-    host.ErrorStop(OutOfMemoryAt());
-  }
+  RunToEnd(host, PassedTargetRule(options));
 }

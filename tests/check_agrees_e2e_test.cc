@@ -85,22 +85,24 @@ enum class Board {
 // What the board's directory holds beside the two files, or the file systems the program sees.
 enum class Around {
   kNothing,
-  kScheduleAHeldFifo,        // TARVELIN.DAT a FIFO whose writer never writes
-  kHostFileAHeldFifo,        // the same as PCBOARD.DAT
-  kScheduleADirectory,       // TARVELIN.DAT a directory
-  kScheduleDevNull,          // TARVELIN.DAT a link to /dev/null
-  kHostFileADirectory,       // PCBOARD.DAT a directory
-  kFullFileSystem,           // directory FULL a file system without a free inode
-  kNoFreeBlockInMemory,      // directory FULL a tmpfs whose blocks are used up
-  kNoFreeBlockNorRoom,       // directory FULL an ext4 whose blocks are used up, its directory full
-  kReadOnlyFileSystem,       // directory RO a read-only file system
-  kReadOnlyWithHandOff,      // the same, holding RO/HANDOFF.TXT
-  kHandOffADirectory,        // HANDOFF.TXT a directory
-  kHandOffADanglingLink,     // HANDOFF.TXT a link to a file in a missing directory
-  kHandOffAFifo,             // HANDOFF.TXT a FIFO that nobody reads
-  kHandOffInLowerCase,       // handoff.txt there, empty
-  kHandOffALinkToATerminal,  // HANDOFF.TXT a link to a pseudo-terminal nobody has opened
-  kHandOffABlockDevice,      // HANDOFF.TXT a block device node (made as root only)
+  kScheduleAHeldFifo,         // TARVELIN.DAT a FIFO whose writer never writes
+  kHostFileAHeldFifo,         // the same as PCBOARD.DAT
+  kScheduleADirectory,        // TARVELIN.DAT a directory
+  kScheduleDevNull,           // TARVELIN.DAT a link to /dev/null
+  kHostFileADirectory,        // PCBOARD.DAT a directory
+  kFullFileSystem,            // directory FULL a file system without a free inode
+  kNoFreeBlockInMemory,       // directory FULL a tmpfs whose blocks are used up
+  kNoFreeBlockNorRoom,        // directory FULL an ext4 whose blocks are used up, its directory full
+  kReadOnlyFileSystem,        // directory RO a read-only file system
+  kReadOnlyWithHandOff,       // the same, holding RO/HANDOFF.TXT
+  kReadOnlyWithRootsHandOff,  // the same, RO/HANDOFF.TXT root's and only root's to read or write
+  kHandOffAWriteOnlyFifo,     // HANDOFF.TXT a FIFO of root's that others may write but not read
+  kHandOffADirectory,         // HANDOFF.TXT a directory
+  kHandOffADanglingLink,      // HANDOFF.TXT a link to a file in a missing directory
+  kHandOffAFifo,              // HANDOFF.TXT a FIFO that nobody reads
+  kHandOffInLowerCase,        // handoff.txt there, empty
+  kHandOffALinkToATerminal,   // HANDOFF.TXT a link to a pseudo-terminal nobody has opened
+  kHandOffABlockDevice,       // HANDOFF.TXT a block device node (made as root only)
   // The board's directory one that others can write (1777), and in it the file a link of another
   // user's to a root-only file of that name: a run as root follows none.
   kSchedulePlantedLink,
@@ -146,6 +148,8 @@ struct Row {
   const char* unshown = nullptr;
   // A text of the warning that says where it differs, where the row names one.
   const char* warns = nullptr;
+  // Both run as the unprivileged user, whom permission bits stop (the test itself as root only).
+  bool as_nobody = false;
   // Standard input of both: the terminal, the null device, or a file holding these bytes.
   bool stdin_null = false;
   std::optional<std::string> stdin_bytes{};
@@ -259,7 +263,7 @@ std::map<std::string, std::string> TreeState(const std::string& root) {
 bool NeedsMount(Around around) {
   return around == Around::kFullFileSystem || around == Around::kNoFreeBlockInMemory ||
          around == Around::kNoFreeBlockNorRoom || around == Around::kReadOnlyFileSystem ||
-         around == Around::kReadOnlyWithHandOff;
+         around == Around::kReadOnlyWithHandOff || around == Around::kReadOnlyWithRootsHandOff;
 }
 
 // The board's directory and the tools around it (the interpreters and BOARD), set up alike for
@@ -269,6 +273,12 @@ class Machine {
   explicit Machine(const Row& s) : s_(s) {}
 
   void Prepare() {
+    if (s_.as_nobody) {
+      if (::geteuid() != 0) GTEST_SKIP() << "only root may run the program as another user";
+      // The unprivileged user may enter and read the board's directory and the tools.
+      ASSERT_EQ(::chmod(board_.Path().c_str(), 0755), 0);
+      ASSERT_EQ(::chmod(tools_.Path().c_str(), 0755), 0);
+    }
     if (s_.schedule) board_.WriteFile("TARVELIN.DAT", *s_.schedule);
     if (s_.host) board_.WriteFile("PCBOARD.DAT", *s_.host);
     tools_.MakeDir("bin");
@@ -373,7 +383,12 @@ class Machine {
         break;
       }
       case Around::kReadOnlyFileSystem:
-      case Around::kReadOnlyWithHandOff: board_.MakeDir("RO"); break;
+      case Around::kReadOnlyWithHandOff:
+      case Around::kReadOnlyWithRootsHandOff: board_.MakeDir("RO"); break;
+      case Around::kHandOffAWriteOnlyFifo:
+        ASSERT_EQ(::mkfifo(board_.PathOf("HANDOFF.TXT").c_str(), 0222), 0);
+        ASSERT_EQ(::chmod(board_.PathOf("HANDOFF.TXT").c_str(), 0222), 0);
+        break;
       case Around::kHandOffADirectory: board_.MakeDir("HANDOFF.TXT"); break;
       case Around::kHandOffADanglingLink:
         ASSERT_EQ(::symlink("gone/HANDOFF.TXT", board_.PathOf("HANDOFF.TXT").c_str()), 0);
@@ -407,7 +422,9 @@ class Machine {
     // The instant as seconds since the epoch, so that a local time that comes twice in a
     // repeated hour is still one instant.
     options.extra_env = {"FAKETIME_FMT=%s"};
-    (check ? options.fake_time : options.stepped_time) = std::to_string(start);
+    // The unprivileged user cannot read the file that a stepped clock is set through; its runs
+    // stop before they wait.
+    (check || s_.as_nobody ? options.fake_time : options.stepped_time) = std::to_string(start);
     options.stdout_to_file = true;
     options.stdin_null = s_.stdin_null;
     options.stdin_bytes = s_.stdin_bytes;
@@ -465,7 +482,24 @@ class Machine {
       case Around::kReadOnlyWithHandOff:
         mount = "mount -t tmpfs tmpfs RO && printf old >RO/HANDOFF.TXT && mount -o remount,ro RO";
         break;
+      case Around::kReadOnlyWithRootsHandOff:
+        mount =
+            "mount -t tmpfs tmpfs RO && printf old >RO/HANDOFF.TXT && chmod 600 RO/HANDOFF.TXT "
+            "&& chmod 755 RO && mount -o remount,ro RO";
+        break;
       default: break;
+    }
+    if (s_.as_nobody) {
+      // libfaketime shares its clock through memory that a root process makes root's alone: the
+      // program loads it afresh, as the unprivileged user, and the steps before it without it.
+      const std::string nobody = std::to_string(test_support::kNobody);
+      std::vector<std::string> argv = {"/usr/bin/env",      "-u",
+                                       "FAKETIME_SHARED",   "LD_PRELOAD=",
+                                       "/usr/bin/setpriv",  "--reuid=" + nobody,
+                                       "--regid=" + nobody, "--clear-groups",
+                                       "/usr/bin/env",      "LD_PRELOAD=" + FakeTimeLibrary()};
+      argv.insert(argv.end(), options.argv.begin(), options.argv.end());
+      options.argv = argv;
     }
     if (!mount.empty()) {
       std::vector<std::string> argv = unshare;
@@ -798,13 +832,6 @@ std::string NameOf(const testing::TestParamInfo<Row>& info) { return info.param.
 
 // Good files: the usual made-up PCBOARD.DAT, and a schedule for each way a day goes.
 const std::string kHost = test_support::HostConfig();
-
-// A password of `count` pieces between commas, "Pw1" and on, the last "PASSW".
-std::string PasswordOfPieces(int count) {
-  std::string text;
-  for (int i = 1; i < count; ++i) text += "Pw" + std::to_string(i) + ",";
-  return text + "PASSW";
-}
 constexpr const char* kWaitDay = "10:30:00\r\nN\r\n";
 constexpr const char* kDoneDay = "09:00:00\r\nN\r\n";
 constexpr const char* kInactiveDay = "11:00:00\r\nN\r\nMonday\r\n";
@@ -1067,6 +1094,27 @@ INSTANTIATE_TEST_SUITE_P(
             .host = test_support::HostConfig("RO\\HANDOFF.TXT"),
             .status = 0,
             .around = Around::kReadOnlyWithHandOff},
+        // Another user: the read-only file system refuses the two writing opens (70), the bits
+        // the reading one (75); the file system is the stronger reason.
+        Row{.name = "Item52RootsOnAReadOnlyFileSystemForAnotherUser",
+            .schedule = kWaitDay,
+            .host = test_support::HostConfig("RO\\HANDOFF.TXT"),
+            .status = 1,
+            .failure = "70 Permission denied",
+            .around = Around::kReadOnlyWithRootsHandOff,
+            .as_nobody = true},
+        // Another user, who may write the FIFO but not read it, and nobody reads it: the
+        // write-only open fails (68) and ends the tries. Whether something reads it when a run
+        // opens it the check cannot know.
+        Row{.name = "Item52AFifoAnotherUserMayOnlyWrite",
+            .schedule = kWaitDay,
+            .host = kHost,
+            .status = 2,
+            .failure = "68 Device unavailable",
+            .around = Around::kHandOffAWriteOnlyFifo,
+            .differs = "the check cannot know whether something reads the FIFO, and says so",
+            .cannot_know = true,
+            .as_nobody = true},
         Row{.name = "Item52MissingWhereNoInodeIsFree",
             .schedule = kWaitDay,
             .host = test_support::HostConfig("FULL\\HANDOFF.TXT"),
@@ -1178,7 +1226,7 @@ INSTANTIATE_TEST_SUITE_P(
             .differs = "the check warns that item 52 is line 51; the run makes a file 30"},
         Row{.name = "Item52APieceOfThePassword",
             .schedule = kWaitDay,
-            .host = WithLine(RealBoardConfig(), 3, PasswordOfPieces(50)),
+            .host = WithLine(RealBoardConfig(), 3, test_support::PasswordOfPieces(50)),
             .status = 2,
             .differs = "the check warns that item 52 is line 3 and tells it by its length; the "
                        "run makes a file PASSW",

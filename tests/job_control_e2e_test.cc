@@ -106,9 +106,8 @@ TEST_P(JobControl, StoppedDuringTheWaitHandsTheTerminalBackAndRedrawsWhenContinu
   Session session(options);
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
   const std::vector<std::string> rows = Rows(session);
-  const pid_t program = session.ForegroundGroup();
-  ASSERT_GT(program, 0);
-  ASSERT_NE(program, session.Pid()) << "the shell did not make the program a job of its own";
+  const pid_t program = ProgramsJob(session);
+  ASSERT_GT(program, 0) << "the shell did not make the program a job of its own";
 
   kill(program, signal);
   const std::string stopped = "stopped " + std::to_string(128 + signal);
@@ -195,9 +194,8 @@ TEST_F(Background, ContinuedInTheBackgroundWhileHoldingTheTerminalDrawsNothing) 
   options.argv = BashJob("\necho \"stopped $?\"\n");
   Session session(options);
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
-  const pid_t program = session.ForegroundGroup();
-  ASSERT_GT(program, 0);
-  ASSERT_NE(program, session.Pid()) << "the shell did not make the program a job of its own";
+  const pid_t program = ProgramsJob(session);
+  ASSERT_GT(program, 0) << "the shell did not make the program a job of its own";
   kill(program, SIGSTOP);
   ASSERT_TRUE(session.WaitForScreenText("stopped " + std::to_string(128 + SIGSTOP)))
       << session.ScreenText();
@@ -240,9 +238,8 @@ TEST_F(Background, ContinuedInTheBackgroundAfterItsInputEndedEndsAsAtAnyEndOfInp
                       "kill -CONT %2\nwait %2\necho \"ended $?\"\n"};
   Session session(options);
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
-  const pid_t program = session.ForegroundGroup();
-  ASSERT_GT(program, 0);
-  ASSERT_NE(program, session.Pid()) << "the shell did not make the program a job of its own";
+  const pid_t program = ProgramsJob(session);
+  ASSERT_GT(program, 0) << "the shell did not make the program a job of its own";
   kill(program, SIGTSTP);
   ASSERT_TRUE(session.WaitForScreenText("stopped 148")) << session.ScreenText();
   EXPECT_TRUE(session.WaitForScreenText("ended 0")) << session.ScreenText();

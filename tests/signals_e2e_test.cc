@@ -187,7 +187,9 @@ TEST_F(Crash, WithNoTerminalLeavesTheModesOfStandardInputAlone) {
   session.Signal(SIGSEGV);
   const int status = session.WaitExit();
   EXPECT_TRUE(session.ModesRestored());
-  EXPECT_EQ(session.Raw().find('\x1b'), std::string::npos) << testing::PrintToString(session.Raw());
+  // Nothing of the hand-back, which shows the cursor (a sanitizer's report may bring colours).
+  EXPECT_EQ(session.Raw().find("\x1b[?25h"), std::string::npos)
+      << testing::PrintToString(session.Raw());
   EXPECT_FALSE(session.BoardRan());
   if (!SanitizerTakes(SIGSEGV)) {
     EXPECT_EQ(status, 128 + SIGSEGV);
@@ -208,9 +210,8 @@ TEST_F(Crash, WhileAnotherGroupHoldsTheTerminalDiesAtOnceAndWritesNothing) {
                       "echo \"ended $?\"\n"};
   Session session(options);
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
-  const pid_t program = session.ForegroundGroup();
-  ASSERT_GT(program, 0);
-  ASSERT_NE(program, session.Pid()) << "the shell did not make the program a job of its own";
+  const pid_t program = ProgramsJob(session);
+  ASSERT_GT(program, 0) << "the shell did not make the program a job of its own";
   const size_t mark = session.Raw().size();
   kill(program, SIGSTOP);
   EXPECT_TRUE(session.WaitForScreenText("ended " + std::to_string(128 + SIGILL)))

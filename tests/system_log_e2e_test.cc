@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -298,6 +299,7 @@ TEST_F(SystemLogE2e, ABoardsFileWithMovedItemsLeavesOneWarningByLineNumbers) {
     int line;
     std::string text;
     std::string warning;
+    std::string waiting = "";  // the line of the plan, where the item 52 it names is withheld
   };
   const std::vector<Case> cases = {
       {"one comma in the password", 3, "Sw0,Zq9",
@@ -309,6 +311,13 @@ TEST_F(SystemLogE2e, ABoardsFileWithMovedItemsLeavesOneWarningByLineNumbers) {
       {"a quoted sysop name", 2, R"("JANE" OPERATOR)",
        "warning: PCBOARD.DAT has a double quote at the start of line 2: item 52 comes from line "
        "51, item 55 from line 54"},
+      // Item 52 a piece of the password: told by its length and line. Only the warning says where
+      // it came from, so a file of another title shows it as any item 52.
+      {"item 52 a piece of the password", 3, test_support::PasswordOfPieces(50, "Zq9"),
+       "warning: PCBOARD.DAT has a comma on line 3: item 52 comes from line 3, item 55 from line "
+       "6",
+       "info: Waiting until 23:00:00 to start BOARD; hand-off file PCBOARD.DAT item 52 (3 "
+       "characters from line 3)"},
   };
   for (const test_support::TitledHostFile& board : boards) {
     for (const Case& c : cases) {
@@ -322,8 +331,9 @@ TEST_F(SystemLogE2e, ABoardsFileWithMovedItemsLeavesOneWarningByLineNumbers) {
       const std::vector<std::string> lines = Lines(session);
       std::vector<std::string> warnings;
       for (const std::string& line : lines) {
-        if (line.find("PCBOARD.DAT") != std::string::npos) warnings.push_back(line);
-        for (const char* secret : {"Sw0", "Kx", "Zq9"}) {
+        if (line.starts_with("warning: PCBOARD.DAT")) warnings.push_back(line);
+        if (!board.pcboards && !c.waiting.empty()) continue;
+        for (const char* secret : {"Sw0", "Kx", "Zq9", "Pw"}) {
           EXPECT_EQ(line.find(secret), std::string::npos) << line;
         }
       }
@@ -332,6 +342,11 @@ TEST_F(SystemLogE2e, ABoardsFileWithMovedItemsLeavesOneWarningByLineNumbers) {
         continue;
       }
       EXPECT_EQ(warnings, std::vector<std::string>{c.warning});
+      if (!c.waiting.empty()) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.waiting), lines.end())
+            << testing::PrintToString(lines);
+        EXPECT_TRUE(machine.dir().Exists("Zq9")) << "the hand-off file is made all the same";
+      }
       ASSERT_FALSE(lines.empty());
       EXPECT_EQ(lines.front(), c.warning) << "told before the hand-off file is opened";
     }
