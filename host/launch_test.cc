@@ -108,15 +108,19 @@ TEST(AskInterpreter, StartsTheInterpreterAsTheLaunchDoes) {
 
 // What the interpreter starts goes with it, whether it answered or ran out of time: a
 // background job that keeps its output open holds the answer past the limit, one that does
-// not lets it end at once.
+// not lets it end at once, and an interpreter that closes its output and waits for the job
+// holds it past the limit as well.
 TEST(AskInterpreter, LeavesNothingItStartedRunning) {
   struct Case {
     const char* question;
     int limit_millis;
     bool answered;
   };
+  // The third closes its output and goes on: the end of the output is no answer until the
+  // interpreter has ended too.
   for (const Case& c : {Case{"sleep 300 >/dev/null & echo $!", kAmpleMillis, true},
-                        Case{"sleep 300 & echo $!; wait", 1000, false}}) {
+                        Case{"sleep 300 & echo $!; wait", 1000, false},
+                        Case{"sleep 30 >/dev/null & echo $!; exec >&-; wait", 1000, false}}) {
     SCOPED_TRACE(c.question);
     const InterpreterAnswer answer =
         AskInterpreter("/bin/sh", c.question, kNoEnvironment, c.limit_millis);
