@@ -546,9 +546,10 @@ std::vector<std::string> HandOffFacts(const DryRun& run) {
   }
   if (run.item55_size) {
     const std::size_t line = shifted ? shifted->item55_line : 0;
-    facts.push_back("hand-off text: " + Counted(static_cast<long long>(*run.item55_size), "character") + ", at most " +
-                    std::to_string(kLongestHandOffText) + " (PCBOARD.DAT item 55" +
-                    (OnPrivateLine(line) ? ", from line " + std::to_string(line) : "") + ")");
+    facts.push_back(
+        "hand-off text: " + Counted(static_cast<long long>(*run.item55_size), "character") +
+        ", at most " + std::to_string(kLongestHandOffText) + " (PCBOARD.DAT item 55" +
+        (OnPrivateLine(line) ? ", from line " + std::to_string(line) : "") + ")");
   }
   return facts;
 }

@@ -2,7 +2,6 @@
 // wrong, with its exit status, while nothing is created, drawn or started.
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <algorithm>
@@ -15,8 +14,8 @@
 #include <vector>
 
 #include "host/text.h"
-#include "tests/e2e_support.h"
 #include "testing/process_ended.h"
+#include "tests/e2e_support.h"
 #include "tests/harness.h"
 
 namespace tarvelin::e2e {
@@ -352,10 +351,10 @@ TEST_F(CheckE2e, AnExistingHandOffFileIsLeftAlone) {
 TEST_F(CheckE2e, AnInterpreterThatClosesItsOutputAndGoesOnIsEndedAtTheLimit) {
   WriteUsualFiles("11:00:00");
   const TempDir aside("tarvelin-shell");
-  aside.WriteFile("sh",
-                  "#!/bin/sh\nexec >&-\nsleep 30 &\necho $! >" + ShellQuote(aside.PathOf("job")) +
-                      "\nwait\n",
-                  0755);
+  aside.WriteFile(
+      "sh",
+      "#!/bin/sh\nexec >&-\nsleep 30 &\necho $! >" + ShellQuote(aside.PathOf("job")) + "\nwait\n",
+      0755);
   Options options = Run();
   options.argv = {ProgramPath(), "--check"};
   options.stdout_to_file = true;
