@@ -194,6 +194,7 @@ class DryClock final : public Clock {
   explicit DryClock(const Clock& real, Nanos start) : real_(real), now_(start) {}
   Nanos Now() const override { return now_; }
   LocalTime Local(Nanos instant) const override { return real_.Local(instant); }
+  Nanos SteadyUntil(Nanos instant) const override { return real_.SteadyUntil(instant); }
   void MoveTo(Nanos instant) { now_ = std::max(now_, instant); }
 
  private:
@@ -592,7 +593,10 @@ std::string WaitText(const DryRun& run) {
   const auto* passed = Told<events::TargetPassed>(run);
   const auto* shown = Told<events::TargetShown>(run);
   const auto* waiting = Told<events::Waiting>(run);
-  return waits + "the clock shows " + (passed ? passed->seen : shown ? shown->target : "") +
+  return waits + "the clock shows " +
+         (passed  ? passed->seen
+          : shown ? shown->target
+                  : "") +
          (waiting && waiting->next_day ? " on the next day" : "") + ", then starts BOARD";
 }
 
