@@ -3,7 +3,7 @@
 # when not run as root, and any further packages named as arguments.
 # Packages already there are left as they are.
 set -eu
-packages="cmake g++ make pkg-config libgtest-dev libvterm-dev faketime locales tmux screen strace util-linux mount $*"
+packages="cmake g++ make pkg-config libgtest-dev libvterm-dev faketime locales tmux screen strace util-linux mount dosbox $*"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -2,15 +2,25 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
+#include <sys/quota.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <ctime>
 #include <deque>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <optional>
@@ -39,6 +49,8 @@ struct Attempt {
   UniqueFd fd;
   int error = 0;
   std::optional<RefusedLink> refused;  // neither a file nor an error of the system
+  // A dry look's word on what the open may still meet that it cannot know; empty when nothing.
+  std::string unknown{};
 };
 
 Attempt Failed(int error) { return Attempt{UniqueFd(), error, std::nullopt}; }
@@ -329,51 +341,222 @@ Look LookAt(const std::string& path) {
 
 // A character or a block device, reached through links or not, is only looked at: the open of a
 // serial line raises its modem lines, and a modem set to answer would take calls with no board
-// behind it. A stat of a device node does not open it.
+// behind it. Looking through O_PATH does not open the device.
 bool LeadsToDevice(const std::string& exact, std::string& path) {
   const Look look = TryMatching(exact, path, LookAt);
   return look.error == 0 && (S_ISCHR(look.status.st_mode) || S_ISBLK(look.status.st_mode));
 }
 
-// Read-write, else write-only, else read-only. When all three are denied the
-// error of a lock or of write protection wins, as the stronger reason.
-Attempt OpenAtSomeLevel(const std::string& path) {
+// Read-write, else write-only, else read-only, each level tried by `open_level`. When all three
+// are denied the error of a lock or of write protection wins, as the stronger reason; an error
+// that is no denial ends the tries.
+template <typename OpenLevel>
+Attempt AtSomeLevel(OpenLevel open_level) {
   int denial = 0;
   for (const int flags : {O_RDWR, O_WRONLY, O_RDONLY}) {
-    Attempt attempt = Open(path, flags);
-    if (attempt.fd.valid() || !IsDenial(attempt.error)) return attempt;
+    Attempt attempt = open_level(flags);
+    if (attempt.error == 0 || !IsDenial(attempt.error)) return attempt;
     if (denial == 0 || IsLockOrWriteProtection(attempt.error)) denial = attempt.error;
   }
   return Failed(denial);
 }
 
-// What the exclusive create of an empty file would meet, found without
-// creating it: 0 when it would succeed.
-int CreateError(const std::string& path) {
+Attempt OpenAtSomeLevel(const std::string& path) {
+  return AtSomeLevel([&](int flags) { return Open(path, flags); });
+}
+
+// Whether a security module confines the program. AppArmor's "unconfined", a profile that only
+// complains, and SELinux that only logs refuse nothing; a kernel without such a module gives no
+// label at all.
+bool Confined() {
+  std::ifstream in("/proc/thread-self/attr/current");
+  std::string label;
+  if (!in || !std::getline(in, label, '\0')) return false;
+  while (!label.empty() && (label.back() == '\n' || label.back() == ' ')) label.pop_back();
+  if (label.empty() || label == "unconfined" || label.ends_with("(complain)")) return false;
+  if (label.find(':') != std::string::npos) {
+    std::ifstream enforce("/sys/fs/selinux/enforce");
+    char mode = '1';
+    if (enforce.get(mode) && mode == '0') return false;
+  }
+  return true;
+}
+
+constexpr std::string_view kConfined =
+    "a security module confines the program, and whether its rules let the run open or create "
+    "the file is not known before it tries";
+
+// What the open at this level meets, found without opening: the path as open looks it up, the
+// kind of file, and the permission check as access(2) makes it, which tells a read-only file
+// system before the permission bits, as open does.
+Attempt LookAtLevel(const std::string& path, int flags) {
+  // The walk of the open itself, opening for nothing (O_PATH): it refuses the same links.
+  Attempt entry = Open(path, O_PATH);
+  if (!entry.fd.valid()) return entry;
+  struct stat status {};
+  if (!StatusOf(entry.fd.get(), status)) return Failed(errno);
+  const bool writes = flags != O_RDONLY;
+  if (S_ISDIR(status.st_mode) && writes) return Failed(EISDIR);
+  const int access = flags == O_RDWR ? R_OK | W_OK : (writes ? W_OK : R_OK);
+  if (::faccessat(entry.fd.get(), "", access, AT_EACCESS | AT_EMPTY_PATH) != 0) {
+    return Failed(errno);
+  }
+  // A socket has no open.
+  if (S_ISSOCK(status.st_mode)) return Failed(ENXIO);
+  Attempt found = Failed(0);
+  if (S_ISFIFO(status.st_mode) && flags == O_WRONLY) {
+    found.unknown =
+        "a FIFO that the run may open for writing alone, which fails with 68 unless something "
+        "reads the FIFO then: whether it does is not known before the open";
+  } else if (Confined()) {
+    found.unknown = kConfined;
+  }
+  return found;
+}
+
+Attempt LookAtSomeLevel(const std::string& path) {
+  return AtSomeLevel([&](int flags) { return LookAtLevel(path, flags); });
+}
+
+std::string_view LastComponent(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string_view(path)
+                                    : std::string_view(path).substr(slash + 1);
+}
+
+// File systems whose rules for a new name are the kernel's own (any byte but "/" and NUL, up to
+// the length statvfs gives), whose files belong to their creator, and whose refusals a look can
+// tell.
+bool KnownFileSystem(long type) {
+  static constexpr std::array<long, 10> kKnown{EXT4_SUPER_MAGIC,     XFS_SUPER_MAGIC,
+                                               BTRFS_SUPER_MAGIC,    TMPFS_MAGIC,
+                                               RAMFS_MAGIC,          OVERLAYFS_SUPER_MAGIC,
+                                               F2FS_SUPER_MAGIC,     REISERFS_SUPER_MAGIC,
+                                               0x2fc12fc1 /* zfs */, 0xca451a4e /* bcachefs */};
+  return std::find(kKnown.begin(), kKnown.end(), type) != kKnown.end();
+}
+
+// Where a name takes no block: tmpfs and ramfs keep their directories in memory.
+bool NamesTakeNoBlock(long type) { return type == TMPFS_MAGIC || type == RAMFS_MAGIC; }
+
+// Whether the mount table shows quotas on the file system of `device`: the word where the kernel
+// cannot be asked.
+bool MountKeepsQuotas(dev_t device) {
+  std::ifstream in("/proc/self/mountinfo");
+  const std::string numbers =
+      " " + std::to_string(major(device)) + ":" + std::to_string(minor(device)) + " ";
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(numbers) != std::string::npos &&
+        (line.find("quota") != std::string::npos || line.find("qnoenforce") != std::string::npos)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+constexpr std::string_view kQuotaBlocks =
+    "a quota of the file system has no block left: the create fails with 67 where the directory "
+    "must grow to take the name, which is not known before it does";
+constexpr std::string_view kQuotaUnread =
+    "the file system keeps quotas that cannot be read here: whether they take one more file is "
+    "not known before it is made";
+constexpr std::string_view kUnknownFileSystem =
+    "the directory lies on a file system whose rules for names, room and owners are not known "
+    "here: whether it takes the file is not known before it is made";
+constexpr std::string_view kNoFreeBlock =
+    "the file system has no free block: the create fails with 67 where the directory must grow "
+    "to take the name, which is not known before it does";
+
+// What the quotas of the directory's file system say of one more file in it: EDQUOT when a limit
+// on files refuses it, else 0, with `unknown` said where a limit on blocks may.
+int QuotaError(const std::string& parent, std::string& unknown) {
+  // The superuser is held to no limit.
+  if (::geteuid() == 0) return 0;
+  const UniqueFd dir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat status {};
+  if (!dir.valid() || ::fstat(dir.get(), &status) != 0) return 0;
+  fsxattr attributes{};
+  const unsigned project =
+      ::ioctl(dir.get(), FS_IOC_FSGETXATTR, &attributes) == 0 ? attributes.fsx_projid : 0;
+  // A new file's group is the directory's where the directory has its set-group-ID bit.
+  const std::array<std::pair<int, unsigned>, 3> owners{{
+      {USRQUOTA, ::geteuid()},
+      {GRPQUOTA, (status.st_mode & S_ISGID) != 0 ? status.st_gid : ::getegid()},
+      {PRJQUOTA, project},
+  }};
+  const auto now = static_cast<std::uint64_t>(std::time(nullptr));
+  for (const auto& [type, id] : owners) {
+    dqblk quota{};
+    if (::syscall(SYS_quotactl_fd, dir.get(), QCMD(Q_GETQUOTA, type), id, &quota) != 0) {
+      // No quota of this kind kept, or none at all on this kind of file system.
+      if (errno == ESRCH || errno == EOPNOTSUPP || errno == ENOTTY || errno == EINVAL) continue;
+      if (MountKeepsQuotas(status.st_dev)) unknown = kQuotaUnread;
+      continue;
+    }
+    const std::uint64_t files = quota.dqb_curinodes + 1;
+    if (quota.dqb_ihardlimit != 0 && files > quota.dqb_ihardlimit) return EDQUOT;
+    // Past the soft limit, a file is refused once its grace time has run out.
+    if (quota.dqb_isoftlimit != 0 && files > quota.dqb_isoftlimit && quota.dqb_itime != 0 &&
+        now >= quota.dqb_itime) {
+      return EDQUOT;
+    }
+    if (quota.dqb_bhardlimit != 0 && quota.dqb_curspace >= quota.dqb_bhardlimit * QIF_DQBLKSIZE) {
+      unknown = kQuotaBlocks;
+    }
+  }
+  return 0;
+}
+
+// What the exclusive create of an empty file would meet, found without creating it, in the
+// order the create meets it: 0 when nothing that a look can tell refuses it, with `unknown`
+// saying what may still refuse it.
+int CreateError(const std::string& path, std::string& unknown) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) == 0) return EEXIST;
+  // The create makes a file: a name that ends in a separator names a directory.
+  if (path.ends_with('/')) return EISDIR;
   const std::string parent = ParentOf(path);
-  if (::faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
+  // A directory that was removed takes no new name.
+  if (::stat(parent.c_str(), &status) != 0) return errno;
+  if (status.st_nlink == 0) return ENOENT;
   struct statvfs room {};
-  if (::statvfs(parent.c_str(), &room) != 0) return errno;
+  struct statfs kind {};
+  if (::statvfs(parent.c_str(), &room) != 0 || ::statfs(parent.c_str(), &kind) != 0) return errno;
+  // The create asks for a writable mount before it asks the directory's permission.
   if ((room.f_flag & ST_RDONLY) != 0) return EROFS;
-  // An empty file takes an inode and no block of its own.
-  if (room.f_files != 0 && (::geteuid() == 0 ? room.f_ffree : room.f_favail) == 0) return ENOSPC;
+  if (::faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
+  if (room.f_namemax != 0 && LastComponent(path).size() > room.f_namemax) return ENAMETOOLONG;
+  const bool root = ::geteuid() == 0;
+  // An empty file takes an inode and no block of its own; its name may take one.
+  if (room.f_files != 0 && (root ? room.f_ffree : room.f_favail) == 0) return ENOSPC;
+  if (const int quota = QuotaError(parent, unknown); quota != 0) return quota;
+  const auto type = static_cast<long>(kind.f_type);
+  if (!KnownFileSystem(type)) {
+    unknown = kUnknownFileSystem;
+  } else if (!NamesTakeNoBlock(type) && room.f_blocks != 0 && room.f_bavail == 0) {
+    // The blocks kept back from other users may still take the superuser's name, or be kept
+    // for the file system's own use: either way a look cannot tell.
+    unknown = kNoFreeBlock;
+  } else if (unknown.empty() && Confined()) {
+    unknown = kConfined;
+  }
   return 0;
 }
 
 // Whether the name exists now: it was created, or something came first. A
-// dry open stops where the real one would create.
-bool CreateEmpty(const std::string& path, At at, bool dry, const RefusedLinkWatch& refused) {
+// dry open (with `unknown`) stops where the real one would create, and says
+// there what the create may still meet.
+bool CreateEmpty(const std::string& path, At at, std::string* unknown,
+                 const RefusedLinkWatch& refused) {
   int error = 0;
-  if (dry) {
-    error = CreateError(path);
+  if (unknown != nullptr) {
+    error = CreateError(path, *unknown);
   } else {
     const Attempt created = Open(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
     ThrowIfRefused(created, refused, at);
     error = created.error;
   }
-  if (error == 0) return !dry;
+  if (error == 0) return unknown == nullptr;
   if (error == EEXIST) return true;
   throw Failure(FailureFor(error, Purpose::kCreating), at);
 }
@@ -407,23 +590,31 @@ UniqueFd OpenForRecords(std::string_view name, At at, RecordFileLook* dry,
   const std::string exact = HostPath(name, at);
   std::string path;
   if (LeadsToDevice(exact, path)) {
-    if (dry != nullptr) *dry = RecordFileLook{RecordFileLook::Kind::kDevice, path};
+    if (dry != nullptr) *dry = RecordFileLook{RecordFileLook::Kind::kDevice, path, {}};
     return UniqueFd();
   }
-  Attempt attempt = TryMatching(exact, path, OpenAtSomeLevel);
+  // Dry, nothing is opened for writing: each level is looked at instead.
+  const auto at_some_level = dry != nullptr ? LookAtSomeLevel : OpenAtSomeLevel;
+  Attempt attempt = TryMatching(exact, path, at_some_level);
   ThrowIfRefused(attempt, refused, at);
   for (int round = 0; attempt.error == ENOENT && round < kCreateRounds; ++round) {
     if (!ParentIsDirectory(path)) throw Failure(FailureNumber::PathNotFound, at);
-    if (!CreateEmpty(path, at, dry != nullptr, refused)) {
-      *dry = RecordFileLook{RecordFileLook::Kind::kWillBeCreated, path};
+    std::string unknown;
+    if (!CreateEmpty(path, at, dry != nullptr ? &unknown : nullptr, refused)) {
+      *dry = RecordFileLook{RecordFileLook::Kind::kWillBeCreated, path, unknown};
       return UniqueFd();
     }
-    attempt = OpenAtSomeLevel(path);
+    attempt = at_some_level(path);
     ThrowIfRefused(attempt, refused, at);
   }
-  if (!attempt.fd.valid()) throw Failure(FailureFor(attempt.error, Purpose::kRecords), at);
-  if (dry != nullptr) *dry = RecordFileLook{RecordFileLook::Kind::kExists, path};
-  return Settled(std::move(attempt.fd), at);
+  if (attempt.error != 0) throw Failure(FailureFor(attempt.error, Purpose::kRecords), at);
+  if (dry == nullptr) return Settled(std::move(attempt.fd), at);
+  // What Settled finds of a directory opened read-only.
+  if (const Look look = LookAt(path); look.error == 0 && S_ISDIR(look.status.st_mode)) {
+    throw Failure(FailureNumber::PathFileAccessError, at);
+  }
+  *dry = RecordFileLook{RecordFileLook::Kind::kExists, path, attempt.unknown};
+  return UniqueFd();
 }
 
 // COM3: to COM9: are the higher ports as a board's setup program writes them, and DOS opened
@@ -458,6 +649,8 @@ bool NamesDosDevice(std::string_view name) {
 }
 
 }  // namespace
+
+FailureNumber CreateFailure(int error) { return FailureFor(error, Purpose::kCreating); }
 
 bool NamesDevice(std::string_view name) {
   if (NamesDrive(name)) return false;

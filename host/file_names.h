@@ -57,18 +57,26 @@ struct RecordFileLook {
   Kind kind = Kind::kExists;
   // The host path the open used; for a device name, the name as written.
   std::string path;
+  // What the open or the create may still meet that cannot be known before it is made, in
+  // words: a security module's rules, a quota, a file system's own rules. Empty when nothing.
+  std::string unknown;
 };
 
 // Opens a file read-write, else write-only, else read-only, as access
 // allows; a missing file is created empty first. Never truncates. A name
 // that leads to a character or a block device, through links or not, opens
-// nothing: no descriptor, and for `dry` a device. With
-// `dry`, the open goes as far as the creation and no further: what the
-// create would meet (a dangling link, no write access, a read-only file
-// system, no free inode) fails as the create would, and where a file would
-// be created none is, and no file is open; `dry` tells what was found.
+// nothing: no descriptor, and for `dry` a device. With `dry`, nothing is
+// opened and nothing created: each level is looked at (the kind of file
+// and access(2)), and what the create would meet (a dangling link, a name
+// that ends in a separator, a removed directory, a read-only file system,
+// no write access, no free inode, a quota on files) fails as the create
+// would; `dry` tells what was found, and what cannot be known before the
+// open or the create is made. No file is open afterwards.
 UniqueFd OpenOrCreateForRecords(std::string_view name, At at = At::current(),
                                 RecordFileLook* dry = nullptr,
                                 const RefusedLinkWatch& refused = {});
+
+// The failure an exclusive create fails with for this errno value.
+FailureNumber CreateFailure(int error);
 
 }  // namespace tarvelin

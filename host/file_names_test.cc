@@ -203,6 +203,11 @@ TEST(DryRecordOpen, FindsWhatTheOpenWouldFind) {
       {"a loop of links", [] { fs::create_symlink("L2", "L1"), fs::create_symlink("L1", "L2"); },
        "L1", "64"},
       {"a socket", [] { MakeSocket("S"); }, "S", "68"},
+      {"a name that ends in a separator", [] {}, "NEWDIR\\", "75"},
+      {"a name that ends in a slash", [] {}, "NEWDIR/", "75"},
+      {"a directory's name with a separator after it", [] { fs::create_directory("D"); }, "D\\",
+       "75"},
+      {"a file's name with a separator after it", [&] { write("F"); }, "F\\", "76"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -275,6 +280,67 @@ TEST(RecordOpen, ANameThatLeadsToADeviceOpensNothing) {
   }
 }
 
+// Each error of an exclusive create, as the failure it gives.
+TEST(CreateFailure, EveryErrorOfTheCreate) {
+  struct Case {
+    int error;
+    int number;
+  };
+  const std::vector<Case> cases = {
+      {ENOENT, 75}, {EDQUOT, 67},  {ENOSPC, 67}, {EACCES, 75},  {EPERM, 75},        {EISDIR, 75},
+      {EROFS, 70},  {ETXTBSY, 70}, {EAGAIN, 70}, {ENOTDIR, 76}, {ENAMETOOLONG, 64}, {ELOOP, 64},
+      {EIO, 57},    {ENXIO, 68},   {ENODEV, 68}, {ENOMEM, 7},   {EINVAL, 75},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(static_cast<int>(CreateFailure(c.error)), c.number) << std::strerror(c.error);
+  }
+}
+
+// A directory removed while the program stands in it keeps its inode but takes no new name: the
+// create fails as the open of a missing file under it does, and the dry open says so too.
+TEST(DryRecordOpen, InADirectoryThatWasRemoved) {
+  const test_support::TempDir scratch;
+  fs::create_directory(scratch.PathOf("GONE"));
+  const test_support::CurrentDirectory in_gone{scratch.PathOf("GONE")};
+  ASSERT_EQ(::rmdir(scratch.PathOf("GONE").c_str()), 0) << std::strerror(errno);
+  const Outcome outcome = LookThenOpen("HANDOFF.TXT");
+  EXPECT_EQ(outcome.look, "75");
+  EXPECT_EQ(outcome.open, "75");
+}
+
+// A FIFO that its user may write but not read, with nobody reading it: the write-only open fails
+// (68), and that ends the tries, so no read-only open's refusal (75) stands for it. The dry open
+// cannot know whether something will read it then, and says so.
+TEST(DryRecordOpen, AFifoThatCanOnlyBeWrittenWithNoReader) {
+  const test_support::TempDir scratch;
+  const test_support::CurrentDirectory in_scratch{scratch.Path()};
+  ASSERT_EQ(::mkfifo("FIFO", 0222), 0);
+  ASSERT_EQ(::chmod("FIFO", 0222), 0);
+  fs::permissions(scratch.Path(), fs::perms::others_exec | fs::perms::others_read,
+                  fs::perm_options::add);
+  const auto outcome = [] {
+    std::string text;
+    try {
+      const RecordFileLook look = DryOpen("FIFO");
+      text = look.unknown.empty() ? "known" : "unknown";
+    } catch (const Failure& failure) {
+      text = std::to_string(failure.number());
+    }
+    try {
+      OpenOrCreateForRecords("FIFO");
+      return text + "/opened";
+    } catch (const Failure& failure) {
+      return text + "/" + std::to_string(failure.number());
+    }
+  };
+  if (::geteuid() != 0) {
+    EXPECT_EQ(outcome(), "unknown/68");
+    return;
+  }
+  ::chown("FIFO", test_support::kNobody, test_support::kNobody);
+  EXPECT_EXIT(test_support::ReportAsNobody(outcome), ::testing::ExitedWithCode(0), "^unknown/68$");
+}
+
 // Permission bits do not stop the superuser, so as root the cases run in a child that has given
 // up root, as a board's programs run.
 TEST(DryRecordOpen, FindsTheSameRefusalsAsTheOpen) {
@@ -318,10 +384,25 @@ TEST(DryRecordOpen, OnAReadOnlyFileSystem) {
     GTEST_SKIP() << "no mount: " << std::strerror(errno);
   }
   WriteFile("RO/THERE.TXT", "x\r\n");
+  WriteFile("RO/LOCKED.TXT", "x\r\n");
+  ASSERT_EQ(::chmod("RO/LOCKED.TXT", 0600), 0);
+  ASSERT_EQ(::chmod("RO", 0755), 0);
+  fs::permissions(scratch.Path(), fs::perms::others_exec | fs::perms::others_read,
+                  fs::perm_options::add);
   ASSERT_EQ(::mount(nullptr, "RO", nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
       << std::strerror(errno);
   const Outcome missing = LookThenOpen("RO/NEW.TXT");
   const Outcome there = LookThenOpen("RO/THERE.TXT");
+  // For another user, a file of root's that only root may read or write: the read-only file
+  // system refuses the writes before the permission bits refuse the read, and it is the
+  // stronger reason.
+  const auto locked = [] {
+    const Outcome outcome = LookThenOpen("RO/LOCKED.TXT");
+    return outcome.look + "/" + outcome.open;
+  };
+  if (::geteuid() == 0) {
+    EXPECT_EXIT(test_support::ReportAsNobody(locked), ::testing::ExitedWithCode(0), "^70/70$");
+  }
   ::umount2("RO", MNT_DETACH);
   EXPECT_EQ(missing.look, "70");
   EXPECT_EQ(missing.open, "70");
@@ -373,12 +454,13 @@ std::string OpenedOrRefused(const std::string& name) {
     }
   };
   RecordFileLook look;
-  const std::string reading = outcome([&] { return OpenExistingForReading(name, At(), watch); });
+  const std::string reading =
+      outcome([&] { return OpenExistingForReading(name, At::current(), watch); });
   const std::string records =
-      outcome([&] { return OpenOrCreateForRecords(name, At(), nullptr, watch); });
+      outcome([&] { return OpenOrCreateForRecords(name, At::current(), nullptr, watch); });
   // The dry open ends where it has found the file: that it did is all it says.
   std::string dry = outcome([&] {
-    OpenOrCreateForRecords(name, At(), &look, watch);
+    OpenOrCreateForRecords(name, At::current(), &look, watch);
     return UniqueFd();
   });
   if (dry.empty()) dry = "found";
@@ -413,6 +495,9 @@ TEST(PlantedLinks, AreFollowedOnlyWhereNobodyElseCouldHavePlantedThem) {
       {"a link on the way", 01777, kRoot, kNobody, "OPEN/D/SECRET", "53 told OPEN/D 65534/0"},
       {"a link another leads to", 01777, kRoot, kNobody, "OPEN/K",
        "53 told OPEN/../OPEN/L 65534/0"},
+      // The record-mode open only looks at a device, and judges the link to it all the same.
+      {"another's link to a device", 01777, kRoot, kNobody, "OPEN/N", "53 told OPEN/N 65534/0"},
+      {"the program's own link to a device", 01777, kRoot, kRoot, "OPEN/N", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -425,7 +510,9 @@ TEST(PlantedLinks, AreFollowedOnlyWhereNobodyElseCouldHavePlantedThem) {
     fs::create_symlink("../SECRET", "OPEN/L");
     fs::create_directory_symlink("..", "OPEN/D");
     fs::create_symlink("../OPEN/L", "OPEN/K");
+    fs::create_symlink("/dev/null", "OPEN/N");
     Own("OPEN/L", c.link_owner);
+    Own("OPEN/N", c.link_owner);
     Own("OPEN/D", c.link_owner);
     Own("OPEN/K", c.owner);  // followed: it belongs to the directory's owner
     EXPECT_EQ(OpenedOrRefused(c.name), c.expected);

@@ -12,12 +12,21 @@ namespace {
 constexpr std::size_t kLongestCommand = 124;
 // Long enough to let go of the key that caused the trouble.
 constexpr int kPromptPauseMillis = 300;
+// A board that comes up stays up for hours; BOARD ending sooner than this
+// has most likely left the board running in the background.
+constexpr Millis kShortestBoardMillis = 2000;
 // A clock step, such as a time change, is noticed within this long.
 constexpr Nanos kLongestSleep = kSecond;
+// Bounds on what callers from other terminals can make the run hold and log.
+constexpr std::size_t kMostEndsAsked = 8;
+constexpr int kMostRefusalsTold = 16;
+// The requests that came while the program was stopped fill the socket's queue at most.
+constexpr int kMostLooksAfterAStop = 16;
 
 }  // namespace
 
-Host::Host(const HostParts& parts) : parts_(parts) {
+Host::Host(const HostParts& parts)
+    : parts_(parts), control_(parts.control != nullptr ? *parts.control : no_control_) {
   // A read that waits on its file is a wait like the others: a signal to end
   // ends the program there, a stop stops it.
   files_.WatchSignals(SignalWatch{parts_.signals.fd(), [this] { TakeSignals(); }});
@@ -55,6 +64,7 @@ void Host::TakeSignals() {
   }
   if (continued) {
     Tell(events::Continued{});
+    DropControlRequests();
     // Back to what the run was doing before the stop.
     if (!resumed_status.empty()) {
       status_ = resumed_status;
@@ -99,6 +109,7 @@ void Host::Block(std::optional<Nanos> until) {
   parts_.display.Show(screen_);
   const Wake wake = parts_.waiter.Wait(until);
   if (wake.hung_up) EndBy(events::HungUp{board_started_}, 128 + SIGHUP);
+  if (wake.control) ServeControl();
   seen_ = wake;
   if (wake.signal) {
     TakeSignals();
@@ -150,10 +161,14 @@ void Host::RunCommand(std::string_view command, At at) {
   // A signal to end that came before the launch ends the program without it.
   TakeSignals();
   Tell(events::BoardStarted{parts_.interpreter, std::string(command)});
+  AnswerEndsNotTaken();
   parts_.display.HandBack(screen_);
   parts_.signals.HandOver(true);
+  // waitpid sleeps while BOARD runs: a request wakes it with SIGURG, and one
+  // that came before is answered now.
+  control_.WakeBySignal(true);
+  ServeControl();
   board_started_ = true;
-  const Millis start = MonotonicMillis();
   // A signal to end while the command runs is the command's too: passed on,
   // it ends the program once the command has ended, as timeout(1) does.
   int ending = 0;
@@ -161,17 +176,23 @@ void Host::RunCommand(std::string_view command, At at) {
     int pass_on = 0;
     for (const int signal : parts_.signals.Take()) {
       if (IsTerminating(signal) && pass_on == 0) pass_on = signal;
+      if (signal == SIGURG) ServeControl();
     }
     if (ending == 0) ending = pass_on;
     return pass_on;
   });
+  control_.WakeBySignal(false);
   parts_.signals.HandOver(false);
   if (error == 0) {
-    const long long seconds = (MonotonicMillis() - start) / 1000;
+    const std::optional<Millis> ran = parts_.launcher.RanFor();
+    const int status = parts_.launcher.ExitStatus();
     TellOnTheWayOut([&] {
-      return RunEvent(
-          events::BoardReturned{parts_.interpreter, parts_.launcher.ExitStatus(), seconds});
+      return RunEvent(events::BoardReturned{parts_.interpreter, status, ran.value_or(0) / 1000});
     });
+    // Not where the end is explained already: a signal passed on, or no BOARD run at all.
+    if (ran && *ran < kShortestBoardMillis && ending == 0 && status != 126 && status != 127) {
+      TellOnTheWayOut([&] { return RunEvent(events::BoardEndedSoon{*ran}); });
+    }
     // The command has written to the terminal; nothing of ours follows but the end.
     terminal_left_to_board_ = true;
     if (ending != 0) EndBySignal(ending);
@@ -204,6 +225,7 @@ void Host::EndProgram() { End(0); }
 
 void Host::Tell(const RunEvent& event) {
   if (told_) told_(event);
+  FollowState(event);
   const Telling telling = Describe(event);
   parts_.log.Write(telling.priority, telling.line);
   if (telling.status.empty()) return;
@@ -214,6 +236,9 @@ void Host::Tell(const RunEvent& event) {
 void Host::ErrorStop(const Failure& failure) {
   TellOnTheWayOut([&failure] { return RunEvent(FailedEvent(failure)); });
   const std::string line = ReportLine(failure);
+  state_.doing = RunState::Doing::kPrompt;
+  state_.since = parts_.clock.Now();
+  state_.report = line;
   if (parts_.stdout_is_terminal) {
     // Written as standard output would reach the terminal: in the colours
     // the screen already has there.
@@ -231,6 +256,75 @@ void Host::ErrorStop(const Failure& failure) {
     screen_.WriteStream("\r\n");
   }
   End(0);
+}
+
+void Host::FollowState(const RunEvent& event) {
+  if (const auto* waiting = std::get_if<events::Waiting>(&event)) {
+    state_.doing = RunState::Doing::kWaiting;
+    state_.target = waiting->target;
+    state_.since = parts_.clock.Now();
+  } else if (std::holds_alternative<events::BoardStarted>(event)) {
+    state_.doing = RunState::Doing::kBoard;
+    state_.since = parts_.clock.Now();
+  } else if (std::holds_alternative<events::DoneForToday>(event)) {
+    state_.notice = "done for today";
+  } else if (std::holds_alternative<events::InactiveToday>(event)) {
+    state_.notice = "inactive today";
+  }
+}
+
+void Host::ServeControl() {
+  const RunIdentity& who = parts_.identity;
+  for (const ControlRequest& request : control_.Take()) {
+    const bool ending = request.ask == Ask::kNow;
+    if (request.caller.uid != 0 && request.caller.uid != who.uid) {
+      // Each one is told, up to a bound: a flood of them must not fill the log.
+      if (refusals_told_ < kMostRefusalsTold) {
+        ++refusals_told_;
+        Tell(events::ControlRefused{ending, static_cast<unsigned>(request.caller.uid),
+                                    static_cast<int>(request.caller.pid)});
+      }
+      control_.Reply(request, Answer::kRefused, {});
+      continue;
+    }
+    const bool waiting = state_.doing == RunState::Doing::kWaiting;
+    if (ending && waiting && ends_asked_.size() < kMostEndsAsked) {
+      ends_asked_.push_back(request);
+      continue;
+    }
+    const std::string status = StatusText(state_, who, parts_.clock, parts_.clock.Now());
+    if (!ending) {
+      control_.Reply(request, waiting ? Answer::kWaits : Answer::kBusy, status);
+    } else {
+      control_.Reply(request, Answer::kNotWaiting, "no wait to end, the run " + status);
+    }
+  }
+}
+
+void Host::DropControlRequests() {
+  ends_asked_.clear();
+  for (int look = 0; look < kMostLooksAfterAStop && !control_.Take().empty(); ++look) {
+  }
+}
+
+void Host::AnswerEndsNotTaken() {
+  const std::string status = StatusText(state_, parts_.identity, parts_.clock, parts_.clock.Now());
+  for (const ControlRequest& request : std::exchange(ends_asked_, {})) {
+    control_.Reply(request, Answer::kNotWaiting, "no wait to end, the run " + status);
+  }
+}
+
+std::optional<events::EndedFromAfar> Host::TakeEndAsked(std::string_view target,
+                                                        std::string_view seen) {
+  if (ends_asked_.empty()) return std::nullopt;
+  const std::vector<ControlRequest> asked = std::exchange(ends_asked_, {});
+  const std::string text = EndedText(parts_.identity);
+  for (const ControlRequest& request : asked) control_.Reply(request, Answer::kEnded, text);
+  const Peer& caller = asked.front().caller;
+  const std::string user =
+      caller.uid == parts_.identity.uid ? parts_.identity.user : UserName(caller.uid);
+  return events::EndedFromAfar{std::string(target), std::string(seen), user,
+                               static_cast<unsigned>(caller.uid), static_cast<int>(caller.pid)};
 }
 
 }  // namespace tarvelin

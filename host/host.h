@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "host/clock.h"
+#include "host/control.h"
 #include "host/display.h"
 #include "host/ending.h"
 #include "host/failure.h"
@@ -43,6 +44,9 @@ struct HostParts {
   // Where the run's events are told.
   SystemLog& log;
   ServiceStatus& status;
+  // The control from other terminals, and who the run is as it answers; none: no control.
+  Control* control = nullptr;
+  RunIdentity identity{};
 };
 
 class Host {
@@ -68,6 +72,10 @@ class Host {
   // come, or the clock's text may have changed from `shown_time`, the text
   // last drawn; at most one second.
   void AwaitChange(std::string_view shown_time);
+
+  // A `tarvelin --now` that came during the wait: it is answered here, and the
+  // event tells who asked. Nothing when none came.
+  std::optional<events::EndedFromAfar> TakeEndAsked(std::string_view target, std::string_view seen);
 
   // Writes the event to the system log and, where it brings a new status,
   // sends that to the service manager.
@@ -107,6 +115,16 @@ class Host {
   // Tells why, then ends.
   [[noreturn]] void EndBy(const RunEvent& why, int status);
   [[noreturn]] void EndBySignal(int signal);
+  // Answers what came from other terminals: a status at once, an end of the
+  // wait when the wait next looks (TakeEndAsked).
+  void ServeControl();
+  // Keeps what the run does current for the status, from the event it tells.
+  void FollowState(const RunEvent& event);
+  // What came while the program was stopped: each caller has been told that it
+  // did not answer, and has given up; an end taken now would be one it never saw.
+  void DropControlRequests();
+  // The requests to end the wait that were not taken, answered as not waiting.
+  void AnswerEndsNotTaken();
 
   HostParts parts_;
   Screen screen_;
@@ -120,6 +138,11 @@ class Host {
   // tick, woken by the timer alone, asks nothing of the keys or the signals.
   // Each look puts its part back to "may be there".
   Wake seen_;
+  NoControl no_control_;
+  Control& control_;
+  RunState state_;
+  std::vector<ControlRequest> ends_asked_;
+  int refusals_told_ = 0;
 };
 
 }  // namespace tarvelin

@@ -298,15 +298,17 @@ class WaitLoopTest : public HostTest {
   Host host{machine.Parts()};
 };
 
-// An ordinary tick, woken by the timer alone, asks nothing of the keys or the signals: the wait
+// An ordinary tick, woken by the timer alone, asks nothing of the keys, the signals or the control: the wait
 // has just said that there is nothing. The first pass, with no wait before it, asks both.
-TEST_F(WaitLoopTest, AnOrdinaryTickAsksTheKeysAndTheSignalsNothing) {
+TEST_F(WaitLoopTest, AnOrdinaryTickAsksTheKeysTheSignalsAndTheControlNothing) {
   Pass();
   EXPECT_EQ(machine.keys.looks, 1);
   EXPECT_EQ(machine.signals.takes, 1);
   for (int tick = 0; tick < 3; ++tick) EXPECT_EQ(Pass(), "");
   EXPECT_EQ(machine.keys.looks, 1);
   EXPECT_EQ(machine.signals.takes, 1);
+  // The control is read only when a request is there.
+  EXPECT_EQ(machine.control.takes, 0);
   EXPECT_EQ(machine.waiter.sleeps.size(), 4u);
 }
 

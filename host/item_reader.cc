@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +49,10 @@ std::size_t MemorySource::Fetch(std::span<unsigned char> into, At) {
 FileSource::FileSource(UniqueFd file, SignalWatch watch, SilenceWatch silence)
     : file_(std::move(file)), watch_(std::move(watch)), silence_(std::move(silence)) {
   if (!watch_.arrived) watch_.fd = -1;
+  // A regular file has its bytes or its end at once: it never keeps a read waiting.
+  if (struct stat status{}; ::fstat(file_.get(), &status) == 0 && S_ISREG(status.st_mode)) {
+    silence_ = {};
+  }
   // A read that would wait comes back at once instead; the waiting is done
   // in Ready, where the signals are watched too.
   const int flags = ::fcntl(file_.get(), F_GETFL);

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <bitset>
 #include <chrono>
 #include <fstream>
@@ -413,6 +415,41 @@ TEST(ItemReaderTest, RefusedReadFailsWithDeviceError) {
   // The write end of a pipe cannot be read from.
   ItemReader reader(std::make_unique<FileSource>(UniqueFd(ends[1])));
   EXPECT_EQ(ReadFailure(reader), 57);
+}
+
+// A pipe fed piece by piece, each piece a few KB and written once the one before it has been
+// read: every read gives less than a block, and the limit falls inside a piece. The start stops
+// there, and not at the end of the read that crossed it.
+TEST(ReadStartTest, StopsAtItsLimitWhenEachReadGivesAFewKilobytes) {
+  constexpr std::size_t kLimit = ItemReader::kLongestItemInput;
+  std::vector<std::string> pieces;
+  std::string fed;
+  for (std::size_t i = 0; fed.size() < kLimit + 8192; ++i) {
+    pieces.emplace_back(std::vector<std::size_t>{3001, 1999, 2503}[i % 3], 'a' + i % 26);
+    fed += pieces.back();
+  }
+  const Pipe file;
+  std::atomic<bool> done{false};
+  std::thread feeder([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto read = [&] {
+      int unread = 0;
+      return ::ioctl(file.write_end.get(), FIONREAD, &unread) == 0 && unread == 0;
+    };
+    for (const std::string& piece : pieces) {
+      while (!read() && !done && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+      }
+      if (done) return;
+      file.Put(piece);
+    }
+  });
+  // Ours stays open, so that the feeder never writes to a pipe without a reader.
+  const std::string start = ReadStart(UniqueFd(::dup(file.read_end.get())), kLimit);
+  done = true;
+  feeder.join();
+  EXPECT_EQ(start.size(), kLimit);
+  EXPECT_TRUE(start == fed.substr(0, kLimit));
 }
 
 }  // namespace

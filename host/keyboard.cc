@@ -1,5 +1,6 @@
 #include "host/keyboard.h"
 
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -33,6 +34,38 @@ KeyPoll TerminalKeys::PollHeld(Millis now) {
 void TerminalKeys::Discard() {
   tcflush(fd_, TCIFLUSH);
   decoder_.Discard();
+}
+
+InputLook LookAtInput(int fd) {
+  using enum InputLook::Kind;
+  struct stat status {};
+  // A run gives a closed standard input the null device.
+  if (::fstat(fd, &status) != 0) return {kAtEnd, 0, "closed, which a run gives the null device"};
+  if (::isatty(fd) != 0) {
+    const pid_t session = ::tcgetsid(fd);
+    if (session >= 0 && session == ::getsid(0)) return {};
+    return {kUnknown, 0, "a terminal other than the program's own"};
+  }
+  if (S_ISREG(status.st_mode)) {
+    const off_t offset = ::lseek(fd, 0, SEEK_CUR);
+    if (offset < 0) return {kUnknown, 0, "a file whose offset cannot be told"};
+    const long long left = std::max<long long>(0, status.st_size - offset);
+    const std::string what = "a file of " + std::to_string(status.st_size) + " bytes, " +
+                             std::to_string(left) + " after its offset";
+    return {left == 0 ? kAtEnd : kBytesLeft, left, what};
+  }
+  if (S_ISDIR(status.st_mode)) return {kAtEnd, 0, "a directory, which gives no byte"};
+  if (S_ISCHR(status.st_mode)) {
+    struct stat null {};
+    if (::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+        null.st_rdev == status.st_rdev) {
+      return {kAtEnd, 0, "the null device"};
+    }
+    return {kUnknown, 0, "a device"};
+  }
+  if (S_ISFIFO(status.st_mode)) return {kUnknown, 0, "a pipe"};
+  if (S_ISSOCK(status.st_mode)) return {kUnknown, 0, "a socket"};
+  return {kUnknown, 0, "neither a terminal nor a file"};
 }
 
 KeyPoll StreamKeys::Poll(Millis) {

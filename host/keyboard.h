@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "host/keys.h"
 
@@ -60,6 +61,22 @@ class StreamKeys final : public KeySource {
  private:
   int fd_;
 };
+
+// What a run's keys would come from, found without reading a byte of it: a run takes them from
+// the terminal when standard input is its own terminal, else from standard input itself, and
+// ends at its end.
+struct InputLook {
+  enum class Kind {
+    kTerminal,   // the program's own terminal
+    kAtEnd,      // the null device, a file read to its end, a directory, a closed descriptor
+    kBytesLeft,  // a file with `bytes_left` bytes after its offset
+    kUnknown,    // a pipe, a socket, a device, another terminal: its end cannot be known
+  };
+  Kind kind = Kind::kTerminal;
+  long long bytes_left = 0;
+  std::string what = "the terminal";  // in words, for the check's report
+};
+InputLook LookAtInput(int fd);
 
 // Milliseconds on the monotonic clock.
 Millis MonotonicMillis();

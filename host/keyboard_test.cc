@@ -8,7 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <string_view>
+
+#include "host/descriptors.h"
+#include "host/waiter.h"
 
 namespace tarvelin {
 namespace {
@@ -20,6 +24,38 @@ bool BecomesReadable(int fd) {
 
 void Send(int fd, std::string_view bytes) {
   ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// What a run's keys would come from, told without a byte read: the end where it is certain, the
+// bytes left of a file, and what cannot be known.
+TEST(LookAtInput, TellsTheEndWithoutReading) {
+  using enum InputLook::Kind;
+  const UniqueFd null(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  EXPECT_EQ(LookAtInput(null.get()).kind, kAtEnd);
+  EXPECT_EQ(LookAtInput(null.get()).what, "the null device");
+
+  char name[] = "/tmp/tarvelin-input-XXXXXX";
+  const UniqueFd file(::mkstemp(name));
+  ASSERT_TRUE(file.valid());
+  ::unlink(name);
+  ASSERT_EQ(::write(file.get(), "abcde", 5), 5);
+  ASSERT_EQ(::lseek(file.get(), 2, SEEK_SET), 2);
+  const InputLook left = LookAtInput(file.get());
+  EXPECT_EQ(left.kind, kBytesLeft);
+  EXPECT_EQ(left.bytes_left, 3);
+  EXPECT_EQ(left.what, "a file of 5 bytes, 3 after its offset");
+  EXPECT_EQ(::lseek(file.get(), 0, SEEK_CUR), 2) << "the look moved the offset";
+  ASSERT_EQ(::lseek(file.get(), 0, SEEK_END), 5);
+  EXPECT_EQ(LookAtInput(file.get()).kind, kAtEnd);
+
+  const Pipe pipe = MakePipe(O_CLOEXEC);
+  EXPECT_EQ(LookAtInput(pipe.read_end.get()).kind, kUnknown);
+  EXPECT_EQ(LookAtInput(pipe.read_end.get()).what, "a pipe");
+
+  const UniqueFd directory(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  EXPECT_EQ(LookAtInput(directory.get()).kind, kAtEnd);
+  // A closed descriptor is the null device in a run.
+  EXPECT_EQ(LookAtInput(1000).kind, kAtEnd);
 }
 
 // Standard input from a pipe: a pipe that is silent for now is not the end of the input, only
@@ -134,6 +170,23 @@ TEST(TerminalKeys, PollHeldGivesWhatTheDecoderHoldsWithoutReading) {
   EXPECT_EQ(keys.PollHeld(1000 + kEscapeWait).key, "\x1b");
   EXPECT_EQ(keys.PollHeld(2000).key, "");
   EXPECT_EQ(keys.Poll(2000).key, "z");
+}
+
+// The wait watches the descriptor the keys are read from, whatever standard input is: a silent
+// terminal lets the wait run to its time, and a key typed on it ends the wait.
+TEST(TerminalKeys, TheWaitWatchesTheTerminalTheKeysComeFrom) {
+  RawTerminal terminal;
+  ASSERT_GE(terminal.slave(), 0);
+  TerminalKeys keys(terminal.slave());
+  PollWaiter waiter(keys.fd(), -1, -1);
+  const SystemClock clock;
+  EXPECT_FALSE(waiter.Wait(clock.Now() + 20'000'000).key) << "nothing was typed";
+  Send(terminal.master(), "\x1b");
+  const Nanos until = clock.Now() + 10 * kSecond;
+  EXPECT_TRUE(waiter.Wait(until).key);
+  EXPECT_LT(clock.Now(), until);
+  EXPECT_EQ(keys.Poll(0).key, "");  // a lone ESC, decided by its deadline
+  EXPECT_EQ(keys.Poll(kEscapeWait).key, "\x1b");
 }
 
 }  // namespace

@@ -106,6 +106,11 @@ TEST(KeyDecoder, EveryKeyOfTheTable) {
       {"\xe2\x82\xac", {""}},
       {"\xff", {""}},
       {"\xc3", {""}},
+      // A character cut short by an ASCII byte ends there, and the byte is a key of its own.
+      {"\xc3\x1b", {"", Ch('\x1b')}},
+      {"\xe2\x94"
+       "a",
+       {"", Ch('a')}},
       // Only the shortest form of a character is read: an overlong form, a surrogate or a code
       // past U+10FFFF is refused at its lead, and each byte after it is then a stray one.
       {"\xe0\x81\x81", {"", "", ""}},

@@ -41,6 +41,35 @@ void AdoptOrphans([[maybe_unused]] bool adopt) {
 #endif
 }
 
+// Starts `interpreter -c text` with `environment`, as every start of the
+// interpreter does: every signal at its default and none blocked, whatever
+// this program set for itself, and the descriptors `actions` gives. With
+// `own_group` it leads a process group of its own, so that all it starts can
+// be ended together. Returns 0, or the reason it could not be started.
+int StartInterpreter(pid_t& child, const std::string& interpreter, const std::string& text,
+                     const posix_spawn_file_actions_t* actions, bool own_group,
+                     char** environment) {
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (own_group) {
+    posix_spawnattr_setpgroup(&attributes, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&attributes, flags);
+  std::string name = interpreter, flag = "-c", command = text;
+  char* argv[] = {name.data(), flag.data(), command.data(), nullptr};
+  const int error =
+      posix_spawn(&child, interpreter.c_str(), actions, &attributes, argv, environment);
+  posix_spawnattr_destroy(&attributes);
+  return error;
+}
+
 }  // namespace
 
 std::string InterpreterPath(char** environment) {
@@ -65,15 +94,15 @@ InterpreterAnswer AskInterpreter(const std::string& interpreter, const std::stri
     answer.error = errno;
     return answer;
   }
+  // Standard error is the program's, as in a run, so that what the
+  // interpreter has to say reaches whoever reads the check; its input is
+  // none, since the check reads none either.
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, output.write_end.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::string name = interpreter, flag = "-c", text = question;
-  char* argv[] = {name.data(), flag.data(), text.data(), nullptr};
   pid_t child = 0;
-  answer.error = posix_spawn(&child, interpreter.c_str(), &actions, nullptr, argv, environment);
+  answer.error = StartInterpreter(child, interpreter, question, &actions, true, environment);
   posix_spawn_file_actions_destroy(&actions);
   if (answer.error != 0) return answer;
   // Our copy goes, so that the end of the interpreter's output is seen.
@@ -94,7 +123,19 @@ InterpreterAnswer AskInterpreter(const std::string& interpreter, const std::stri
     }
     if (answer.output.size() < 65536) answer.output.append(block, static_cast<std::size_t>(count));
   }
-  if (!answer.answered) ::kill(child, SIGKILL);
+  // Whatever the interpreter started and left behind goes with it. Its
+  // group is ended before the interpreter is reaped: until then its number,
+  // which names the group, cannot be another's. One that has not answered
+  // is ended itself too, should it have left its group.
+  if (answer.answered) {
+    siginfo_t ended{};
+    while (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0 &&
+           errno == EINTR) {
+    }
+  } else {
+    ::kill(child, SIGKILL);
+  }
+  ::kill(-child, SIGKILL);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
@@ -104,24 +145,14 @@ InterpreterAnswer AskInterpreter(const std::string& interpreter, const std::stri
 
 int SpawnLauncher::Run(const std::string& interpreter, const std::string& command,
                        const std::function<int()>& interrupted) {
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // The command starts with every signal at its default and none blocked,
-  // whatever this program set for itself.
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  std::string name = interpreter, flag = "-c", text = command;
-  char* argv[] = {name.data(), flag.data(), text.data(), nullptr};
   pid_t child = 0;
   exit_status_ = -1;
+  ran_for_.reset();
   AdoptOrphans(true);
-  const int error = posix_spawn(&child, interpreter.c_str(), nullptr, &attributes, argv, environ);
-  posix_spawnattr_destroy(&attributes);
+  const Millis start = MonotonicMillis();
+  // It stays in this program's process group, the terminal's: BOARD takes
+  // the terminal over, and its keys and signals with it.
+  const int error = StartInterpreter(child, interpreter, command, nullptr, false, environ);
   if (error != 0) {
     AdoptOrphans(false);
     return error;
@@ -150,6 +181,7 @@ int SpawnLauncher::Run(const std::string& interpreter, const std::string& comman
     if (ended == child) {
       interpreter_ended = true;
       exit_status_ = ShellStatus(status);
+      ran_for_ = MonotonicMillis() - start;
     }
     // None left (ECHILD), or the interpreter has ended with no signal passed on.
     if (ended < 0 || (interpreter_ended && !passed_on)) break;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/keys.h"  // Millis
+
 namespace tarvelin {
 
 class Launcher {
@@ -26,6 +28,9 @@ class Launcher {
   // How the command that Run last ran ended, as a shell shows it: its exit
   // status, or 128 plus the signal that ended it; -1 when unknown.
   virtual int ExitStatus() const = 0;
+  // How long the command that Run last ran took, from its start until the
+  // interpreter ended, on the monotonic clock; nothing where no command ran.
+  virtual std::optional<Millis> RanFor() const = 0;
 };
 
 // On Linux this process adopts the command's processes left without a
@@ -39,9 +44,11 @@ class SpawnLauncher final : public Launcher {
   int Run(const std::string& interpreter, const std::string& command,
           const std::function<int()>& interrupted) override;
   int ExitStatus() const override { return exit_status_; }
+  std::optional<Millis> RanFor() const override { return ran_for_; }
 
  private:
   int exit_status_ = -1;
+  std::optional<Millis> ran_for_;
 };
 
 // The interpreter named by the environment entry SHELL (the name in upper
@@ -51,11 +58,14 @@ std::string InterpreterPath(char** environment);
 // The value of the first environment entry of that name, if there is one.
 std::optional<std::string> EnvironmentValue(char** environment, std::string_view name);
 
-// What the interpreter answers to `interpreter -c question`, started as
-// SpawnLauncher starts it but with `environment`, no input, and its output
-// read: `error` is why it could not be started (0: it was); `answered`,
-// whether it ended within `limit_millis`, its exit status as a shell shows
-// it, and what it wrote to standard output.
+// What the interpreter answers to `interpreter -c question`. It is started
+// as SpawnLauncher starts it, every signal at its default and none blocked,
+// with this program's standard error; unlike a run's, it has `environment`,
+// no input, its output read, and a process group of its own, which is ended
+// once it has answered or the time is up, so that nothing it started stays
+// behind. `error` is why it could not be started (0: it was); `answered`,
+// whether its output ended within `limit_millis`; then its exit status as a
+// shell shows it, and what it wrote to standard output.
 struct InterpreterAnswer {
   int error = 0;
   bool answered = false;

@@ -19,8 +19,7 @@ Telling Describe(const events::Waiting& e) {
                             (e.next_day ? " on the next day" : "") + " to start BOARD";
   const std::string rule =
       e.next_day ? " (the target has passed today; --overnight takes the next day's)" : "";
-  return {LogPriority::Info, until + rule + "; hand-off file " + ShownItem(e.hand_off_file),
-          until};
+  return {LogPriority::Info, until + rule + "; hand-off file " + ShownItem(e.hand_off_file), until};
 }
 
 Telling Describe(const events::DoneForToday& e) {
@@ -109,6 +108,39 @@ Telling Describe(const events::EscapePressed& e) {
           {}};
 }
 
+// Logged above info: the board came up early, and someone else than the
+// console's operator chose it.
+Telling Describe(const events::EndedFromAfar& e) {
+  const std::string who = "The wait was ended from another terminal by " + Shown(e.user) +
+                          " (uid " + std::to_string(e.uid) + ", pid " + std::to_string(e.pid) +
+                          ")";
+  return {LogPriority::Notice, who + " at " + e.seen + ", before the target " + Shown(e.target),
+          who};
+}
+
+Telling Describe(const events::ControlRefused& e) {
+  return {LogPriority::Warning,
+          std::string("Refused a request from another terminal to ") +
+              (e.ending ? "end the wait" : "read the status") + ": uid " + std::to_string(e.uid) +
+              " (pid " + std::to_string(e.pid) + ") is neither the run's user nor root",
+          {}};
+}
+
+Telling Describe(const events::ControlNotSetUp& e) {
+  return {LogPriority::Warning,
+          "tarvelin --now and --status cannot reach this run: its control socket could not be "
+          "set up: " +
+              Shown(e.why),
+          {}};
+}
+
+Telling Describe(const events::ControlNameTaken& /*e*/) {
+  return {LogPriority::Warning,
+          "Another process holds the name of this run's control socket; it listens under "
+          "another name",
+          {}};
+}
+
 Telling Describe(const events::EndOfInput& /*e*/) {
   return {LogPriority::Info, "End of input during the wait" + WithoutBoard(false),
           "Ended at the end of input"};
@@ -139,6 +171,16 @@ Telling Describe(const events::BoardReturned& e) {
   if (e.status == 127) why = ": not found by " + Shown(e.interpreter);
   if (e.status == 126) why = ": " + Shown(e.interpreter) + " could not run it";
   return {why.empty() ? LogPriority::Info : LogPriority::Warning, status + after + why, status};
+}
+
+// In tenths, cut rather than rounded: a BOARD that ran 1.96 s did not run 2.0.
+Telling Describe(const events::BoardEndedSoon& e) {
+  const long long tenths = e.millis / 100;
+  return {LogPriority::Warning,
+          "BOARD ended " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+              " s after it started: a BOARD that starts the board in the background makes the "
+              "loop start it again",
+          {}};
 }
 
 Telling Describe(const events::Failed& e) {

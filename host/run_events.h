@@ -90,6 +90,15 @@ struct EscapePressed {
   std::string target;
   std::string seen;
 };
+// The operator ended the wait with `tarvelin --now` from another terminal;
+// the caller as the kernel named it, and its user's name.
+struct EndedFromAfar {
+  std::string target;
+  std::string seen;
+  std::string user;
+  unsigned uid = 0;
+  int pid = 0;
+};
 struct EndOfInput {};
 // Also the end by a signal or a hang-up at any later point.
 struct Signalled {
@@ -110,11 +119,31 @@ struct BoardReturned {
   long long seconds = 0;
 };
 
+// BOARD ended so soon that it most likely started the board in the
+// background and returned: the loop around the program then starts it again.
+struct BoardEndedSoon {
+  long long millis = 0;
+};
+
 struct Failed {
   std::string message;
   int number = 0;
   std::string location;
 };
+
+// The control from other terminals. A caller that is neither the run's user
+// nor root is refused; `ending` says whether it asked to end the wait.
+struct ControlRefused {
+  bool ending = false;
+  unsigned uid = 0;
+  int pid = 0;
+};
+// The run goes on without its control: --now and --status cannot reach it.
+struct ControlNotSetUp {
+  std::string why;
+};
+// Someone else holds the name the run's control would have; it listens under another.
+struct ControlNameTaken {};
 
 // Job control.
 struct Stopped {
@@ -130,8 +159,10 @@ using RunEvent = std::variant<events::Waiting, events::DoneForToday, events::Ina
                               events::HostLinesShifted, events::LinkRefused, events::LoneLineFeed,
                               events::TargetShown, events::TargetPassed, events::DateChanged,
                               events::EscapePressed, events::EndOfInput, events::Signalled,
-                              events::HungUp, events::BoardStarted, events::BoardReturned,
-                              events::Failed, events::Stopped, events::Continued>;
+                              events::HungUp, events::BoardStarted, events::BoardReturned, events::BoardEndedSoon,
+                              events::Failed, events::Stopped, events::Continued,
+                              events::EndedFromAfar, events::ControlRefused,
+                              events::ControlNotSetUp, events::ControlNameTaken>;
 
 struct Telling {
   LogPriority priority = LogPriority::Info;

@@ -117,5 +117,17 @@ TEST(RunEvents, AFailureLineHoldsItsMessageNumberAndAddress) {
       "Stopped by a failure: Input past end of file, error 62, at address " + failure.location());
 }
 
+// An item that may hold a piece of the sysop's password leaves the program as its length and line.
+TEST(RunEvents, AWithheldItemIsToldByItsLengthAndLineAlone) {
+  const events::Withheld withheld{52, 5, 3};
+  EXPECT_EQ(Describe(events::Waiting{"10:00:05", withheld}).line,
+            "Waiting until 10:00:05 to start BOARD; hand-off file PCBOARD.DAT item 52 (5 "
+            "characters from line 3)");
+  EXPECT_EQ(Describe(events::LinkRefused{events::Withheld{52, 1, 2}, 65534, 0}).line,
+            "Not following the link PCBOARD.DAT item 52 (1 character from line 2): it belongs to "
+            "user 65534 in a directory that others can write, owned by user 0; the file counts "
+            "as missing");
+}
+
 }  // namespace
 }  // namespace tarvelin

@@ -41,6 +41,8 @@ constexpr int kTerminating[] = {
 };
 constexpr int kStopping[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int kRedrawing[] = {SIGWINCH, SIGCONT};
+// A request from another terminal while BOARD runs (host/control.h).
+constexpr int kWaking[] = {SIGURG};
 // A crash cannot wait for the program to notice it: the process dies of it
 // as soon as the handler has given the terminal back.
 constexpr int kCrash[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
@@ -113,6 +115,7 @@ void ForEachCaught(Action action) {
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) action(signal);
   for (const int signal : kStopping) action(signal);
   for (const int signal : kRedrawing) action(signal);
+  for (const int signal : kWaking) action(signal);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ int Severity(LogPriority priority) {
   switch (priority) {
     case LogPriority::Error: return 3;
     case LogPriority::Warning: return 4;
+    case LogPriority::Notice: return 5;
     case LogPriority::Info: return 6;
   }
   return 6;

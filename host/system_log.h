@@ -12,7 +12,7 @@
 
 namespace tarvelin {
 
-enum class LogPriority { Error, Warning, Info };
+enum class LogPriority { Error, Warning, Notice, Info };
 
 class SystemLog {
  public:

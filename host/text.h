@@ -11,6 +11,9 @@ namespace tarvelin {
 // Upper case of a to z only; every other byte stays as it is.
 char AsciiUpper(char c);
 std::string AsciiUpper(std::string_view text);
+
+// What an editor may put at the start of a file saved as UTF-8; no DOS program wrote one.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Whether the two texts are the same but for the case of a to z.
 bool SameApartFromCase(std::string_view a, std::string_view b);
 

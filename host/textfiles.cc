@@ -28,11 +28,11 @@ void Channels::MakeDry(DryFiles dry) {
   dry_ = std::move(dry);
 }
 
-void Channels::Tell(FileStep::Kind kind, int channel, std::string_view text, bool done,
-                    const RecordFileLook& look) {
+void Channels::Tell(FileStep::Kind kind, int channel, std::string_view role, std::string_view text,
+                    bool done, const RecordFileLook& look) {
   if (!dry_ || !dry_->told) return;
   const auto& [name, count] = dry_steps_[channel];
-  FileStep step{kind, channel, name, count + (done ? 0 : 1), text, look, done};
+  FileStep step{kind, channel, name, count + (done ? 0 : 1), text, role, look, done};
   if (kind == FileStep::Kind::kOpenForReading || kind == FileStep::Kind::kOpenRecords) {
     step.number = 0;
   }
@@ -50,7 +50,7 @@ void Channels::OpenForReading(std::string_view name, int channel, At at) {
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryAt(at);
   }
-  Tell(FileStep::Kind::kOpenForReading, channel, {}, true);
+  Tell(FileStep::Kind::kOpenForReading, channel, {}, {}, true);
 }
 
 // On a real board the hand-off file's name is the modem's port ("COM1:", or
@@ -62,7 +62,7 @@ void Channels::OpenRecordFile(std::string_view name, int channel, At at) {
   if (dry_) dry_steps_[channel] = {std::string(name), 0};
   Tell(FileStep::Kind::kOpenRecords, channel);
   CheckFree(name, channel, at);
-  RecordFileLook look{RecordFileLook::Kind::kDevice, std::string(name)};
+  RecordFileLook look{RecordFileLook::Kind::kDevice, std::string(name), {}};
   try {
     UniqueFd file = NamesDevice(name) ? UniqueFd()
                                       : OpenOrCreateForRecords(name, at, dry_ ? &look : nullptr,
@@ -71,7 +71,7 @@ void Channels::OpenRecordFile(std::string_view name, int channel, At at) {
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryAt(at);
   }
-  Tell(FileStep::Kind::kOpenRecords, channel, {}, true, look);
+  Tell(FileStep::Kind::kOpenRecords, channel, {}, {}, true, look);
 }
 
 FileChannel& Channels::Find(int channel, At at) {
@@ -86,26 +86,26 @@ ItemReader& Channels::Reader(int channel, At at) {
   return reading->reader;
 }
 
-std::string Channels::ReadItem(int channel, At at) {
-  Tell(FileStep::Kind::kReadItem, channel);
+std::string Channels::ReadItem(int channel, std::string_view role, At at) {
+  Tell(FileStep::Kind::kReadItem, channel, role);
   std::string item = Reader(channel, at).ReadItem(at);
   if (dry_) {
     ++dry_steps_[channel].second;
-    Tell(FileStep::Kind::kReadItem, channel, item, true);
+    Tell(FileStep::Kind::kReadItem, channel, role, item, true);
   }
   return item;
 }
 
 // The look ahead belongs to the item it would start.
-bool Channels::AtEnd(int channel, At at) {
-  Tell(FileStep::Kind::kReadItem, channel);
+bool Channels::AtEnd(int channel, std::string_view role, At at) {
+  Tell(FileStep::Kind::kReadItem, channel, role);
   return Reader(channel, at).AtEnd(at);
 }
 
 const LinesRead& Channels::LinesOf(int channel, At at) { return Reader(channel, at).Lines(); }
 
-void Channels::PrintLine(int channel, std::string_view text, At at) {
-  Tell(FileStep::Kind::kPrintLine, channel);
+void Channels::PrintLine(int channel, std::string_view text, std::string_view role, At at) {
+  Tell(FileStep::Kind::kPrintLine, channel, role);
   auto* record = std::get_if<RecordChannel>(&Find(channel, at));
   if (record == nullptr) throw Failure(FailureNumber::BadFileMode, at);
   const auto place = [&](unsigned char byte) {
@@ -113,11 +113,10 @@ void Channels::PrintLine(int channel, std::string_view text, At at) {
     record->buffer[record->fill++] = byte;
   };
   for (const char c : text) place(static_cast<unsigned char>(c));
-  place('\r');
-  place('\n');
+  for (const char c : kLineEnd) place(static_cast<unsigned char>(c));
   if (dry_) {
     ++dry_steps_[channel].second;
-    Tell(FileStep::Kind::kPrintLine, channel, text, true);
+    Tell(FileStep::Kind::kPrintLine, channel, role, text, true);
   }
 }
 

@@ -24,6 +24,8 @@ namespace tarvelin {
 inline constexpr int kFirstChannel = 1;
 inline constexpr int kLastChannel = 255;
 inline constexpr std::size_t kRecordLength = 128;
+// What PrintLine places after each line's text.
+inline constexpr std::string_view kLineEnd = "\r\n";
 
 struct ReadingChannel {
   ItemReader reader;
@@ -45,6 +47,7 @@ struct FileStep {
   std::string_view name;   // the file's name as the open was given it
   std::size_t number = 0;  // the item read or the line printed on the channel, from 1
   std::string_view text;   // once done: the item read, the line printed
+  std::string_view role;   // what the caller reads or prints there, in its own words
   RecordFileLook look;     // once done: what the record-mode open found
   bool done = false;
 };
@@ -85,9 +88,10 @@ class Channels {
   // A device name fails with 68 here: there is nothing behind it to read.
   void OpenForReading(std::string_view name, int channel, At at = At::current());
   // Fails with 62 at the end of the data, 52 on a channel that is not open,
-  // 54 on a record-mode channel.
-  std::string ReadItem(int channel, At at = At::current());
-  bool AtEnd(int channel, At at = At::current());
+  // 54 on a record-mode channel. `role` is what the caller reads, told with a
+  // dry step.
+  std::string ReadItem(int channel, std::string_view role = {}, At at = At::current());
+  bool AtEnd(int channel, std::string_view role = {}, At at = At::current());
   // Where the items read so far lie among the file's lines; fails as
   // ReadItem does on a channel that is not open for reading.
   const LinesRead& LinesOf(int channel, At at = At::current());
@@ -100,7 +104,8 @@ class Channels {
 
   // Places the text and CR LF into the record buffer; 50 when a byte would go
   // past its end, 52 on a channel that is not open, 54 on a reading channel.
-  void PrintLine(int channel, std::string_view text, At at = At::current());
+  void PrintLine(int channel, std::string_view text, std::string_view role = {},
+                 At at = At::current());
 
   // A channel that is not open is passed over.
   void CloseChannel(int channel);
@@ -115,8 +120,8 @@ class Channels {
   ItemReader& Reader(int channel, At at);
 
   // Tells a dry step as it begins (`text` empty) or once done.
-  void Tell(FileStep::Kind kind, int channel, std::string_view text = {}, bool done = false,
-            const RecordFileLook& look = {});
+  void Tell(FileStep::Kind kind, int channel, std::string_view role = {},
+            std::string_view text = {}, bool done = false, const RecordFileLook& look = {});
 
   std::map<int, FileChannel> table_;
   // The refusals of this channel's open, for the watch.

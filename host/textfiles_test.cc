@@ -61,6 +61,40 @@ TEST_F(TextFilesTest, ReadsAFileItemByItem) {
   EXPECT_EQ(FailureNumberOf([&] { channels_.ReadItem(2); }), 62);
 }
 
+// A dry step says what its caller reads or prints there, as it begins and once done, so that a
+// dry run's report names the caller's meaning and no guess from the item's number.
+TEST_F(TextFilesTest, ADryStepCarriesWhatItsCallerReadsOrPrints) {
+  Write("TARVELIN.DAT", "12:30:00\r\nY\r\n");
+  std::vector<std::string> told;
+  channels_.MakeDry(DryFiles{[&](const FileStep& step) {
+                               told.push_back(std::to_string(step.number) +
+                                              (step.done ? " done " : " ") +
+                                              std::string(step.role));
+                             },
+                             -1,
+                             {}});
+  channels_.OpenForReading("TARVELIN.DAT", 2);
+  channels_.ReadItem(2, "the target");
+  channels_.AtEnd(2, "the colour flag");
+  channels_.ReadItem(2, "the colour flag");
+  channels_.OpenRecordFile("COM1:", 1);
+  channels_.PrintLine(1, "ATZ", "the text");
+  const std::vector<std::string> expected = {
+      "0 ",
+      "0 done ",
+      "1 the target",
+      "1 done the target",
+      "2 the colour flag",
+      "2 the colour flag",
+      "2 done the colour flag",
+      "0 ",
+      "0 done ",
+      "1 the text",
+      "1 done the text",
+  };
+  EXPECT_EQ(told, expected);
+}
+
 TEST_F(TextFilesTest, ReopenedChannelReadsFromTheFirstItem) {
   Write("PCBOARD.DAT", "first\r\nsecond\r\n");
   channels_.OpenForReading("PCBOARD.DAT", 3);

@@ -19,7 +19,7 @@ int MillisFromNow(Nanos until) {
 }  // namespace
 
 Wake PollWaiter::Wait(std::optional<Nanos> until) {
-  pollfd fds[4];
+  pollfd fds[5];
   nfds_t count = 0;
   const auto watch = [&fds, &count](int fd, short events) {
     if (fd < 0) return -1;
@@ -29,6 +29,8 @@ Wake PollWaiter::Wait(std::optional<Nanos> until) {
   const int key = watch(key_fd_, POLLIN);
   const int signal = watch(signal_fd_, POLLIN);
   const int terminal = terminal_fd_ == key_fd_ ? key : watch(terminal_fd_, 0);
+  // Read only when poll finds a request there: an ordinary tick asks nothing of it.
+  const int control = watch(control_fd_, POLLIN);
   const bool timed = until && timer_.Arm(*until);
   const int timer = timed ? watch(timer_.fd(), POLLIN) : -1;
   const int timeout_ms = timed || !until ? -1 : MillisFromNow(*until);
@@ -40,7 +42,7 @@ Wake PollWaiter::Wait(std::optional<Nanos> until) {
   if (seen(timer, POLLIN)) timer_.Clear();
   constexpr short kReadable = POLLIN | POLLHUP | POLLERR | POLLNVAL;
   return Wake{seen(terminal, POLLHUP | POLLERR | POLLNVAL), seen(key, kReadable),
-              seen(signal, kReadable)};
+              seen(signal, kReadable), seen(control, kReadable)};
 }
 
 }  // namespace tarvelin

@@ -15,6 +15,7 @@ struct Wake {
   bool hung_up = false;  // the terminal has hung up
   bool key = true;       // the key descriptor can be read without blocking
   bool signal = true;    // a signal has come
+  bool control = true;   // a request from another terminal may have come
 };
 
 // Blocks until a descriptor of interest may be readable, a signal has come,
@@ -29,13 +30,13 @@ class Waiter {
 
 class PollWaiter final : public Waiter {
  public:
-  // key_fd and signal_fd may be -1; terminal_fd is watched for a hang-up.
-  PollWaiter(int key_fd, int signal_fd, int terminal_fd)
-      : key_fd_(key_fd), signal_fd_(signal_fd), terminal_fd_(terminal_fd) {}
+  // key_fd, signal_fd and control_fd may be -1; terminal_fd is watched for a hang-up.
+  PollWaiter(int key_fd, int signal_fd, int terminal_fd, int control_fd = -1)
+      : key_fd_(key_fd), signal_fd_(signal_fd), terminal_fd_(terminal_fd), control_fd_(control_fd) {}
   Wake Wait(std::optional<Nanos> until) override;
 
  private:
-  int key_fd_, signal_fd_, terminal_fd_;
+  int key_fd_, signal_fd_, terminal_fd_, control_fd_;
   // Where the system has one: it wakes at the instant to the nanosecond,
   // and at once when the clock is set.
   WakeTimer timer_;

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <cerrno>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -23,6 +23,7 @@
 #include "host/text.h"
 #include "host/textfiles.h"
 #include "run/handoff.h"
+#include "run/remote.h"
 #include "run/schedule.h"
 #include "run/tarvelin.h"
 #include "run/wait_screen.h"
@@ -31,21 +32,19 @@ namespace tarvelin {
 
 namespace {
 
-// The record holds the hand-off text and two line ends, CR LF each.
-constexpr std::size_t kLongestHandOffText = kRecordLength - 4;
 // How much of a file is looked at for its line ends and a byte-order mark:
 // as much as a run takes for one item, far more than either file holds, and
 // little beside what a run's reading costs in memory.
 constexpr std::size_t kLookedAtBytes = ItemReader::kLongestItemInput;
 constexpr int kSecondsPerDay = 86400;
-// A read that gets no byte for this long would keep a run waiting.
+// A read of a pipe or a device that gets no byte for this long ends the dry run: a run would
+// wait there as long as it gives none. A regular file is never silent.
 constexpr int kSilenceMillis = 2000;
 // How long the interpreter may take to say where it finds BOARD.
 constexpr int kAnswerMillis = 5000;
 // A wait that nothing but a key ends: the dry keys press Escape once the dry
 // clock has run this long, past any day and its daylight-saving change.
 constexpr Nanos kEscapeAfter = Nanos{26} * 3600 * kSecond;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Items that name no weekday are each told up to this many; the rest are
 // counted.
 constexpr std::size_t kMostUnnamedDays = 10;
@@ -95,7 +94,7 @@ bool WrittenAsClockTime(std::string_view text) {
 // The place in kWeekdayNames of the weekday an item names, as a run compares it.
 std::optional<std::size_t> NamedWeekday(std::string_view item) {
   for (std::size_t day = 0; day < kWeekdayNames.size(); ++day) {
-    if (SameApartFromCase(item, kWeekdayNames[day])) return day;
+    if (NamesWeekday(item, kWeekdayNames[day])) return day;
   }
   return std::nullopt;
 }
@@ -135,6 +134,17 @@ std::string LoneLineFeedText(std::string_view file, std::size_t item) {
   return Describe(events::LoneLineFeed{std::string(file), item}).line;
 }
 
+// What a line feed alone in PCBOARD.DAT item `item` does to the two items the run takes: its own
+// item runs on into the next line, and every item after it begins a line later.
+std::string WhatMovesWith(std::size_t item) {
+  if (item < kHandOffNameItem)
+    return ", so every later item moves and items 52 and 55 are not lines 52 and 55";
+  if (item == kHandOffNameItem)
+    return ", so item 52 runs on into the next line and item 55 begins a line later";
+  if (item < kHandOffTextItem) return ", so item 55 begins a line later";
+  return ", so item 55 runs on into the next line";
+}
+
 // What the check found, and the troubles in the order met.
 struct Findings {
   std::vector<std::string> troubles;
@@ -156,9 +166,9 @@ std::string FailureText(const Failure& failure) {
 }
 
 // `wait_end`: how the run's own wait ended, where a run waited to its end.
-void InspectTarget(Findings& findings, std::string_view target, bool byte_order_mark,
-                   const std::optional<std::string>& wait_end) {
-  const std::string item = "TARVELIN.DAT item 1: ";
+void InspectTarget(Findings& findings, std::size_t number, std::string_view target,
+                   bool byte_order_mark, const std::optional<std::string>& wait_end) {
+  const std::string item = "TARVELIN.DAT item " + std::to_string(number) + ": ";
   try {
     if (byte_order_mark) {
       findings.Warning(item +
@@ -180,10 +190,10 @@ void InspectTarget(Findings& findings, std::string_view target, bool byte_order_
   }
 }
 
-void InspectColourFlag(Findings& findings, std::string_view flag) {
+void InspectColourFlag(Findings& findings, std::size_t number, std::string_view flag) {
   if (flag.empty() || (flag[0] != 'Y' && flag[0] != 'y') || ColourFlagSet(flag)) return;
-  findings.Warning("TARVELIN.DAT item 2: the colour flag " + Quoted(flag) +
-                   " is not exactly Y or y: the screen is light grey on black");
+  findings.Warning("TARVELIN.DAT item " + std::to_string(number) + ": the colour flag " +
+                   Quoted(flag) + " is not exactly Y or y: the screen is light grey on black");
 }
 
 // ---- The dry parts of the host -------------------------------------------
@@ -215,10 +225,15 @@ class DryWaiter final : public Waiter {
 };
 
 // No key, until a wait has lasted longer than any target can keep it.
+// From standard input where a run would take its keys from it, the end of it at the first look
+// where that is its end, or where what is left of it is not read here.
 class DryKeys final : public KeySource {
  public:
-  DryKeys(const DryClock& clock, Nanos start) : clock_(clock), start_(start) {}
+  DryKeys(const DryClock& clock, Nanos start, const InputLook& input)
+      : clock_(clock), start_(start), input_(input) {}
   KeyPoll Poll(Millis /*now*/) override {
+    using enum InputLook::Kind;
+    if (input_.kind == kAtEnd || input_.kind == kBytesLeft) return {{}, true};
     if (clock_.Now() - start_ < kEscapeAfter) return {};
     escaped = true;
     return {"\x1b", false};
@@ -232,6 +247,7 @@ class DryKeys final : public KeySource {
  private:
   const DryClock& clock_;
   Nanos start_;
+  const InputLook& input_;
 };
 
 class DryDisplay final : public Display {
@@ -269,6 +285,8 @@ class DryLauncher final : public Launcher {
     return answer->error;
   }
   int ExitStatus() const override { return 0; }
+  // The command is never run.
+  std::optional<Millis> RanFor() const override { return std::nullopt; }
   bool started = false;
   std::optional<InterpreterAnswer> answer;
 
@@ -276,16 +294,17 @@ class DryLauncher final : public Launcher {
   char** environment_;
 };
 
+// How a dry run ends other than by a failure, each thrown to the dry run's own catch: the end
+// the run itself makes (at the end of its input)...
+struct DryEnd {};
+// ...and a file that gave no byte for as long as the check waits for one.
+struct Silence {
+  std::string file;
+};
+
 class DryEnding final : public Ending {
  public:
-  explicit DryEnding(std::function<void()> ended) : ended_(std::move(ended)) {}
-  [[noreturn]] void Exit(int /*status*/) override {
-    ended_();
-    std::abort();
-  }
-
- private:
-  std::function<void()> ended_;
+  [[noreturn]] void Exit(int /*status*/) override { throw DryEnd{}; }
 };
 
 class DryLog final : public SystemLog {
@@ -307,8 +326,10 @@ struct DaysSeen {
 
 struct DryRun {
   std::optional<Failure> failure;
-  std::string step;  // where the failure was met
+  std::optional<std::string> silent;  // the file that gave no byte
+  std::string step;                   // where the failure was met
   std::optional<std::string> target, flag;
+  std::size_t target_item = 0, flag_item = 0;  // where they were read
   DaysSeen days;
   std::optional<RecordFileLook> look;
   std::optional<std::string> item52;
@@ -322,24 +343,21 @@ struct DryRun {
   std::size_t item52_line = 0;
 };
 
-std::string ItemMeaning(std::size_t item) {
-  if (item == 1) return ", the target";
-  if (item == 2) return ", the colour flag";
-  return ", an inactive day";
-}
-
-// Where a run is, from the last step its channels told.
+// Where a run is, from the last step its channels told and what the run said it does there.
 std::string StepOf(const FileStep& step) {
   using enum FileStep::Kind;
   if (step.channel == kHandOffChannel) {
-    if (step.kind == kOpenRecords) return "opening the hand-off file of PCBOARD.DAT item 52";
-    return step.number <= 1 ? "the first hand-off write, PCBOARD.DAT item 55"
-                            : "the second hand-off write, PCBOARD.DAT item 55";
+    if (step.kind == kOpenRecords) {
+      return "opening the hand-off file of PCBOARD.DAT item " + std::to_string(kHandOffNameItem);
+    }
+    return std::string(step.role);
   }
-  if (step.name == kHostFile) return "reading PCBOARD.DAT for items 52 and 55";
+  if (step.name == kHostFile) return "reading PCBOARD.DAT " + std::string(kHostPassRole);
   if (step.kind == kOpenForReading) return "opening " + std::string(step.name);
-  if (step.done && step.number == 1) return "the time check of TARVELIN.DAT item 1";
-  return "reading TARVELIN.DAT item " + std::to_string(step.number) + ItemMeaning(step.number);
+  const std::string item = "TARVELIN.DAT item " + std::to_string(step.number);
+  // Once the target is read, the time check comes.
+  if (step.done && step.role == kTargetRole) return "the time check of " + item;
+  return "reading " + item + ", " + std::string(step.role);
 }
 
 void NoteDay(DaysSeen& days, std::size_t item, std::string_view text) {
@@ -355,16 +373,13 @@ void NoteDay(DaysSeen& days, std::size_t item, std::string_view text) {
   }
 }
 
-// What a run stuck on a silent file gives: the check ends there.
-using Stuck = std::function<void(const std::string& file)>;
-
 // RunTarvelin on dry parts of the host, from `start`.
 DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& launcher,
-              const Stuck& stuck, PassedTarget passed) {
+              const InputLook& input, PassedTarget passed) {
   DryRun run;
   run.started_at = start;
   DryClock clock(real, start);
-  DryKeys keys(clock, start);
+  DryKeys keys(clock, start, input);
   DryDisplay display;
   DrySignals signals;
   DryWaiter waiter(clock);
@@ -373,7 +388,7 @@ DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& l
   NotifySocket status(nullptr);  // sends nothing
   FileStep last;
   std::string last_name;
-  DryEnding ending([&] { stuck(last_name); });
+  DryEnding ending;
   launcher.started = false;
   Host host(HostParts{clock, keys, display, launcher, signals, waiter, out, ending,
                       InterpreterPath(environment), false, false, log, status});
@@ -381,37 +396,45 @@ DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& l
     run.events.push_back(event);
     run.ended_wait_at = clock.Now();
   });
-  host.files().MakeDry(
-      DryFiles{[&](const FileStep& step) {
-                 last = step;
-                 last_name = std::string(step.name);
-                 if (!step.done) return;
-                 if (step.kind == FileStep::Kind::kOpenRecords) {
-                   run.look = step.look;
-                   run.item52 = std::string(step.name);
-                 } else if (step.kind == FileStep::Kind::kPrintLine && step.number == 1) {
-                   run.item55_size = step.text.size();
-                 } else if (step.kind == FileStep::Kind::kReadItem && step.name == kScheduleFile) {
-                   if (step.number == 1) run.target = std::string(step.text);
-                   if (step.number == 2) run.flag = std::string(step.text);
-                   if (step.number >= 3) NoteDay(run.days, step.number, step.text);
-                 } else if (step.kind == FileStep::Kind::kReadItem && step.name == kHostFile) {
-                   if (step.number == 1) run.host_first = std::string(step.text);
-                   if (step.number == 52) {
-                     run.item52_line = host.files().LinesOf(kHostChannel).item_line;
-                   }
-                 }
-               },
-               kSilenceMillis, [&] { stuck(last_name); }});
+  host.files().MakeDry(DryFiles{[&](const FileStep& step) {
+                                  last = step;
+                                  last_name = std::string(step.name);
+                                  if (!step.done) return;
+                                  if (step.kind == FileStep::Kind::kOpenRecords) {
+                                    run.look = step.look;
+                                    run.item52 = std::string(step.name);
+                                  } else if (step.role == kHandOffTextRole) {
+                                    run.item55_size = step.text.size();
+                                  } else if (step.role == kTargetRole) {
+                                    run.target = std::string(step.text);
+                                    run.target_item = step.number;
+                                  } else if (step.role == kColourFlagRole) {
+                                    run.flag = std::string(step.text);
+                                    run.flag_item = step.number;
+                                  } else if (step.role == kDayRole) {
+                                    NoteDay(run.days, step.number, step.text);
+                                  } else if (step.role == kHostPassRole) {
+                                    if (step.number == 1) run.host_first = std::string(step.text);
+                                    if (step.number == kHandOffNameItem) {
+                                      run.item52_line =
+                                          host.files().LinesOf(kHostChannel).item_line;
+                                    }
+                                  }
+                                },
+                                kSilenceMillis, [&] { throw Silence{last_name}; }});
   try {
     RunTarvelin(host, passed);
   } catch (const Failure& failure) {
     run.failure = failure;
   } catch (const std::bad_alloc&) {
     run.failure = OutOfMemoryAt();
+  } catch (const Silence& silence) {
+    run.silent = silence.file;
+  } catch (const DryEnd&) {
+    // The run ended as its host ends it; what it told says why.
   }
   run.launched = launcher.started;
-  if (run.failure) {
+  if (run.failure || run.silent) {
     run.step = launcher.started ? "starting BOARD with " + Quoted(InterpreterPath(environment))
                                 : StepOf(last);
   }
@@ -498,45 +521,97 @@ std::vector<std::string> ScheduleFacts(const DryRun& read) {
 
 std::string LookText(const RecordFileLook& look) {
   switch (look.kind) {
-    case RecordFileLook::Kind::kExists: return Quoted(look.path) + ", exists";
-    case RecordFileLook::Kind::kWillBeCreated: return Quoted(look.path) + ", will be created empty";
-    case RecordFileLook::Kind::kDevice: return Quoted(look.path) + ", a device";
+    case RecordFileLook::Kind::kExists: return ", exists";
+    case RecordFileLook::Kind::kWillBeCreated: return ", will be created empty";
+    case RecordFileLook::Kind::kDevice: return ", a device";
   }
-  return Quoted(look.path);
+  return "";
 }
 
+// Items 52 and 55 as the run's log may tell them: an item that began on the sysop's name or
+// password line is told by its length and line alone, here as there.
 std::vector<std::string> HandOffFacts(const DryRun& run) {
+  const auto* shifted = Told<events::HostLinesShifted>(run);
   std::vector<std::string> facts;
   if (run.look && run.item52) {
-    facts.push_back("hand-off file: " + LookText(*run.look) + " (PCBOARD.DAT item 52 " +
-                    Quoted(*run.item52) + ")");
+    const events::ItemText item52 =
+        ShowableItem(kHandOffNameItem, *run.item52, shifted ? shifted->item52_line : 0);
+    facts.push_back("hand-off file: " +
+                    (std::holds_alternative<events::Withheld>(item52)
+                         ? ShownItem(item52) + LookText(*run.look)
+                         : Quoted(run.look->path) + LookText(*run.look) + " (PCBOARD.DAT item 52 " +
+                               Quoted(*run.item52) + ")"));
   }
   if (run.item55_size) {
+    const std::size_t line = shifted ? shifted->item55_line : 0;
     facts.push_back("hand-off text: " + std::to_string(*run.item55_size) + " characters, at most " +
-                    std::to_string(kLongestHandOffText) + " (PCBOARD.DAT item 55)");
+                    std::to_string(kLongestHandOffText) + " (PCBOARD.DAT item 55" +
+                    (OnPrivateLine(line) ? ", from line " + std::to_string(line) : "") + ")");
   }
   return facts;
 }
 
-// The first line of BOARD, where it starts with #!: the program it names.
-void InspectBoardStart(Findings& findings, const std::string& board) {
-  const std::optional<std::string> start = StartOf(board);
-  if (!start || !start->starts_with("#!")) return;
-  const std::size_t end = std::min(start->find('\n'), start->size());
-  const std::string line = start->substr(2, end - 2);
-  const std::size_t from = std::min(line.find_first_not_of(" \t"), line.size());
-  const std::string program = line.substr(from, line.find_first_of(" \t", from) - from);
-  if (program.ends_with('\r')) {
+// Whether a name that exec is given leads to a file it can run.
+bool ExecutableFile(const std::string& name) {
+  struct stat status {};
+  return ::stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         ::faccessat(AT_FDCWD, name.c_str(), X_OK, AT_EACCESS) == 0;
+}
+
+// The program that a #! line names and its one argument, read as the kernel reads them: each
+// ends at a blank or a tab, the line at its line feed, and blanks and tabs at its end are
+// dropped; a CR is a byte like any other.
+struct HashBang {
+  std::string program, argument;
+};
+
+HashBang HashBangOf(std::string_view start) {
+  constexpr std::string_view kBlanks = " \t";
+  std::string_view line = start.substr(2, start.find('\n') - 2);
+  line = line.substr(0, std::min(line.find_last_not_of(kBlanks) + 1, line.size()));
+  const std::size_t from = std::min(line.find_first_not_of(kBlanks), line.size());
+  const std::size_t to = std::min(line.find_first_of(kBlanks, from), line.size());
+  return {std::string(line.substr(from, to - from)),
+          std::string(line.substr(std::min(line.find_first_not_of(kBlanks, to), line.size())))};
+}
+
+void InspectHashBang(Findings& findings, const std::string& board, const HashBang& line) {
+  const std::string named = "BOARD: " + Quoted(board) + " names the program " +
+                            Quoted(line.program) + " on its first line, which ";
+  if (line.program.ends_with('\r')) {
     findings.Warning("BOARD: " + Quoted(board) +
-                     " has DOS line ends: its first line names the program " + Quoted(program) +
+                     " has DOS line ends: its first line names the program " +
+                     Quoted(line.program) +
                      " with a CR at its end, which does not exist, and the board does not start");
     return;
   }
-  struct stat status {};
-  if (!program.empty() && ::stat(program.c_str(), &status) != 0) {
-    findings.Warning("BOARD: " + Quoted(board) + " names the program " + Quoted(program) +
-                     " on its first line, which does not exist: the board does not start");
+  if (line.argument.ends_with('\r')) {
+    findings.Warning("BOARD: " + Quoted(board) +
+                     " has DOS line ends: its first line gives the program " +
+                     Quoted(line.program) + " the argument " + Quoted(line.argument) +
+                     " with a CR at its end, which the line does not mean: the board does not "
+                     "start as written");
   }
+  if (line.program.empty() || ExecutableFile(line.program)) return;
+  struct stat status {};
+  if (::stat(line.program.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    findings.Warning(named + "does not exist: the board does not start");
+  } else {
+    findings.Warning(named +
+                     "is not an executable file: exec refuses it and the board does not start");
+  }
+}
+
+// What exec makes of the start of BOARD: a script that its user cannot read, and its #! line.
+void InspectBoardStart(Findings& findings, const std::string& board) {
+  if (::faccessat(AT_FDCWD, board.c_str(), R_OK, AT_EACCESS) != 0) {
+    findings.Warning("BOARD: " + Quoted(board) +
+                     " can be run but not read: the check cannot tell whether it is a script, "
+                     "which its interpreter cannot open, and then the board does not start");
+    return;
+  }
+  const std::optional<std::string> start = StartOf(board);
+  if (start && start->starts_with("#!")) InspectHashBang(findings, board, HashBangOf(*start));
 }
 
 std::vector<std::string> InspectCommand(Findings& findings, const DryLauncher& launcher,
@@ -553,8 +628,9 @@ std::vector<std::string> InspectCommand(Findings& findings, const DryLauncher& l
                                     : "along the interpreter's own default path (PATH is not set)";
   std::string found = answer.output.substr(0, answer.output.find('\n'));
   if (!answer.answered) {
-    findings.Warning("BOARD: " + Quoted(interpreter) +
-                     " gave no answer where it finds BOARD: the board may not start");
+    findings.Warning("BOARD: the check cannot know where " + Quoted(interpreter) +
+                     " finds BOARD, nor whether the board starts: it gave no answer within " +
+                     std::to_string(kAnswerMillis / 1000) + " s, and was ended");
   } else if (answer.status != 0 || found.empty()) {
     findings.Warning("BOARD: not found " + searched +
                      ": the interpreter cannot find it and the board does not start");
@@ -570,9 +646,7 @@ std::vector<std::string> InspectCommand(Findings& findings, const DryLauncher& l
                        "board does not start");
     }
   } else {
-    struct stat status {};
-    if (::stat(found.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        ::faccessat(AT_FDCWD, found.c_str(), X_OK, AT_EACCESS) != 0) {
+    if (!ExecutableFile(found)) {
       findings.Warning("BOARD: " + Quoted(found) +
                        " is not an executable file: the interpreter refuses it and the board "
                        "does not start");
@@ -600,6 +674,30 @@ std::string WaitText(const DryRun& run) {
          (waiting && waiting->next_day ? " on the next day" : "") + ", then starts BOARD";
 }
 
+std::string SilenceText(const std::string& file) {
+  return file + " gave no byte for " + std::to_string(kSilenceMillis / 1000) +
+         " s: a run waits here for as long as it gives none, until a signal ends it";
+}
+
+// Where a run takes its keys from standard input, what that does to its wait.
+void InspectInput(Findings& findings, const DryRun& run, const InputLook& input) {
+  using enum InputLook::Kind;
+  const std::string start = "standard input: " + input.what + ": ";
+  if (input.kind == kAtEnd && Told<events::EndOfInput>(run)) {
+    findings.Warning(start +
+                     "a run takes its keys from it, meets its end at the first look for one and "
+                     "ends without starting BOARD");
+  } else if (input.kind == kBytesLeft && Told<events::EndOfInput>(run)) {
+    findings.Warning(start +
+                     "a run takes those bytes as its keys at once, and they are not read here: "
+                     "unless Escape is among them, it ends at their end without starting BOARD");
+  } else if (input.kind == kUnknown && Told<events::Waiting>(run)) {
+    findings.Warning(start +
+                     "a run takes its keys from it and ends without starting BOARD at its end; "
+                     "whether and when that comes is not known");
+  }
+}
+
 std::string Plural(int count, const std::string& noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
@@ -612,24 +710,30 @@ void InspectText(Findings& findings, const DryRun& read,
       ItemWithLoneLineFeed(schedule_bytes, std::numeric_limits<std::size_t>::max());
   if (item) {
     std::optional<std::string> text;
-    if (*item == 1) text = read.target;
-    if (*item == 2) text = read.flag;
+    if (*item == read.target_item) text = Quoted(read.target.value_or(""));
+    if (*item == read.flag_item) text = Quoted(read.flag.value_or(""));
     for (const auto& [day, quoted] : read.days.unnamed) {
       if (day == *item) text = quoted;
     }
     const std::string told = LoneLineFeedText(kScheduleFile, *item);
-    findings.Warning(text ? told + ", " + (*item >= 3 ? *text : Quoted(*text)) : told);
+    findings.Warning(text ? told + ", " + *text : told);
   }
   // Lines run together in item 1 explain what they do to the target themselves.
-  if ((!item || *item != 1) && read.target) {
-    InspectTarget(findings, *read.target,
+  if ((!item || *item != read.target_item) && read.target) {
+    InspectTarget(findings, read.target_item, *read.target,
                   schedule_bytes && schedule_bytes->starts_with(kByteOrderMark), wait_end);
   }
-  if (read.flag) InspectColourFlag(findings, *read.flag);
+  if (read.flag) InspectColourFlag(findings, read.flag_item, *read.flag);
   InspectDays(findings, read.days);
-  if (const std::optional<std::size_t> host_item = ItemWithLoneLineFeed(StartOf(kHostFile), 55)) {
-    findings.Warning(LoneLineFeedText(kHostFile, *host_item) +
-                     ", so every later item moves and items 52 and 55 are not lines 52 and 55");
+  const std::optional<std::string> host_bytes = StartOf(kHostFile);
+  if (const std::optional<std::size_t> host_item =
+          ItemWithLoneLineFeed(host_bytes, kHandOffTextItem)) {
+    findings.Warning(LoneLineFeedText(kHostFile, *host_item) + WhatMovesWith(*host_item));
+  }
+  if (host_bytes && host_bytes->starts_with(kByteOrderMark)) {
+    findings.Warning(
+        "PCBOARD.DAT item 1: the file starts with a UTF-8 byte-order mark, which PCBoard never "
+        "writes: an editor has saved the file, and a run reads the mark as the start of item 1");
   }
 }
 
@@ -648,7 +752,7 @@ CheckReport Finish(const std::vector<std::string>& facts, const Findings& findin
 
 }  // namespace
 
-CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& stuck,
+CheckReport RunCheck(const Clock& clock, char** environment, const InputLook& input,
                      PassedTarget passed) {
   const Nanos instant = clock.Now();
   const LocalTime local = clock.Local(instant);
@@ -656,17 +760,8 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
   const std::string now = TimeTextAt(clock, instant);
   const std::string clock_line = "clock: " + now + ", " + DayName(today) + " " + today;
 
-  const Stuck on_stuck = [&](const std::string& file) {
-    Findings findings;
-    findings.Failed(file + " gives no data: a run would wait here until a signal ends it");
-    const CheckReport report = Finish({clock_line}, findings);
-    if (stuck) stuck(report);
-    std::fwrite(report.text.data(), 1, report.text.size(), stdout);
-    std::fflush(stdout);
-    std::_Exit(report.status);
-  };
   DryLauncher launcher(environment);
-  const DryRun run = RunDry(clock, instant, environment, launcher, on_stuck, passed);
+  const DryRun run = RunDry(clock, instant, environment, launcher, input, passed);
 
   // A run now that gives BOARD the night at once reads no further: a run on
   // another day or before the target does, and what it meets is a warning.
@@ -678,10 +773,10 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
   const auto items_read = [](const DryRun& dry) { return dry.days.count + (dry.flag ? 1 : 0); };
   const bool done = Told<events::DoneForToday>(run) != nullptr;
   const bool inactive = Told<events::InactiveToday>(run) != nullptr;
-  if (!run.failure && (done || inactive)) {
+  if (!run.failure && !run.silent && (done || inactive)) {
     for (int day = done ? 0 : 1; day <= 7; ++day) {
       DryRun other =
-          RunDry(clock, DayStart(clock, instant, day), environment, launcher, on_stuck, passed);
+          RunDry(clock, DayStart(clock, instant, day), environment, launcher, input, passed);
       if (Told<events::DoneForToday>(other)) break;
       const bool other_inactive = Told<events::InactiveToday>(other) != nullptr;
       if (!furthest || items_read(other) > items_read(*furthest)) furthest = other;
@@ -693,10 +788,16 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
   Findings findings;
   if (run.failure) {
     findings.Failed(run.step + ": " + FailureText(*run.failure));
+  } else if (run.silent) {
+    findings.Failed(run.step + ": " + SilenceText(*run.silent));
   } else if (waiting && waiting->failure) {
     findings.Warning(waiting->step +
                      ": a run that waits stops here: " + FailureText(*waiting->failure));
+  } else if (waiting && waiting->silent) {
+    findings.Warning(waiting->step +
+                     ": a run that waits meets this: " + SilenceText(*waiting->silent));
   }
+  InspectInput(findings, run, input);
   for (const std::string& warning : run.warnings) findings.Warning(warning);
   if (waiting) {
     // A waiting run starts at the day's first second, so a target it passed unseen there says
@@ -712,9 +813,19 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
   InspectText(text, read, WaitEnd(waiting ? *waiting : run));
   std::vector<std::string> facts = ScheduleFacts(read);
   facts.push_back(clock_line);
+  facts.push_back("standard input: " + input.what);
   std::string run_now = "run now: ";
   if (run.failure) {
     run_now += "stops with a failure report at " + run.step + "; BOARD is not started";
+  } else if (run.silent) {
+    run_now += "waits at " + run.step + " for as long as " + *run.silent +
+               " gives no byte; BOARD is not started before it gives one";
+  } else if (Told<events::EndOfInput>(run)) {
+    run_now += input.kind == InputLook::Kind::kBytesLeft
+                   ? "takes the bytes left on standard input as keys at once: Escape among them "
+                     "starts BOARD, and otherwise it ends at their end without starting BOARD"
+                   : "meets the end of standard input at its first look for a key and ends "
+                     "without starting BOARD";
   } else if (done) {
     run_now += "done for today, starts BOARD at once";
   } else if (const auto* day = Told<events::InactiveToday>(run)) {
@@ -723,7 +834,16 @@ CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& 
     run_now += WaitText(run);
   }
   facts.push_back(run_now);
-  const std::vector<std::string> hand_off = HandOffFacts(waiting ? *waiting : run);
+  // A run that already waits here would start BOARD of its own.
+  const std::vector<std::string> runs = RunsHere();
+  if (runs.empty()) facts.emplace_back("run already here: none");
+  for (const std::string& here : runs) facts.push_back("run already here: " + here);
+  const DryRun& handed_off = waiting ? *waiting : run;
+  if (handed_off.look && !handed_off.look->unknown.empty()) {
+    findings.Warning("opening the hand-off file of PCBOARD.DAT item 52: " +
+                     handed_off.look->unknown);
+  }
+  const std::vector<std::string> hand_off = HandOffFacts(handed_off);
   facts.insert(facts.end(), hand_off.begin(), hand_off.end());
   const std::vector<std::string> command = InspectCommand(findings, launcher, environment);
   facts.insert(facts.end(), command.begin(), command.end());

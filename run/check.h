@@ -1,14 +1,14 @@
 // A check of the board machine's set-up: a run on dry parts, which reads
 // the files as a run does and goes no further than a run may go without
-// touching anything: no file is created, nothing is drawn, standard input is
-// not read, and BOARD is not started (the interpreter is, to say where it
-// finds BOARD).
+// touching anything: no file is created or opened for writing, nothing is
+// drawn, standard input is looked at but not read, and BOARD is not started
+// (the interpreter is, to say where it finds BOARD).
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "host/clock.h"
+#include "host/keyboard.h"
 #include "run/schedule.h"
 
 namespace tarvelin {
@@ -23,15 +23,11 @@ struct CheckReport {
   int status = kCheckClean;
 };
 
-// Where a check that cannot go on hands its report: a file that gives no
-// byte would keep a run waiting. It does not return. By default the report
-// goes to standard output and the program ends with its status.
-using CheckAnswer = std::function<void(const CheckReport&)>;
-
 // The run itself, RunTarvelin, on dry parts of the host, at the present
 // time: the files of the current directory, and `environment` as the run's
 // interpreter would see it; a passed target taken as the run would take it.
-CheckReport RunCheck(const Clock& clock, char** environment, const CheckAnswer& stuck = {},
+// `input` is what standard input is, as a run would take its keys from it.
+CheckReport RunCheck(const Clock& clock, char** environment, const InputLook& input = {},
                      PassedTarget passed = PassedTarget::kDoneForToday);
 
 }  // namespace tarvelin

@@ -1,9 +1,12 @@
 #include "run/check.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -12,6 +15,7 @@
 #include "host/launch.h"
 #include "host/text.h"
 #include "run/tarvelin.h"
+#include "testing/as_nobody.h"
 #include "testing/fakes.h"
 #include "testing/host_config.h"
 #include "testing/temp_dir.h"
@@ -68,14 +72,17 @@ class CheckTest : public testing::Test {
     std::vector<char*> pointers;
     for (std::string& entry : environment) pointers.push_back(entry.data());
     pointers.push_back(nullptr);
-    return RunCheck(clock, pointers.data());
+    return RunCheck(clock, pointers.data(), input);
   }
 
-  test_support::TempDir directory;
+  // Under /tmp: the tests that give up root must find their way to BOARD, and TMPDIR may be a
+  // directory of root's own that no one else can pass through.
+  test_support::TempDir directory{test_support::TempDir::ShortPath{}};
   test_support::CurrentDirectory in_directory{directory.Path()};
   fakes::Clock clock;
   std::string board_path;
   std::vector<std::string> environment;
+  InputLook input;  // the terminal
 };
 
 // The check's verdict is what a run at the same moment does: it stops with the same report line,
@@ -203,10 +210,12 @@ TEST_F(CheckTest, Warnings) {
        "only Escape ends the wait"},
       {"10:30:00 AM\r\nN\r\n", 10,
        "warning: TARVELIN.DAT item 1: the target \"10:30:00 AM\" has text after its eight "
-       "characters, so the clock never shows it: the wait ends once the clock has passed it, at 10:30:01"},
+       "characters, so the clock never shows it: the wait ends once the clock has passed it, at "
+       "10:30:01"},
       {"23:59:59.\r\nN\r\n", 10,
        "warning: TARVELIN.DAT item 1: the target \"23:59:59.\" has text after its eight "
-       "characters, so the clock never shows it: the wait ends once the clock has passed it, at 24:00:00"},
+       "characters, so the clock never shows it: the wait ends once the clock has passed it, at "
+       "24:00:00"},
       {"24:00:00!\r\nN\r\n", 10,
        "warning: TARVELIN.DAT item 1: the target \"24:00:00!\" has text after its eight "
        "characters, so the clock never shows it: the wait ends at midnight, when the date "
@@ -265,7 +274,8 @@ TEST_F(CheckTest, ALoneLineFeedIsNamedBesideWhatTheItemItJoinsReadsAs) {
        "10:30:00 AM\r\nY\nN\r\n",
        {"warning: TARVELIN.DAT item 2" + lone_lf + ", \"YN\"",
         "warning: TARVELIN.DAT item 1: the target \"10:30:00 AM\" has text after its eight "
-        "characters, so the clock never shows it: the wait ends once the clock has passed it, at 10:30:01",
+        "characters, so the clock never shows it: the wait ends once the clock has passed it, at "
+        "10:30:01",
         "warning: TARVELIN.DAT item 2: the colour flag \"YN\" is not exactly Y or y: the screen "
         "is light grey on black"},
        kCheckWarnings},
@@ -306,8 +316,10 @@ TEST_F(CheckTest, AGoodPairOfFilesIsReportedFactByFact) {
       "colour: yes (\"Y\")",
       "inactive days: Saturday Sunday",
       "clock: 01:00:00, Monday 12-21-2026",
+      "standard input: the terminal",
       // The clock shows 06:00:00 from 05:59:59.5 on.
       "run now: waits 4 h 59 min 59 s, until the clock shows 06:00:00, then starts BOARD",
+      "run already here: none",
       "hand-off file: \"WORK/HANDOFF.TXT\", exists (PCBOARD.DAT item 52 \"work\\\\handoff.txt\")",
       "hand-off text: 11 characters, at most 124 (PCBOARD.DAT item 55)",
       "interpreter: \"/bin/sh\" (SHELL)",
@@ -468,6 +480,101 @@ TEST_F(CheckTest, TheCommand) {
   EXPECT_TRUE(HasLine(LinesOf(Check(10, 0, 0).text), "BOARD: \"BOARD\""));
 }
 
+// The warnings about BOARD in a report.
+std::vector<std::string> BoardWarnings(const CheckReport& report) {
+  std::vector<std::string> warnings;
+  for (const std::string& line : LinesOf(report.text)) {
+    if (line.starts_with("warning: BOARD: ")) warnings.push_back(line);
+  }
+  return warnings;
+}
+
+// How the interpreter ends that is handed BOARD, along the fixture's PATH.
+int BoardStatus(const std::string& board_path) {
+  const std::string command = "PATH=/nowhere:" + board_path + " /bin/sh -c BOARD >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// BOARD's first line as exec reads it: the program ends at a blank or a tab, its one argument
+// at the line feed, and a CR before that stays in the one or the other. Beside each warning the
+// interpreter fails to start that BOARD; where there is none, BOARD runs.
+TEST_F(CheckTest, BoardsFirstLineIsReadAsExecReadsIt) {
+  directory.WriteFile("TARVELIN.DAT", "09:00:00\r\nN\r\n");
+  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  std::filesystem::create_directory("plain");
+  const std::string board = "warning: BOARD: " + Quoted(board_path + "/BOARD") + " ";
+  const auto dos = [&board](const std::string& program, const std::string& argument) {
+    return board + "has DOS line ends: its first line gives the program \"" + program +
+           "\" the argument \"" + argument +
+           "\" with a CR at its end, which the line does not mean: the board does not start as "
+           "written";
+  };
+  const auto names = [&board](const std::string& program, const std::string& what) {
+    return board + "names the program " + Quoted(program) + " on its first line, which " + what;
+  };
+  const std::string missing = "does not exist: the board does not start";
+  const std::string refused =
+      "is not an executable file: exec refuses it and the board does not start";
+  struct Case {
+    std::string first_line;
+    std::vector<std::string> warnings;
+  };
+  const std::vector<Case> cases = {
+      {"#!/bin/sh", {}},
+      {"#! /bin/sh\t -e  ", {}},
+      {"#!/bin/sh\r",
+       {board + "has DOS line ends: its first line names the program \"/bin/sh\\x0d\" with a CR "
+                "at its end, which does not exist, and the board does not start"}},
+      {"#!/usr/bin/env sh\r", {dos("/usr/bin/env", "sh\\x0d")}},
+      {"#!/bin/sh -e\r", {dos("/bin/sh", "-e\\x0d")}},
+      {"#!/bin/sh \r", {dos("/bin/sh", "\\x0d")}},
+      {"#!/nowhere/sh -e\r", {dos("/nowhere/sh", "-e\\x0d"), names("/nowhere/sh", missing)}},
+      {"#!/nowhere/sh", {names("/nowhere/sh", missing)}},
+      {"#!/etc/passwd", {names("/etc/passwd", refused)}},
+      {"#!" + directory.PathOf("plain"), {names(directory.PathOf("plain"), refused)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first_line);
+    directory.WriteFile("bin/BOARD", c.first_line + "\nexit 0\n", 0755);
+    const CheckReport report = Check(10, 0, 0);
+    EXPECT_EQ(BoardWarnings(report), c.warnings) << report.text;
+    EXPECT_EQ(report.status, c.warnings.empty() ? kCheckClean : kCheckWarnings) << report.text;
+    EXPECT_EQ(BoardStatus(board_path) == 0, c.warnings.empty());
+  }
+}
+
+// A script that the board's user may run but not read: exec finds it, and its interpreter
+// cannot open it. Permission bits do not stop the superuser, so as root the check and the
+// interpreter run in a child that has given up root, as a board's programs run.
+TEST_F(CheckTest, ABoardItsUserCanRunButNotReadIsWarnedOf) {
+  directory.WriteFile("TARVELIN.DAT", "09:00:00\r\nN\r\n");
+  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  const bool root = ::geteuid() == 0;
+  directory.WriteFile("bin/BOARD", "#!/bin/sh\nexit 0\n", root ? 0711 : 0311);
+  const std::string warning =
+      "warning: BOARD: " + Quoted(board_path + "/BOARD") +
+      " can be run but not read: the check cannot tell whether it is a script, which its "
+      "interpreter cannot open, and then the board does not start";
+  // "warned" where the report's one warning about BOARD is that one, else the warnings it has.
+  const auto report = [this, &warning] {
+    const std::vector<std::string> warnings = BoardWarnings(Check(10, 0, 0));
+    const std::string told =
+        warnings == std::vector<std::string>{warning} ? "warned" : testing::PrintToString(warnings);
+    return told + ", BOARD status " + std::to_string(BoardStatus(board_path));
+  };
+  const std::string expected = "warned, BOARD status 2";
+  if (!root) {
+    EXPECT_EQ(report(), expected);
+    return;
+  }
+  std::filesystem::permissions(
+      directory.Path(), std::filesystem::perms::others_exec | std::filesystem::perms::others_read,
+      std::filesystem::perm_options::add);
+  EXPECT_EXIT(test_support::ReportAsNobody(report), testing::ExitedWithCode(0),
+              "^" + expected + "$");
+}
+
 // The launch fails at the place the check names: its line holds the very report of a run that
 // starts the same interpreter with the real launcher, at the same moment.
 TEST_F(CheckTest, AnInterpreterThatCannotStartFailsWhereTheRunLaunches) {
@@ -510,6 +617,70 @@ TEST_F(CheckTest, TheWaitFollowsADaylightSavingChange) {
                       "run now: waits 4 h 0 min 0 s, until the clock shows 06:00:00, then "
                       "starts BOARD"))
       << report.text;
+}
+
+// Where standard input is not the terminal, a run takes its keys from it and ends at its end
+// without BOARD. The check looks at what it is and reads none of it.
+TEST_F(CheckTest, StandardInputIsWhatARunTakesItsKeysFrom) {
+  using enum InputLook::Kind;
+  struct Case {
+    InputLook input;
+    const char* run_now;  // the start of the line
+    const char* warning;  // empty: none
+  };
+  const std::vector<Case> cases = {
+      {{kTerminal, 0, "the terminal"}, "run now: waits 0 h 30 min 0 s", ""},
+      {{kAtEnd, 0, "the null device"},
+       "run now: meets the end of standard input at its first look for a key and ends without "
+       "starting BOARD",
+       "warning: standard input: the null device: a run takes its keys from it, meets its end at "
+       "the first look for one and ends without starting BOARD"},
+      {{kBytesLeft, 3, "a file of 5 bytes, 3 after its offset"},
+       "run now: takes the bytes left on standard input as keys at once",
+       "warning: standard input: a file of 5 bytes, 3 after its offset: a run takes those bytes "
+       "as its keys at once, and they are not read here: unless Escape is among them, it ends at "
+       "their end without starting BOARD"},
+      {{kUnknown, 0, "a pipe"},
+       "run now: waits 0 h 30 min 0 s",
+       "warning: standard input: a pipe: a run takes its keys from it and ends without starting "
+       "BOARD at its end; whether and when that comes is not known"},
+  };
+  directory.WriteFile("TARVELIN.DAT", "10:30:00\r\nN\r\n");
+  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input.what);
+    input = c.input;
+    const CheckReport report = Check(10, 0, 0);
+    const std::vector<std::string> lines = LinesOf(report.text);
+    EXPECT_TRUE(HasLine(lines, "standard input: " + c.input.what)) << report.text;
+    EXPECT_FALSE(LineStarting(lines, c.run_now).empty()) << report.text;
+    EXPECT_EQ(LineStarting(lines, "warning: "), c.warning) << report.text;
+    EXPECT_EQ(report.status, *c.warning == '\0' ? kCheckClean : kCheckWarnings) << report.text;
+  }
+  // A run that starts BOARD at once looks for no key.
+  directory.WriteFile("TARVELIN.DAT", "09:00:00\r\nN\r\n");
+  input = {kAtEnd, 0, "the null device"};
+  EXPECT_EQ(Check(10, 0, 0).status, kCheckClean);
+}
+
+// A board's file saved by an editor that puts a byte-order mark first: the title behind it is
+// still PCBoard's, so the comma in the password moves items 52 and 55; and the mark is named.
+TEST_F(CheckTest, AByteOrderMarkBeforeTheBoardsTitle) {
+  directory.WriteFile("TARVELIN.DAT", "10:30:00\r\nN\r\n");
+  directory.WriteFile("PCBOARD.DAT",
+                      std::string(kByteOrderMark) + WithLine(RealBoardConfig(), 3, "SEC,RET"));
+  const CheckReport report = Check(10, 0, 0);
+  const std::vector<std::string> lines = LinesOf(report.text);
+  EXPECT_TRUE(HasLine(lines,
+                      "warning: PCBOARD.DAT has a comma on line 3: item 52 comes from line 51, "
+                      "item 55 from line 54"))
+      << report.text;
+  EXPECT_TRUE(HasLine(lines,
+                      "warning: PCBOARD.DAT item 1: the file starts with a UTF-8 byte-order "
+                      "mark, which PCBoard never writes: an editor has saved the file, and a run "
+                      "reads the mark as the start of item 1"))
+      << report.text;
+  EXPECT_EQ(report.status, kCheckWarnings);
 }
 
 // A target in the skipped hour with text after it: the run's wait ends where the clock first
@@ -567,6 +738,96 @@ TEST_F(CheckTest, FileTextsAreQuotedAndTheHostFileKeepsItsSecrets) {
   }
   EXPECT_EQ(report.text.find("SECRET"), std::string::npos);
   EXPECT_EQ(report.text.find("text of item 55"), std::string::npos);
+}
+
+// Where enough commas in the sysop's name or password make items 52 and 55 pieces of it, the
+// report tells them by length and line as the run's log does, and makes nothing.
+TEST_F(CheckTest, ItemsFromTheSysopsLinesAreToldByTheirLengthAndLineAlone) {
+  directory.WriteFile("TARVELIN.DAT", "10:30:00\r\nN\r\n");
+  const std::string pieces = test_support::PasswordOfPieces(50);
+  struct Case {
+    const char* name;
+    int line;
+    std::string text;
+    std::string hand_off_file;
+    std::string hand_off_text;  // the line's end
+  };
+  const std::vector<Case> cases = {
+      {"item 52 from the password", 3, pieces,
+       "hand-off file: PCBOARD.DAT item 52 (5 characters from line 3), will be created empty",
+       "(PCBOARD.DAT item 55)"},
+      {"items 52 and 55 from the password", 3, pieces + ",Pw51,Pw52,Pw053",
+       "hand-off file: PCBOARD.DAT item 52 (5 characters from line 3), will be created empty",
+       "hand-off text: 5 characters, at most 124 (PCBOARD.DAT item 55, from line 3)"},
+      {"item 52 from the sysop's name", 2, "Pw0," + pieces,
+       "hand-off file: PCBOARD.DAT item 52 (5 characters from line 2), will be created empty",
+       "(PCBOARD.DAT item 55)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    directory.WriteFile("PCBOARD.DAT", WithLine(RealBoardConfig(), c.line, c.text));
+    const std::vector<std::string> before = Names(directory.Path());
+    const CheckReport report = Check(10, 0, 0);
+    const std::vector<std::string> lines = LinesOf(report.text);
+    EXPECT_EQ(LineStarting(lines, "hand-off file: "), c.hand_off_file) << report.text;
+    EXPECT_TRUE(LineStarting(lines, "hand-off text: ").ends_with(c.hand_off_text)) << report.text;
+    // BOARD's line names a path under a directory of mkdtemp's, whose random name may hold "Pw".
+    for (const std::string& line : lines) {
+      if (line.starts_with("BOARD: ")) continue;
+      EXPECT_EQ(line.find("Pw"), std::string::npos) << report.text;
+      EXPECT_EQ(line.find("PASSW"), std::string::npos) << report.text;
+    }
+    EXPECT_EQ(Names(directory.Path()), before);
+  }
+}
+
+// A board's file whose password moves every item one line up, and which ends before item 55:
+// the run takes item 52 from line 51 and then stops at the end of the file. The check says
+// where item 52 came from, and that item 55 lies past the end.
+TEST_F(CheckTest, AMovedFileThatEndsBetweenItems52And55SaysWhereEachOneLies) {
+  directory.WriteFile("TARVELIN.DAT", "10:30:00\r\nN\r\n");
+  std::string file = WithLine(RealBoardConfig(), 3, "Sw#0,Zq#9");
+  std::size_t end = 0;
+  for (int line = 0; line < 53; ++line) end = file.find("\r\n", end) + 2;
+  file.resize(end);
+  directory.WriteFile("PCBOARD.DAT", file);
+  const CheckReport report = Check(10, 0, 0);
+  EXPECT_TRUE(HasLine(LinesOf(report.text),
+                      "warning: PCBOARD.DAT has a comma on line 3: item 52 comes from line 51, "
+                      "item 55 lies past the end of the file"))
+      << report.text;
+  EXPECT_EQ(report.status, kCheckFailure) << report.text;
+}
+
+// A line feed alone in PCBOARD.DAT joins two lines into one item up to item 55, the last the run
+// reads, and the warning says what that does to items 52 and 55; past item 55, nothing the run
+// reads moves.
+TEST_F(CheckTest, ALoneLineFeedInTheHostFileIsWarnedOfUpToItem55) {
+  directory.WriteFile("TARVELIN.DAT", "10:30:00\r\nN\r\n");
+  const std::string lone_lf =
+      ": a line ends in LF without CR, and a line feed alone does not end an item: a run reads "
+      "the lines up to the next CR as one item, so ";
+  struct Case {
+    int line;
+    std::string warning;  // "": none
+  };
+  const std::vector<Case> cases = {
+      {10, "warning: PCBOARD.DAT item 10" + lone_lf +
+               "every later item moves and items 52 and 55 are not lines 52 and 55"},
+      {52, "warning: PCBOARD.DAT item 52" + lone_lf +
+               "item 52 runs on into the next line and item 55 begins a line later"},
+      {54, "warning: PCBOARD.DAT item 54" + lone_lf + "item 55 begins a line later"},
+      {55, "warning: PCBOARD.DAT item 55" + lone_lf + "item 55 runs on into the next line"},
+      {56, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string file = HostConfig();
+    if (c.line > 55) file += "after\r\n";
+    directory.WriteFile("PCBOARD.DAT", WithLine(file, c.line, "one\ntwo"));
+    const CheckReport report = Check(10, 0, 0);
+    EXPECT_EQ(LineStarting(LinesOf(report.text), "warning: PCBOARD.DAT"), c.warning) << report.text;
+  }
 }
 
 }  // namespace

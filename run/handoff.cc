@@ -31,7 +31,7 @@ struct Pass {
 Pass ReadUpTo(Channels& files, float count, At at = At::current()) {
   Pass pass;
   for (float counter = 1.0f; counter <= count; counter += 1.0f) {
-    pass.item = files.ReadItem(kHostChannel, at);
+    pass.item = files.ReadItem(kHostChannel, kHostPassRole, at);
     if (counter == 1.0f) pass.first = pass.item;
   }
   pass.line = files.LinesOf(kHostChannel, at).item_line;
@@ -51,12 +51,12 @@ std::vector<std::size_t> Marked(const std::bitset<LinesRead::kMarkedLines>& mark
 HostItems ReadHostItems(Channels& files) {
   HostItems items;
   files.OpenForReading(kHostFile, kHostChannel);
-  const Pass to52 = ReadUpTo(files, 52.0f);
+  const Pass to52 = ReadUpTo(files, static_cast<float>(kHandOffNameItem));
   items.item52 = to52.item;
   files.CloseChannel(kHostChannel);
   files.OpenForReading(kHostFile, kHostChannel);
   // The second pass takes every byte the first took, and more.
-  const Pass to55 = ReadUpTo(files, 55.0f);
+  const Pass to55 = ReadUpTo(files, static_cast<float>(kHandOffTextItem));
   items.item55 = to55.item;
   items.shifted = ShiftedLines(to55.first, files.LinesOf(kHostChannel), to52.line, to55.line);
   return items;
@@ -68,6 +68,8 @@ std::optional<events::HostLinesShifted> ShiftedLines(std::string_view first_item
                                                      const LinesRead& lines,
                                                      std::size_t item52_line,
                                                      std::size_t item55_line) {
+  // An editor that saved the file as UTF-8 may have put a mark before the title.
+  if (first_item.starts_with(kByteOrderMark)) first_item.remove_prefix(kByteOrderMark.size());
   if (!AsciiUpper(first_item).starts_with(kBoardTitle) || lines.quote_first.test(0)) {
     return std::nullopt;
   }
@@ -79,8 +81,12 @@ std::optional<events::HostLinesShifted> ShiftedLines(std::string_view first_item
 
 // Line 3 is the password. An item that begins there (or on the name before it) may hold a piece
 // of it; what the item is, where it is told, would give the piece away.
+bool OnPrivateLine(std::size_t line) {
+  return line == kSysopNameLine || line == kSysopPasswordLine;
+}
+
 events::ItemText ShowableItem(std::size_t item, std::string_view text, std::size_t line) {
-  if (line == kSysopNameLine || line == kSysopPasswordLine) {
+  if (OnPrivateLine(line)) {
     return events::Withheld{item, text.size(), line};
   }
   return std::string(text);
@@ -91,9 +97,9 @@ void OpenHandOffFile(Channels& files, std::string_view item52) {
 }
 
 void PlaceHandOffText(Channels& files, std::string_view item55) {
-  files.PrintLine(kHandOffChannel, item55);
+  files.PrintLine(kHandOffChannel, item55, kHandOffTextRole);
 }
 
-void PlaceEmptyLine(Channels& files) { files.PrintLine(kHandOffChannel, ""); }
+void PlaceEmptyLine(Channels& files) { files.PrintLine(kHandOffChannel, "", kEmptyLineRole); }
 
 }  // namespace tarvelin

@@ -14,6 +14,16 @@ namespace tarvelin {
 inline constexpr std::string_view kHostFile = "PCBOARD.DAT";
 inline constexpr int kHandOffChannel = 1;
 inline constexpr int kHostChannel = 3;
+// The items of PCBOARD.DAT that the run hands off: the file's name, and its text.
+inline constexpr std::size_t kHandOffNameItem = 52;
+inline constexpr std::size_t kHandOffTextItem = 55;
+// The record holds the hand-off text and the empty line after it, each with its line end.
+inline constexpr std::size_t kLongestHandOffText = kRecordLength - 2 * kLineEnd.size();
+// What the run's steps of PCBOARD.DAT and the hand-off read and write, as a dry run tells them.
+inline constexpr std::string_view kHostPassRole = "for items 52 and 55";
+inline constexpr std::string_view kHandOffTextRole =
+    "the first hand-off write, PCBOARD.DAT item 55";
+inline constexpr std::string_view kEmptyLineRole = "the second hand-off write, PCBOARD.DAT item 55";
 
 struct HostItems {
   std::string item52;  // the hand-off file's name
@@ -35,9 +45,11 @@ std::optional<events::HostLinesShifted> ShiftedLines(std::string_view first_item
                                                      const LinesRead& lines,
                                                      std::size_t item52_line,
                                                      std::size_t item55_line);
-// Item 52 or 55 as the log and the check may show it: its text, unless the
-// moved-items warning has it begin (`line`, 0 where there is no warning) on
-// the sysop's name or password line.
+// Whether an item that the moved-items warning has begin on `line` (0 where
+// there is no warning) began on the sysop's name or password line.
+bool OnPrivateLine(std::size_t line);
+// Item 52 or 55 as the log and the check may show it: its text, unless it
+// began on a private line.
 events::ItemText ShowableItem(std::size_t item, std::string_view text, std::size_t line);
 void OpenHandOffFile(Channels& files, std::string_view item52);
 // The hand-off text, then an empty line, go into the hand-off channel's

@@ -19,6 +19,7 @@
 #include "host/terminal.h"
 #include "run/check.h"
 #include "run/options.h"
+#include "run/remote.h"
 #include "run/tarvelin.h"
 
 extern char** environ;
@@ -41,8 +42,13 @@ void FillStandardDescriptors() {
   }
 }
 
-constexpr const char* kUsage =
+constexpr const char* kUsageLines =
     "Usage: tarvelin [--overnight] [--check | --help | --version]\n"
+    "       tarvelin --now [DIR...]\n"
+    "       tarvelin --status [DIR...]\n";
+
+// What --help says after the usage lines.
+constexpr const char* kAbout =
     "Keeps a bulletin-board machine idle until the time of day set in TARVELIN.DAT,\n"
     "then starts the board's host with the command BOARD. Reads TARVELIN.DAT and\n"
     "PCBOARD.DAT from the current directory. Escape ends the wait early.\n"
@@ -52,6 +58,13 @@ constexpr const char* kUsage =
     "                 exit status 0 all well, 1 a run would fail, 2 warnings\n"
     "  --overnight    a target that has passed today is the next day's: the run\n"
     "                 waits across midnight instead of being done for today\n"
+    "  --now [DIR...] end the wait of the run in each DIR (by default the current\n"
+    "                 directory) as Escape does; exit status 0 every wait ended,\n"
+    "                 1 one did not, 4 the run is another user's\n"
+    "  --status [DIR...]\n"
+    "                 say what the run in each DIR does; exit status 0 each DIR\n"
+    "                 has a run, 3 one has none, 4 the run is another user's;\n"
+    "                 only the run's own user and root may use either\n"
     "  -h, --help     show this text and exit\n"
     "  -V, --version  show the version and exit\n"
     "\n"
@@ -70,11 +83,12 @@ int Answer(std::string_view text, int status) {
 
 // Nothing is read or started for a mistyped option: on a live board it
 // would start a second BOARD.
-int UsageError(const std::string& unknown) {
+int UsageError(const tarvelin::Options& options) {
   std::fprintf(stderr,
-               "tarvelin: unknown option '%s'\n"
-               "Usage: tarvelin [--overnight] [--check | --help | --version]\n",
-               unknown.c_str());
+               options.clash ? "tarvelin: option '%s' cannot go with the one before it\n"
+                             : "tarvelin: unknown option '%s'\n",
+               options.unknown.c_str());
+  std::fputs(kUsageLines, stderr);
   return 2;
 }
 
@@ -87,16 +101,40 @@ tarvelin::PassedTarget PassedTargetRule(const tarvelin::Options& options) {
 int AnswerOptions(const tarvelin::Options& options) {
   using namespace tarvelin;
   switch (options.action) {
-    case Action::kHelp: return Answer(kUsage, 0);
+    case Action::kHelp: return Answer(std::string(kUsageLines) + kAbout, 0);
     case Action::kVersion: return Answer("tarvelin " TARVELIN_VERSION "\n", 0);
-    case Action::kUsageError: return UsageError(options.unknown);
+    case Action::kUsageError: return UsageError(options);
+    case Action::kNow:
+    case Action::kStatus: {
+      const RemoteReport report =
+          AskRuns(options.action == Action::kNow ? Ask::kNow : Ask::kStatus, options.directories);
+      return Answer(report.text, report.status);
+    }
     case Action::kCheck: {
-      const CheckReport report = RunCheck(SystemClock(), environ, {}, PassedTargetRule(options));
+      const CheckReport report =
+          RunCheck(SystemClock(), environ, LookAtInput(STDIN_FILENO), PassedTargetRule(options));
       return Answer(report.text, report.status);
     }
     case Action::kRun: break;
   }
   return 0;
+}
+
+// Who the run is, as a status names it: the terminal it was started on,
+// found through the standard descriptor that is that terminal.
+tarvelin::RunIdentity Identity(const tarvelin::Terminal* terminal) {
+  tarvelin::RunIdentity who;
+  who.pid = ::getpid();
+  who.uid = ::getuid();
+  who.user = tarvelin::UserName(who.uid);
+  for (int fd = 0; terminal != nullptr && fd <= 2; ++fd) {
+    if (!terminal->IsConsole(fd)) continue;
+    if (const char* name = ::ttyname(fd)) {
+      who.terminal = name;
+      break;
+    }
+  }
+  return who;
 }
 
 }  // namespace
@@ -121,7 +159,8 @@ int main(int argc, char** argv) {
 
   const SystemClock clock;
   SpawnLauncher launcher;
-  PollWaiter waiter(keys.fd(), signals.fd(), terminal ? terminal->fd() : -1);
+  ControlSocket control;
+  PollWaiter waiter(keys.fd(), signals.fd(), terminal ? terminal->fd() : -1, control.fd());
   FdOut out(STDOUT_FILENO);
   ProcessEnding ending;
   Syslog log;
@@ -131,7 +170,12 @@ int main(int argc, char** argv) {
   NotifySocket status(std::getenv("NOTIFY_SOCKET"));
   Host host(HostParts{clock, keys, display, launcher, signals, waiter, out, ending,
                       InterpreterPath(environ), stdin_is_terminal, stdout_is_terminal, log,
-                      status});
+                      status, &control, Identity(terminal.get())});
+  if (control.error() != 0) {
+    host.Tell(events::ControlNotSetUp{std::strerror(control.error())});
+  } else if (control.name_was_taken()) {
+    host.Tell(events::ControlNameTaken{});
+  }
   try {
     RunTarvelin(host, PassedTargetRule(options));
     host.EndProgram();

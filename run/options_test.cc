@@ -62,5 +62,45 @@ TEST(ParseOptions, EveryLineOfArguments) {
   }
 }
 
+// --now and --status take the directories that follow them, the current one by default; each of
+// them and --check goes alone.
+TEST(ParseOptions, NowAndStatusTakeDirectoriesAndGoAlone) {
+  struct Case {
+    std::vector<const char*> arguments;
+    Action action;
+    std::vector<std::string> directories;
+    std::string clash;  // the option that may not come with the one before it
+  };
+  using enum Action;
+  const std::vector<Case> cases = {
+      {{"--now"}, kNow, {"."}, ""},
+      {{"--status"}, kStatus, {"."}, ""},
+      {{"--now", "/bbs/node1", "/bbs/node2"}, kNow, {"/bbs/node1", "/bbs/node2"}, ""},
+      {{"/bbs/node1", "--status"}, kStatus, {"/bbs/node1"}, ""},
+      // After "--" a directory may begin with "-".
+      {{"--now", "--", "-odd", "--status"}, kNow, {"-odd", "--status"}, ""},
+      {{"--now", "--status"}, kUsageError, {}, "--status"},
+      {{"--status", "--now"}, kUsageError, {}, "--now"},
+      {{"--now", "--now"}, kUsageError, {}, "--now"},
+      {{"--check", "--now"}, kUsageError, {}, "--now"},
+      {{"--status", "--check"}, kUsageError, {}, "--check"},
+      // A question still comes first.
+      {{"--now", "--check", "--help"}, kHelp, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    std::vector<const char*> argv = {"tarvelin"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    argv.push_back(nullptr);
+    const Options options = ParseOptions(static_cast<int>(c.arguments.size() + 1), argv.data());
+    EXPECT_EQ(options.action, c.action);
+    EXPECT_EQ(options.directories, c.directories);
+    EXPECT_EQ(options.clash, !c.clash.empty());
+    if (!c.clash.empty()) {
+      EXPECT_EQ(options.unknown, c.clash);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarvelin

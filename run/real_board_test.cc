@@ -59,6 +59,8 @@ TEST(RealBoardTest, TheModemsPortOpensNothingAndTheTextKeepsItsLimits) {
       {"PORT1F", 127, 50, {"PCBOARD.DAT", "PORT1F", "TARVELIN.DAT"}},
       {"COM1", 6, 0, own},  // as the modem program writes it
       {"NUL", 125, 50, own},
+      {"/dev/null", 124, 0, own},  // the port by its path: a device as well
+      {"/dev/null", 125, 50, own},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.port + " with a text of " + std::to_string(c.init_length));

@@ -8,7 +8,9 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -30,7 +32,7 @@ using test_support::WithLine;
 constexpr const char* kWaiting =
     "info: Waiting until 10:00:05 to start BOARD; hand-off file HANDOFF.TXT";
 constexpr const char* kStarting = "info: Starting BOARD: /bin/sh -c BOARD";
-constexpr const char* kReturned = "info: BOARD returned with status 0 after 0 s";
+constexpr const char* kReturned = "info: BOARD returned with status 0 after 5 s";
 
 using fakes::PriorityName;
 using test_support::Told;
@@ -97,6 +99,15 @@ TEST_F(RunRecord, EachWayTheWaitEndsHasItsOwnLine) {
          m->keys.queue.push_back({m->clock.now + 3 * kSecond / 2, "\x1b"});
        },
        "info: Escape pressed at 10:00:02, before the target 10:00:05"},
+      // tarvelin --now from another terminal of the run's own user, during the second sleep.
+      {"ended from another terminal",
+       [this] {
+         m->waiter.on_wait = [this, sleeps = 0]() mutable {
+           if (++sleeps == 2) m->control.Ask(Ask::kNow, 4321, 1000);
+         };
+       },
+       "notice: The wait was ended from another terminal by bbs (uid 1000, pid 4321) at "
+       "10:00:02, before the target 10:00:05"},
       // Stopped or the clock set forward: the first sleep ends ten minutes on.
       {"the target passed unseen",
        [this] { OnFirstSleep([this] { m->clock.now += 600 * kSecond; }); },
@@ -175,14 +186,76 @@ TEST_F(RunRecord, BoardsExitStatusComesFromTheLauncher) {
     int status;
     std::string line;
   };
-  for (const Case& c : {Case{3, "info: BOARD returned with status 3 after 0 s"},
+  for (const Case& c : {Case{3, "info: BOARD returned with status 3 after 5 s"},
                         Case{127,
-                             "warning: BOARD returned with status 127 after 0 s: not found "
+                             "warning: BOARD returned with status 127 after 5 s: not found "
                              "by /bin/sh"}}) {
     Restart();
     m->launcher.exit_status = c.status;
     EXPECT_EQ(Run(), 0) << "BOARD's status is not the program's";
     EXPECT_EQ(Lines().back(), c.line);
+  }
+}
+
+// A BOARD that starts the board in the background returns at once, and the loop starts it again:
+// one that ends within 2 s, on the launch's own count, gets a warning after its return. Where the
+// end is explained already, by a signal passed on or by no BOARD at all, there is none; the
+// program's end stays as it was.
+TEST_F(RunRecord, ABoardThatEndsWithinTwoSecondsGetsAWarning) {
+  struct Case {
+    const char* name;
+    std::optional<Millis> ran_for;
+    int status = 0;
+    std::vector<int> signals{};  // arriving while BOARD runs
+    std::string warning{};       // empty: none
+    int exit_status = 0;
+  };
+  const std::string background =
+      " s after it started: a BOARD that starts the board in the background makes the loop "
+      "start it again";
+  const std::vector<Case> cases = {
+      {.name = "0.4 s", .ran_for = 400, .warning = "warning: BOARD ended 0.4" + background},
+      {.name = "at once", .ran_for = 0, .warning = "warning: BOARD ended 0.0" + background},
+      {.name = "cut, not rounded",
+       .ran_for = 1999,
+       .warning = "warning: BOARD ended 1.9" + background},
+      {.name = "2 s", .ran_for = 2000},
+      {.name = "a status of its own",
+       .ran_for = 150,
+       .status = 3,
+       .warning = "warning: BOARD ended 0.1" + background},
+      {.name = "not found", .ran_for = 150, .status = 127},
+      {.name = "could not be run", .ran_for = 150, .status = 126},
+      {.name = "a signal passed on",
+       .ran_for = 150,
+       .status = 143,
+       .signals = {SIGTERM},
+       .exit_status = 128 + SIGTERM},
+      {.name = "no time known", .ran_for = std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    directory.WriteFile("TARVELIN.DAT", "09:00:00\r\nN\r\n");  // done for today: BOARD at once
+    m->launcher.ran_for = c.ran_for;
+    m->launcher.exit_status = c.status;
+    m->launcher.while_running = [this, &c] { m->signals.pending = c.signals; };
+    EXPECT_EQ(Run(), c.exit_status);
+    const std::vector<std::string> lines = Lines();
+    const auto returned = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.find("BOARD returned") != std::string::npos;
+    });
+    ASSERT_NE(returned, lines.end()) << testing::PrintToString(lines);
+    const std::vector<std::string> after(returned + 1, lines.end());
+    std::vector<std::string> warned;
+    std::copy_if(after.begin(), after.end(), std::back_inserter(warned),
+                 [](const std::string& line) { return line.find("BOARD ended") != line.npos; });
+    EXPECT_EQ(warned,
+              c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+    // Right after the return, before anything else.
+    if (!c.warning.empty()) {
+      EXPECT_EQ(after.front(), c.warning);
+    }
   }
 }
 
@@ -253,6 +326,8 @@ TEST_F(RunRecord, ABoardsFileWithCommasOrQuotesInItsSingleSettingsGetsOneWarning
                      WithLine(RealBoardConfig(), 1, "*** pcboard VERSION 15.2 data file ***")},
                     {"the title in quotes",
                      WithLine(RealBoardConfig(), 1, "\"*** PCBoard Version 15.0\""), false},
+                    {"the title behind a byte-order mark",
+                     std::string(kByteOrderMark) + RealBoardConfig()},
                     {"the title further on the line",
                      WithLine(RealBoardConfig(), 1, "Copy of *** PCBoard Version 15.0"), false},
                 });
@@ -337,6 +412,19 @@ TEST_F(RunRecord, ALinkPlantedWhereOthersCanWriteIsToldAndTheFileCountsAsMissing
     for (const std::string& line : lines) EXPECT_EQ(line.find("RootOnly"), std::string::npos);
     EXPECT_FALSE(BoardRan());
   }
+  // A hand-off file named by a piece of the password is not named in the refusal either.
+  Restart();
+  directory.WriteFile("PCBOARD.DAT",
+                      WithLine(RealBoardConfig(), 3, test_support::PasswordOfPieces(50)));
+  std::filesystem::create_symlink(elsewhere.PathOf("HANDOFF.TXT"), directory.PathOf("PASSW"));
+  ASSERT_EQ(::lchown(directory.PathOf("PASSW").c_str(), test_support::kNobody, -1), 0);
+  Run();
+  const std::vector<std::string> lines = Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2],
+            "warning: Not following the link PCBOARD.DAT item 52 (5 characters from line 3): it "
+            "belongs to user 65534 in a directory that others can write, owned by user 0; the "
+            "file counts as missing");
 }
 
 // A schedule saved with LF line ends runs its lines together: the warning comes once, for the
@@ -386,6 +474,54 @@ TEST_F(RunRecord, AScheduleWithALoneLineFeedGetsOneWarningForTheItemThatTookIt) 
     EXPECT_EQ(std::count_if(all.begin(), all.end(),
                             [](const std::string& line) { return line.find(" LF ") != line.npos; }),
               c.lines.front().starts_with("warning") ? 1 : 0);
+  }
+}
+
+// Enough commas in the sysop's name or password make item 52 a piece of it. The log then tells
+// item 52 by its length and line alone, and the status never names it; the hand-off file of that
+// name is still made, as the item rules say. Item 52 from other lines is told as it is.
+TEST_F(RunRecord, AnItem52FromTheSysopsLinesIsToldByItsLengthAndLineAlone) {
+  const auto pieces = [](int count) { return test_support::PasswordOfPieces(count); };
+  const std::string board = RealBoardConfig();
+  std::size_t start = 0;
+  for (int line = 1; line < 51; ++line) start = board.find("\r\n", start) + 2;
+  const std::string line51 = board.substr(start, board.find("\r\n", start) - start);
+  struct Case {
+    const char* name;
+    int line;
+    std::string text;
+    std::string hand_off;  // as the log line names it
+    const char* made;
+  };
+  const std::vector<Case> cases = {
+      {"item 52 from the password", 3, pieces(50), "PCBOARD.DAT item 52 (5 characters from line 3)",
+       "PASSW"},
+      {"items 52 and 55 from the password", 3, pieces(50) + ",Pw51,Pw52,Pw53",
+       "PCBOARD.DAT item 52 (5 characters from line 3)", "PASSW"},
+      {"item 52 from the sysop's name", 2, pieces(51),
+       "PCBOARD.DAT item 52 (5 characters from line 2)", "PASSW"},
+      // One comma: item 52 is what line 51 holds.
+      {"item 52 from another line", 3, "Pw1,Pw2", line51, line51.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    std::filesystem::remove(directory.PathOf(c.made));
+    directory.WriteFile("PCBOARD.DAT", WithLine(RealBoardConfig(), c.line, c.text));
+    Run();
+    const std::vector<std::string> lines = Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "info: Waiting until 10:00:05 to start BOARD; hand-off file " + c.hand_off),
+              lines.end())
+        << testing::PrintToString(lines);
+    std::vector<std::string> told = m->status.sent;
+    told.insert(told.end(), lines.begin(), lines.end());
+    for (const std::string& text : told) {
+      EXPECT_EQ(text.find("Pw"), std::string::npos) << text;
+      EXPECT_EQ(text.find("PASSW"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(directory.Exists(c.made));
+    EXPECT_TRUE(BoardRan());
   }
 }
 

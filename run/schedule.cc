@@ -46,17 +46,21 @@ bool ColourFlagSet(std::string_view flag) { return flag == "Y" || flag == "y"; }
 //
 static void OpenSchedule(Channels& files) { files.OpenForReading(kScheduleFile, kScheduleChannel); }
 
-static std::string ReadTarget(Channels& files) { return files.ReadItem(kScheduleChannel); }
+static std::string ReadTarget(Channels& files) {
+  return files.ReadItem(kScheduleChannel, kTargetRole);
+}
 
 static bool TimeCheckDone(std::string_view now, std::string_view target) {
   return TargetPassed(now, target);
 }
 
-static std::string ReadColourFlag(Channels& files) { return files.ReadItem(kScheduleChannel); }
+static std::string ReadColourFlag(Channels& files) {
+  return files.ReadItem(kScheduleChannel, kColourFlagRole);
+}
 
 static bool ScanDays(Channels& files, const std::function<bool(const std::string&)>& stop) {
-  while (!files.AtEnd(kScheduleChannel)) {
-    if (stop(files.ReadItem(kScheduleChannel))) return true;
+  while (!files.AtEnd(kScheduleChannel, kDayRole)) {
+    if (stop(files.ReadItem(kScheduleChannel, kDayRole))) return true;
   }
   return false;
 }
@@ -88,10 +92,15 @@ Schedule CheckSchedule(Host& host, std::string_view today, PassedTarget passed) 
   const std::string weekday = DayName(today);
   const auto is_today = [&host, &weekday](const std::string& item) {
     TellLoneLineFeed(host);
-    return SameApartFromCase(item, weekday);
+    return NamesWeekday(item, weekday);
   };
   if (ScanDays(files, is_today)) schedule.outcome = ScheduleOutcome::InactiveToday;
   return schedule;
+}
+
+// After CheckSchedule: the steps above keep their lines, and so their addresses.
+bool NamesWeekday(std::string_view item, std::string_view weekday) {
+  return SameApartFromCase(item, weekday);
 }
 
 }  // namespace tarvelin

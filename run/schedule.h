@@ -26,6 +26,13 @@ struct Schedule {
 
 inline constexpr std::string_view kScheduleFile = "TARVELIN.DAT";
 inline constexpr int kScheduleChannel = 2;
+// What each read of CheckSchedule takes, as a dry run's steps tell it.
+inline constexpr std::string_view kTargetRole = "the target";
+inline constexpr std::string_view kColourFlagRole = "the colour flag";
+inline constexpr std::string_view kDayRole = "an inactive day";
+
+// Whether an item names the weekday, as the schedule compares them: in any letter case.
+bool NamesWeekday(std::string_view item, std::string_view weekday);
 
 // Reads the schedule on its channel and leaves the channel open. The time
 // check comes right after the first item, so that a target time that has

@@ -16,15 +16,26 @@ void Notice(Host& host, std::string_view text) {
   host.screen().WriteText(text, true);
 }
 
-// A refused link is told by its path; the hand-off file's by item 52 as that may be told.
-void TellRefusedLinks(Host& host, const std::optional<events::ItemText>& hand_off) {
-  host.files().WatchRefusedLinks([&host, &hand_off](int channel, const RefusedLink& refused) {
-    const bool withheld = channel == kHandOffChannel && hand_off &&
-                          std::holds_alternative<events::Withheld>(*hand_off);
-    host.Tell(events::LinkRefused{withheld ? *hand_off : events::ItemText(refused.link),
-                                  refused.link_owner, refused.directory_owner});
-  });
-}
+// While the run goes, a refused link is told by its path, the hand-off file's by item 52 as that
+// may be told; the watch goes with the run, and with what it looks at.
+class RefusedLinksTold {
+ public:
+  RefusedLinksTold(Host& host, const std::optional<events::ItemText>& hand_off)
+      : files_(host.files()) {
+    files_.WatchRefusedLinks([&host, &hand_off](int channel, const RefusedLink& refused) {
+      const bool withheld = channel == kHandOffChannel && hand_off &&
+                            std::holds_alternative<events::Withheld>(*hand_off);
+      host.Tell(events::LinkRefused{withheld ? *hand_off : events::ItemText(refused.link),
+                                    refused.link_owner, refused.directory_owner});
+    });
+  }
+  RefusedLinksTold(const RefusedLinksTold&) = delete;
+  RefusedLinksTold& operator=(const RefusedLinksTold&) = delete;
+  ~RefusedLinksTold() { files_.WatchRefusedLinks({}); }
+
+ private:
+  Channels& files_;
+};
 
 }  // namespace
 
@@ -35,7 +46,7 @@ void RunTarvelin(Host& host, PassedTarget passed) {
   Channels& files = host.files();
   screen.ClearScreen();
   std::optional<events::ItemText> hand_off;
-  TellRefusedLinks(host, hand_off);
+  const RefusedLinksTold refusals(host, hand_off);
 
   const Schedule schedule = CheckSchedule(host, today, passed);
   switch (schedule.outcome) {

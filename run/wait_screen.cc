@@ -155,6 +155,11 @@ void WaitForReload(Host& host, std::string_view today, std::string_view target_t
       host.Tell(events::EscapePressed{std::string(target_time), TimeTextAt(clock, now)});
       return;
     }
+    // `tarvelin --now` from another terminal ends it as Escape does.
+    if (const auto asked = host.TakeEndAsked(target_time, now)) {
+      host.Tell(*asked);
+      return;
+    }
     // Nothing can change before a key, a signal or the clock's next text.
     host.AwaitChange(shown);
   }

@@ -118,11 +118,14 @@ class Launcher final : public tarvelin::Launcher {
     return 0;
   }
   int ExitStatus() const override { return exit_status; }
+  std::optional<Millis> RanFor() const override { return ran_for; }
   std::vector<std::string> runs;
   int error = 0;
   std::function<void()> while_running;
   std::vector<int> passed_on;
   int exit_status = 0;
+  // Long enough to be a board that came up.
+  std::optional<Millis> ran_for = 5000;
 };
 
 // Signals that are only pending, unless they are made to arrive as the real
@@ -163,14 +166,39 @@ class Signals final : public SignalSource {
   UniqueFd read_end_, write_end_;
 };
 
+// Requests from other terminals, handed out at the next look, and the answers given.
+class Control final : public tarvelin::Control {
+ public:
+  int fd() const override { return -1; }
+  std::vector<ControlRequest> Take() override {
+    ++takes;
+    return std::exchange(queue, {});
+  }
+  void Reply(const ControlRequest& request, Answer answer, std::string_view text) override {
+    replies.push_back({request.caller.pid, answer, std::string(text)});
+  }
+  void WakeBySignal(bool on) override { woken_by_signal.push_back(on); }
+  // A request from process `pid` of user `uid`.
+  void Ask(tarvelin::Ask ask, pid_t pid, uid_t uid) { queue.push_back({ask, Peer{pid, uid}, "@x"}); }
+  struct Replied {
+    pid_t to;
+    Answer answer;
+    std::string text;
+  };
+  std::vector<ControlRequest> queue;
+  std::vector<Replied> replies;
+  std::vector<bool> woken_by_signal;
+  int takes = 0;
+};
+
 // Sleeping moves the fake clock on to the instant waited for, or by a second
 // when there is none; on_wait may then step it further, as a clock set while
 // the program sleeps. The wake reports the keys and the signals as poll()
 // would their descriptors at that moment.
 class Waiter final : public tarvelin::Waiter {
  public:
-  Waiter(Clock& clock, const Keys& keys, const Signals& signals)
-      : clock_(clock), keys_(keys), signals_(signals) {}
+  Waiter(Clock& clock, const Keys& keys, const Signals& signals, const Control& control)
+      : clock_(clock), keys_(keys), signals_(signals), control_(control) {}
   Wake Wait(std::optional<Nanos> until) override {
     sleeps.push_back(until ? *until - clock_.now : -1);
     if (sleeps.size() > 100000) throw std::runtime_error("the wait never ends");
@@ -178,7 +206,7 @@ class Waiter final : public tarvelin::Waiter {
       clock_.now = until ? std::max(clock_.now, *until) : clock_.now + kSecond;
     }
     if (on_wait) on_wait();
-    return Wake{hung_up, keys_.Readable(), !signals_.pending.empty()};
+    return Wake{hung_up, keys_.Readable(), !signals_.pending.empty(), !control_.queue.empty()};
   }
   bool hung_up = false;  // the terminal hangs up at the next sleep
   // As poll does: a key already there to read ends the wait at once, the clock unmoved.
@@ -191,6 +219,7 @@ class Waiter final : public tarvelin::Waiter {
   Clock& clock_;
   const Keys& keys_;
   const Signals& signals_;
+  const Control& control_;
 };
 
 class Out final : public TextOut {
@@ -204,6 +233,7 @@ inline std::string PriorityName(LogPriority priority) {
   switch (priority) {
     case LogPriority::Error: return "err";
     case LogPriority::Warning: return "warning";
+    case LogPriority::Notice: return "notice";
     case LogPriority::Info: return "info";
   }
   return "?";
@@ -255,15 +285,20 @@ struct Machine {
   Display display;
   Launcher launcher;
   Signals signals;
-  Waiter waiter{clock, keys, signals};
+  Control control;
+  Waiter waiter{clock, keys, signals, control};
   Out out;
   Ending ending;
   Log log;
   Status status;
+  // The run as the control names it: pid 1234 of user bbs (uid 1000) on /dev/tty1.
+  RunIdentity identity{1234, 1000, "/dev/tty1", "bbs"};
 
   HostParts Parts(bool stdin_terminal = true, bool stdout_terminal = true) {
-    return HostParts{clock,  keys,      display,        launcher,        signals, waiter, out,
-                     ending, "/bin/sh", stdin_terminal, stdout_terminal, log,     status};
+    return HostParts{clock,  keys,      display,        launcher,        signals,
+                     waiter, out,       ending,         "/bin/sh",       stdin_terminal,
+                     stdout_terminal,   log,            status,          &control,
+                     identity};
   }
 };
 

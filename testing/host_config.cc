@@ -86,4 +86,10 @@ std::vector<TitledHostFile> HostFilesOfEachTitle() {
   };
 }
 
+std::string PasswordOfPieces(int count, std::string_view last) {
+  std::string text;
+  for (int i = 1; i < count; ++i) text += "Pw" + std::to_string(i) + ",";
+  return text + std::string(last);
+}
+
 }  // namespace tarvelin::test_support

@@ -43,6 +43,10 @@ std::string RealBoardConfig(std::string_view port = "COM1:", std::string_view in
 // `config`, CR LF lines, with line `line` (counted from 1) holding `text` in place of its own.
 std::string WithLine(std::string config, int line, std::string_view text);
 
+// A password of `count` pieces between commas, "Pw1", "Pw2" and on, the last `last`: on line 3 of
+// a board's file it makes items 3 to count + 2 pieces of it.
+std::string PasswordOfPieces(int count, std::string_view last = "PASSW");
+
 // A file of each kind that the warning of moved items tells apart: a real board's of 14.0 and of
 // 15.x, whose line 1 is PCBoard's title, and a made-up one whose line 1 is not.
 struct TitledHostFile {

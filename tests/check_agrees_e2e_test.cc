@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@
 #include "host/descriptors.h"
 #include "testing/as_nobody.h"
 #include "testing/device_nodes.h"
+#include "testing/process_ended.h"
 #include "tests/e2e_support.h"
 #include "tests/harness.h"
 
@@ -58,6 +60,8 @@ enum class Shell {
   kScriptWithoutHashBang,  // executable, but exec refuses it: it has no #! line
   kFalse,                  // a program that runs nothing and fails
   kEcho,                   // a program that runs nothing and says what it was given
+  // bash, with BASH_ENV naming a script that runs `sleep 7` in the background and waits for it
+  kBashSlowToStart,
 };
 
 // What the interpreter finds as BOARD.
@@ -68,26 +72,37 @@ enum class Board {
   kMissing,
   kDirectory,
   kNotExecutable,
-  kHereWithoutPath,  // no PATH at all, and BOARD in the board's directory
+  kHereWithoutPath,             // no PATH at all, and BOARD in the board's directory
+  kNamesAFile,                  // "#!/etc/passwd", a file that is no program
+  kNamesADirectory,             // "#!" and a directory
+  kDosLineEndsAfterAnArgument,  // "#!/usr/bin/env bash" and a CR
+  kDosLineEndsAfterAnOption,    // "#!/bin/sh -e" and a CR
+  // A script of mode 0711 owned by root, and the check and the run as another user; for
+  // another user than root, mode 0311 of its own.
+  kRunnableButNotReadable,
 };
 
 // What the board's directory holds beside the two files, or the file systems the program sees.
 enum class Around {
   kNothing,
-  kScheduleAHeldFifo,        // TARVELIN.DAT a FIFO whose writer never writes
-  kHostFileAHeldFifo,        // the same as PCBOARD.DAT
-  kScheduleADirectory,       // TARVELIN.DAT a directory
-  kScheduleDevNull,          // TARVELIN.DAT a link to /dev/null
-  kHostFileADirectory,       // PCBOARD.DAT a directory
-  kFullFileSystem,           // directory FULL a file system without a free inode
-  kReadOnlyFileSystem,       // directory RO a read-only file system
-  kReadOnlyWithHandOff,      // the same, holding RO/HANDOFF.TXT
-  kHandOffADirectory,        // HANDOFF.TXT a directory
-  kHandOffADanglingLink,     // HANDOFF.TXT a link to a file in a missing directory
-  kHandOffAFifo,             // HANDOFF.TXT a FIFO that nobody reads
-  kHandOffInLowerCase,       // handoff.txt there, empty
-  kHandOffALinkToATerminal,  // HANDOFF.TXT a link to a pseudo-terminal nobody has opened
-  kHandOffABlockDevice,      // HANDOFF.TXT a block device node (made as root only)
+  kScheduleAHeldFifo,         // TARVELIN.DAT a FIFO whose writer never writes
+  kHostFileAHeldFifo,         // the same as PCBOARD.DAT
+  kScheduleADirectory,        // TARVELIN.DAT a directory
+  kScheduleDevNull,           // TARVELIN.DAT a link to /dev/null
+  kHostFileADirectory,        // PCBOARD.DAT a directory
+  kFullFileSystem,            // directory FULL a file system without a free inode
+  kNoFreeBlockInMemory,       // directory FULL a tmpfs whose blocks are used up
+  kNoFreeBlockNorRoom,        // directory FULL an ext4 whose blocks are used up, its directory full
+  kReadOnlyFileSystem,        // directory RO a read-only file system
+  kReadOnlyWithHandOff,       // the same, holding RO/HANDOFF.TXT
+  kReadOnlyWithRootsHandOff,  // the same, RO/HANDOFF.TXT root's and only root's to read or write
+  kHandOffAWriteOnlyFifo,     // HANDOFF.TXT a FIFO of root's that others may write but not read
+  kHandOffADirectory,         // HANDOFF.TXT a directory
+  kHandOffADanglingLink,      // HANDOFF.TXT a link to a file in a missing directory
+  kHandOffAFifo,              // HANDOFF.TXT a FIFO that nobody reads
+  kHandOffInLowerCase,        // handoff.txt there, empty
+  kHandOffALinkToATerminal,   // HANDOFF.TXT a link to a pseudo-terminal nobody has opened
+  kHandOffABlockDevice,       // HANDOFF.TXT a block device node (made as root only)
   // The board's directory one that others can write (1777), and in it the file a link of another
   // user's to a root-only file of that name: a run as root follows none.
   kSchedulePlantedLink,
@@ -126,6 +141,18 @@ struct Row {
   const char* waiting_run = nullptr;
   // Where the check says more than the run shows: its warnings, and why the run differs.
   const char* differs = nullptr;
+  // The check cannot know whether the run meets `failure`, and warns that it cannot: the run
+  // here does.
+  bool cannot_know = false;
+  // A text of the files that the check's report must not show.
+  const char* unshown = nullptr;
+  // A text of the warning that says where it differs, where the row names one.
+  const char* warns = nullptr;
+  // Both run as the unprivileged user, whom permission bits stop (the test itself as root only).
+  bool as_nobody = false;
+  // Standard input of both: the terminal, the null device, or a file holding these bytes.
+  bool stdin_null = false;
+  std::optional<std::string> stdin_bytes{};
 };
 
 void PrintTo(const Row& s, std::ostream* os) { *os << s.name; }
@@ -234,8 +261,9 @@ std::map<std::string, std::string> TreeState(const std::string& root) {
 }
 
 bool NeedsMount(Around around) {
-  return around == Around::kFullFileSystem || around == Around::kReadOnlyFileSystem ||
-         around == Around::kReadOnlyWithHandOff;
+  return around == Around::kFullFileSystem || around == Around::kNoFreeBlockInMemory ||
+         around == Around::kNoFreeBlockNorRoom || around == Around::kReadOnlyFileSystem ||
+         around == Around::kReadOnlyWithHandOff || around == Around::kReadOnlyWithRootsHandOff;
 }
 
 // The board's directory and the tools around it (the interpreters and BOARD), set up alike for
@@ -245,6 +273,12 @@ class Machine {
   explicit Machine(const Row& s) : s_(s) {}
 
   void Prepare() {
+    if (s_.as_nobody) {
+      if (::geteuid() != 0) GTEST_SKIP() << "only root may run the program as another user";
+      // The unprivileged user may enter and read the board's directory and the tools.
+      ASSERT_EQ(::chmod(board_.Path().c_str(), 0755), 0);
+      ASSERT_EQ(::chmod(tools_.Path().c_str(), 0755), 0);
+    }
     if (s_.schedule) board_.WriteFile("TARVELIN.DAT", *s_.schedule);
     if (s_.host) board_.WriteFile("PCBOARD.DAT", *s_.host);
     tools_.MakeDir("bin");
@@ -267,6 +301,33 @@ class Machine {
       case Board::kHereWithoutPath:
         board_.WriteFile("BOARD", "#!/bin/sh\n" + records + "\n", 0755);
         break;
+      case Board::kNamesAFile:
+        tools_.WriteFile("bin/BOARD", "#!/etc/passwd\n" + records + "\n", 0755);
+        break;
+      case Board::kNamesADirectory:
+        tools_.WriteFile("bin/BOARD", "#!" + tools_.PathOf("bin") + "\n" + records + "\n", 0755);
+        break;
+      case Board::kDosLineEndsAfterAnArgument:
+        tools_.WriteFile("bin/BOARD", "#!/usr/bin/env bash\r\n" + records + "\r\n", 0755);
+        break;
+      case Board::kDosLineEndsAfterAnOption:
+        tools_.WriteFile("bin/BOARD", "#!/bin/sh -e\r\n" + records + "\r\n", 0755);
+        break;
+      case Board::kRunnableButNotReadable:
+        tools_.WriteFile("bin/BOARD", "#!/bin/sh\n" + records + "\n", AsAnother() ? 0711 : 0311);
+        // The other user owns the board's directory, and finds its way to BOARD.
+        if (AsAnother()) {
+          ASSERT_EQ(::chown(board_.Path().c_str(), test_support::kNobody, test_support::kNobody),
+                    0);
+        }
+        ASSERT_EQ(::chmod(tools_.Path().c_str(), 0755), 0);
+        break;
+    }
+    if (s_.shell == Shell::kBashSlowToStart) {
+      // The job outlives a hang-up, as one started with nohup: the end of the check's session on
+      // the test's terminal would otherwise end it, where the check run from a shell does not.
+      tools_.WriteFile("slow_start",
+                       "trap '' HUP\nsleep 7 &\necho $! >>" + ShellQuote(JobsFile()) + "\nwait\n");
     }
     if (s_.shell == Shell::kNotExecutable) tools_.WriteFile("shell", "#!/bin/sh\n", 0644);
     if (s_.shell == Shell::kScriptWithoutHashBang) {
@@ -301,9 +362,33 @@ class Machine {
       case Around::kHandOffAFifo:
         ASSERT_EQ(::mkfifo(board_.PathOf("HANDOFF.TXT").c_str(), 0644), 0);
         break;
-      case Around::kFullFileSystem: board_.MakeDir("FULL"); break;
+      case Around::kFullFileSystem:
+      case Around::kNoFreeBlockInMemory: board_.MakeDir("FULL"); break;
+      case Around::kNoFreeBlockNorRoom: {
+        board_.MakeDir("FULL");
+        // A small ext4 without a block left, and its one directory block full of names: a new
+        // name needs a block it does not have. Made once, for the check and the run to mount.
+        const std::string image = ShellQuote(image_.PathOf("ext4"));
+        const std::string fill =
+            "mkfs.ext4 -q -F -b 1024 -N 64 -m 0 -O ^has_journal " + image + " 256 && " +
+            "mount -o loop " + image + " " + ShellQuote(board_.PathOf("FULL")) + " && cd " +
+            ShellQuote(board_.PathOf("FULL")) +
+            " && { dd if=/dev/zero of=fill bs=1k 2>/dev/null; i=0;"
+            " while true >\"$(printf %0200d $i)\" 2>/dev/null; do i=$((i+1)); done;"
+            " while true >n$i 2>/dev/null; do i=$((i+1)); done; }";
+        if (std::system(
+                ("unshare -m /bin/sh -c " + ShellQuote(fill) + " >/dev/null 2>&1").c_str()) != 0) {
+          GTEST_SKIP() << "no ext4 on a loop device here";
+        }
+        break;
+      }
       case Around::kReadOnlyFileSystem:
-      case Around::kReadOnlyWithHandOff: board_.MakeDir("RO"); break;
+      case Around::kReadOnlyWithHandOff:
+      case Around::kReadOnlyWithRootsHandOff: board_.MakeDir("RO"); break;
+      case Around::kHandOffAWriteOnlyFifo:
+        ASSERT_EQ(::mkfifo(board_.PathOf("HANDOFF.TXT").c_str(), 0222), 0);
+        ASSERT_EQ(::chmod(board_.PathOf("HANDOFF.TXT").c_str(), 0222), 0);
+        break;
       case Around::kHandOffADirectory: board_.MakeDir("HANDOFF.TXT"); break;
       case Around::kHandOffADanglingLink:
         ASSERT_EQ(::symlink("gone/HANDOFF.TXT", board_.PathOf("HANDOFF.TXT").c_str()), 0);
@@ -337,8 +422,12 @@ class Machine {
     // The instant as seconds since the epoch, so that a local time that comes twice in a
     // repeated hour is still one instant.
     options.extra_env = {"FAKETIME_FMT=%s"};
-    (check ? options.fake_time : options.stepped_time) = std::to_string(start);
+    // The unprivileged user cannot read the file that a stepped clock is set through; its runs
+    // stop before they wait.
+    (check || s_.as_nobody ? options.fake_time : options.stepped_time) = std::to_string(start);
     options.stdout_to_file = true;
+    options.stdin_null = s_.stdin_null;
+    options.stdin_bytes = s_.stdin_bytes;
     options.argv = {ProgramPath()};
     if (check) options.argv.emplace_back("--check");
     if (s_.board == Board::kHereWithoutPath) {
@@ -358,11 +447,34 @@ class Machine {
       case Shell::kScriptWithoutHashBang: options.shell = tools_.PathOf("shell"); break;
       case Shell::kFalse: options.shell = "/bin/false"; break;
       case Shell::kEcho: options.shell = "/bin/echo"; break;
+      case Shell::kBashSlowToStart:
+        options.shell = "/bin/bash";
+        options.extra_env.push_back("BASH_ENV=" + tools_.PathOf("slow_start"));
+        break;
+    }
+    if (AsAnother()) {
+      // libfaketime cannot read the session's clock file as that user: the clock runs on. Nor
+      // may setpriv, still root, make the clock's shared memory: only the program loads it.
+      options.fake_time = options.stepped_time ? options.stepped_time : options.fake_time;
+      options.stepped_time.reset();
+      options.extra_env.emplace_back("LD_PRELOAD=");
+      const std::string id = std::to_string(test_support::kNobody);
+      options.argv.insert(options.argv.begin(),
+                          {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups",
+                           "--", "/usr/bin/env", "LD_PRELOAD=" + FakeTimeLibrary()});
     }
     std::string mount;
     switch (s_.around) {
       case Around::kFullFileSystem:
         mount = "mount -t tmpfs -o size=64k,nr_inodes=1 tmpfs FULL";
+        break;
+      case Around::kNoFreeBlockInMemory:
+        mount =
+            "mount -t tmpfs -o size=64k tmpfs FULL && { dd if=/dev/zero of=FULL/fill "
+            "2>/dev/null; true; }";
+        break;
+      case Around::kNoFreeBlockNorRoom:
+        mount = "mount -o loop " + ShellQuote(image_.PathOf("ext4")) + " FULL";
         break;
       case Around::kReadOnlyFileSystem:
         mount = "mount -t tmpfs tmpfs RO && mount -o remount,ro RO";
@@ -370,7 +482,24 @@ class Machine {
       case Around::kReadOnlyWithHandOff:
         mount = "mount -t tmpfs tmpfs RO && printf old >RO/HANDOFF.TXT && mount -o remount,ro RO";
         break;
+      case Around::kReadOnlyWithRootsHandOff:
+        mount =
+            "mount -t tmpfs tmpfs RO && printf old >RO/HANDOFF.TXT && chmod 600 RO/HANDOFF.TXT "
+            "&& chmod 755 RO && mount -o remount,ro RO";
+        break;
       default: break;
+    }
+    if (s_.as_nobody) {
+      // libfaketime shares its clock through memory that a root process makes root's alone: the
+      // program loads it afresh, as the unprivileged user, and the steps before it without it.
+      const std::string nobody = std::to_string(test_support::kNobody);
+      std::vector<std::string> argv = {"/usr/bin/env",      "-u",
+                                       "FAKETIME_SHARED",   "LD_PRELOAD=",
+                                       "/usr/bin/setpriv",  "--reuid=" + nobody,
+                                       "--regid=" + nobody, "--clear-groups",
+                                       "/usr/bin/env",      "LD_PRELOAD=" + FakeTimeLibrary()};
+      argv.insert(argv.end(), options.argv.begin(), options.argv.end());
+      options.argv = argv;
     }
     if (!mount.empty()) {
       std::vector<std::string> argv = unshare;
@@ -393,15 +522,32 @@ class Machine {
     return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
   }
   const TempDir& BoardDir() const { return board_; }
+  // The background jobs that the interpreter's start-up script has started, one number a line.
+  std::vector<pid_t> Jobs() const {
+    std::vector<pid_t> jobs;
+    if (!traces_.Exists("jobs")) return jobs;
+    std::istringstream in(traces_.ReadFile("jobs"));
+    for (pid_t job = 0; in >> job;) jobs.push_back(job);
+    return jobs;
+  }
+  // Whether the check and the run are another user's than the test's own: root's test gives
+  // BOARD to root and runs them as another.
+  bool AsAnother() const { return s_.board == Board::kRunnableButNotReadable && ::geteuid() == 0; }
   std::string FifoPath() const {
     return board_.PathOf(s_.around == Around::kScheduleAHeldFifo ? "TARVELIN.DAT" : "PCBOARD.DAT");
   }
 
  private:
   std::string BoardLog() const { return tools_.PathOf("board.log"); }
+  std::string JobsFile() const { return traces_.PathOf("jobs"); }
 
   const Row& s_;
-  TempDir board_, tools_;
+  TempDir board_, image_;
+  // BOARD and the shells, under /tmp: another user must find its way to them, and TMPDIR may be a
+  // directory of root's own that no one else can pass through.
+  TempDir tools_{TempDir::ShortPath{}};
+  // What the machine's programs leave for the test to read, apart from the machine's state.
+  TempDir traces_;
   std::optional<UniqueFd> writer_;
   std::optional<test_support::UnopenedTerminal> terminal_;
 };
@@ -454,17 +600,31 @@ class CheckAgrees : public testing::TestWithParam<Row> {
     ASSERT_NO_FATAL_FAILURE(machine_.Prepare());
   }
 
-  // The check: its report's lines, having changed, drawn and started nothing.
+  // The check: its report's lines, having changed, drawn and started nothing, and opened no file
+  // of the board's directory for writing (which inotify tells as it is closed).
   std::vector<std::string> Check() {
     const Row& s = GetParam();
     const std::map<std::string, std::string> before = machine_.State();
+    const UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    EXPECT_GE(::inotify_add_watch(watch.get(), machine_.BoardDir().Path().c_str(), IN_CLOSE_WRITE),
+              0);
     Session checked(machine_.For(true, EpochOf(s.start), unshare_));
     EXPECT_EQ(checked.WaitExit(), s.status) << checked.StdoutBytes();
+    std::array<char, 4096> events{};
+    EXPECT_LE(::read(watch.get(), events.data(), events.size()), 0)
+        << "the check opened " << reinterpret_cast<const inotify_event*>(events.data())->name
+        << " for writing";
     EXPECT_EQ(machine_.State(), before) << "the check changed the machine";
     EXPECT_EQ(machine_.BoardRuns(), 0) << "the check started BOARD";
     EXPECT_EQ(checked.Raw(), "") << "the check drew on the terminal";
     EXPECT_EQ(checked.StdoutBytes().find(kRootOnly), std::string::npos) << checked.StdoutBytes();
+    if (s.unshown) {
+      EXPECT_EQ(checked.StdoutBytes().find(s.unshown), std::string::npos) << checked.StdoutBytes();
+    }
     ExpectTerminalHandedBack(checked);
+    for (const pid_t job : machine_.Jobs()) {
+      EXPECT_TRUE(test_support::EndedOrEnding(job)) << "the check left the job " << job;
+    }
     return LinesOf(checked.StdoutBytes());
   }
 
@@ -541,13 +701,24 @@ TEST_P(CheckAgrees, TheRunDoesWhatTheCheckSays) {
   if (fifo) {
     const std::string file =
         s.around == Around::kScheduleAHeldFifo ? "TARVELIN.DAT" : "PCBOARD.DAT";
-    EXPECT_EQ(failure,
-              "failure: " + file + " gives no data: a run would wait here until a signal ends it");
-  } else if (s.failure.empty() || s.waiting_run != nullptr) {
+    EXPECT_TRUE(failure.starts_with("failure: reading " + file) &&
+                failure.ends_with(": " + file +
+                                  " gave no byte for 2 s: a run waits here for as long as it gives "
+                                  "none, until a signal ends it"))
+        << failure;
+  } else if (s.failure.empty() || s.waiting_run != nullptr || s.cannot_know) {
     EXPECT_EQ(failure, "") << testing::PrintToString(lines);
   } else {
     EXPECT_NE(failure.find(": " + s.failure + std::string(kInModule)), std::string::npos)
         << testing::PrintToString(lines);
+  }
+  if (s.warns != nullptr) {
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&s](const std::string& line) {
+                              return line.starts_with("warning: ") &&
+                                     line.find(s.warns) != std::string::npos;
+                            }))
+        << "no warning holds " << s.warns << " in " << testing::PrintToString(lines);
   }
 
   // What the hand-off file is before the run; a file system of the run's own is not seen here.
@@ -571,6 +742,26 @@ TEST_P(CheckAgrees, TheRunDoesWhatTheCheckSays) {
   }
   const std::string run_now = LineStarting(lines, kRunNow).substr(kRunNow.size());
   ASSERT_FALSE(run_now.empty()) << testing::PrintToString(lines);
+  if (run_now.starts_with("meets the end of standard input") ||
+      run_now.starts_with("takes the bytes left on standard input")) {
+    // The run takes its keys from standard input: at its end it ends, and Escape starts BOARD.
+    EXPECT_EQ(run.WaitExit(), 0);
+    EXPECT_EQ(run.StdoutBytes().find(kInModule), std::string::npos) << run.StdoutBytes();
+    EXPECT_EQ(machine_.BoardRuns(), s.board_starts ? 1 : 0);
+    return;
+  }
+  if (s.cannot_know) {
+    // The check says it cannot know; the run meets the failure.
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.starts_with("warning: ") && line.find(" not known ") != std::string::npos;
+    })) << testing::PrintToString(lines);
+    EXPECT_EQ(run.WaitExit(), 0);
+    const std::string stopped = LastLine(run.StdoutBytes());
+    const std::string message = s.failure.substr(s.failure.find(' ') + 1);
+    EXPECT_TRUE(stopped.starts_with(message + std::string(kInModule))) << stopped;
+    EXPECT_EQ(machine_.BoardRuns(), 0) << "BOARD started after a failure";
+    return;
+  }
   if (!failure.empty()) {
     // A failure in starting BOARD comes after the wait or the notice; Escape ends a wait.
     if (failure.starts_with("failure: starting BOARD")) {
@@ -757,6 +948,32 @@ INSTANTIATE_TEST_SUITE_P(
             .host = kHost,
             .status = 2,
             .differs = "the check warns that Yes is not Y"},
+        Row{.name = "StandardInputTheNullDevice",
+            .schedule = kWaitDay,
+            .host = kHost,
+            .status = 2,
+            .board_starts = false,
+            .differs = "the check warns that a run ends at its first look for a key",
+            .stdin_null = true},
+        Row{.name = "StandardInputAFileOfKeys",
+            .schedule = kWaitDay,
+            .host = kHost,
+            .status = 2,
+            .board_starts = false,
+            .differs = "the check warns that a run takes the file's bytes as keys, unread here",
+            .stdin_bytes = "abc"},
+        Row{.name = "StandardInputAFileWithEscape",
+            .schedule = kWaitDay,
+            .host = kHost,
+            .status = 2,
+            .differs = "the check warns that a run takes the file's bytes as keys, unread here",
+            .stdin_bytes = "a\x1b"},
+        // A run that starts BOARD at once looks for no key.
+        Row{.name = "StandardInputTheNullDeviceOnADoneDay",
+            .schedule = kDoneDay,
+            .host = kHost,
+            .status = 0,
+            .stdin_null = true},
         Row{.name = "AByteOrderMark",
             .schedule = "\xEF\xBB\xBF"
                         "10:30:00\r\nN\r\n",
@@ -877,12 +1094,52 @@ INSTANTIATE_TEST_SUITE_P(
             .host = test_support::HostConfig("RO\\HANDOFF.TXT"),
             .status = 0,
             .around = Around::kReadOnlyWithHandOff},
+        // Another user: the read-only file system refuses the two writing opens (70), the bits
+        // the reading one (75); the file system is the stronger reason.
+        Row{.name = "Item52RootsOnAReadOnlyFileSystemForAnotherUser",
+            .schedule = kWaitDay,
+            .host = test_support::HostConfig("RO\\HANDOFF.TXT"),
+            .status = 1,
+            .failure = "70 Permission denied",
+            .around = Around::kReadOnlyWithRootsHandOff,
+            .as_nobody = true},
+        // Another user, who may write the FIFO but not read it, and nobody reads it: the
+        // write-only open fails (68) and ends the tries. Whether something reads it when a run
+        // opens it the check cannot know.
+        Row{.name = "Item52AFifoAnotherUserMayOnlyWrite",
+            .schedule = kWaitDay,
+            .host = kHost,
+            .status = 2,
+            .failure = "68 Device unavailable",
+            .around = Around::kHandOffAWriteOnlyFifo,
+            .differs = "the check cannot know whether something reads the FIFO, and says so",
+            .cannot_know = true,
+            .as_nobody = true},
         Row{.name = "Item52MissingWhereNoInodeIsFree",
             .schedule = kWaitDay,
             .host = test_support::HostConfig("FULL\\HANDOFF.TXT"),
             .status = 1,
             .failure = "67 Too many files",
             .around = Around::kFullFileSystem},
+        // Blocks used up matter only where a name takes one: not in memory.
+        Row{.name = "Item52MissingWhereNoBlockIsFreeInMemory",
+            .schedule = kWaitDay,
+            .host = test_support::HostConfig("FULL\\HANDOFF.TXT"),
+            .status = 0,
+            .around = Around::kNoFreeBlockInMemory},
+        Row{.name = "Item52MissingWhereNoBlockIsFreeNorRoomInTheDirectory",
+            .schedule = kWaitDay,
+            .host = test_support::HostConfig("FULL\\HANDOFF.TXT"),
+            .status = 2,
+            .failure = "67 Too many files",
+            .around = Around::kNoFreeBlockNorRoom,
+            .differs = "the check cannot know whether the directory must grow, and says so",
+            .cannot_know = true},
+        Row{.name = "Item52EndsInASeparator",
+            .schedule = kWaitDay,
+            .host = test_support::HostConfig("NEWDIR\\"),
+            .status = 1,
+            .failure = "75 Path/File access error"},
         Row{.name = "Item52ADriveLetter",
             .schedule = kWaitDay,
             .host = test_support::HostConfig("C:\\PCB\\HANDOFF.TXT"),
@@ -967,6 +1224,13 @@ INSTANTIATE_TEST_SUITE_P(
             .host = WithLine(RealBoardConfig("COM1:", "ATM0H0", BoardVersion::k14_0), 3, "SEC,RET"),
             .status = 2,
             .differs = "the check warns that item 52 is line 51; the run makes a file 30"},
+        Row{.name = "Item52APieceOfThePassword",
+            .schedule = kWaitDay,
+            .host = WithLine(RealBoardConfig(), 3, test_support::PasswordOfPieces(50)),
+            .status = 2,
+            .differs = "the check warns that item 52 is line 3 and tells it by its length; the "
+                       "run makes a file PASSW",
+            .unshown = "PASSW"},
         Row{.name = "TwoCommasInThePassword",
             .schedule = kWaitDay,
             .host = WithLine(RealBoardConfig(), 3, "S,E,C"),
@@ -979,6 +1243,12 @@ INSTANTIATE_TEST_SUITE_P(
             .host = WithLine(RealBoardConfig(), 5, "A,B"),
             .status = 2,
             .differs = "the check warns of the comma that moves items 52 and 55; this run is done"},
+        Row{.name = "AByteOrderMarkAndOneCommaInThePassword",
+            .schedule = kWaitDay,
+            .host = "\xEF\xBB\xBF" + WithLine(RealBoardConfig(), 3, "SEC,RET"),
+            .status = 2,
+            .differs = "the check warns of the mark, and that item 52 is line 51; the run makes a "
+                       "file 30"},
         Row{.name = "TheSysopsNameQuoted",
             .schedule = kWaitDay,
             .host = WithLine(RealBoardConfig(), 2, "\"SYSOP"),
@@ -1089,6 +1359,54 @@ INSTANTIATE_TEST_SUITE_P(
                         .board = Board::kMissingInterpreter,
                         .board_starts = false,
                         .differs = "the check warns that BOARD's first line names no program"},
+                    Row{.name = "BoardNamesAFileThatIsNoProgram",
+                        .schedule = kDoneDay,
+                        .host = kHost,
+                        .status = 2,
+                        .board = Board::kNamesAFile,
+                        .board_starts = false,
+                        .differs = "the check warns that BOARD's first line names no program",
+                        .warns = "\"/etc/passwd\" on its first line, which is not an executable"},
+                    Row{.name = "BoardNamesADirectory",
+                        .schedule = kDoneDay,
+                        .host = kHost,
+                        .status = 2,
+                        .board = Board::kNamesADirectory,
+                        .board_starts = false,
+                        .differs = "the check warns that BOARD's first line names no program",
+                        .warns = "on its first line, which is not an executable file"},
+                    Row{.name = "BoardWithDosLineEndsAfterAnArgument",
+                        .schedule = kDoneDay,
+                        .host = kHost,
+                        .status = 2,
+                        .board = Board::kDosLineEndsAfterAnArgument,
+                        .board_starts = false,
+                        .differs = "the check warns that BOARD's first line ends in CR",
+                        .warns = "\"/usr/bin/env\" the argument \"bash\\x0d\" with a CR"},
+                    Row{.name = "BoardWithDosLineEndsAfterAnOption",
+                        .schedule = kDoneDay,
+                        .host = kHost,
+                        .status = 2,
+                        .board = Board::kDosLineEndsAfterAnOption,
+                        .board_starts = false,
+                        .differs = "the check warns that BOARD's first line ends in CR",
+                        .warns = "\"/bin/sh\" the argument \"-e\\x0d\" with a CR"},
+                    Row{.name = "BoardRunnableButNotReadable",
+                        .schedule = kDoneDay,
+                        .host = kHost,
+                        .status = 2,
+                        .board = Board::kRunnableButNotReadable,
+                        .board_starts = false,
+                        .differs = "the check warns that the interpreter cannot read BOARD",
+                        .warns = "can be run but not read"},
+                    // The check ends the interpreter and its job after 5 s; the run waits the 7 s.
+                    Row{.name = "AnInterpreterSlowToStart",
+                        .schedule = kDoneDay,
+                        .host = kHost,
+                        .status = 2,
+                        .shell = Shell::kBashSlowToStart,
+                        .differs = "the check cannot know where the interpreter finds BOARD",
+                        .warns = "the check cannot know where \"/bin/bash\" finds BOARD"},
                     Row{.name = "PathUnsetBashFindsBoardHere",
                         .schedule = kDoneDay,
                         .host = kHost,

@@ -163,7 +163,8 @@ TEST_F(CheckE2e, ReportsWhatARunNowWouldDoAndWhatIsWrong) {
        kUsualHost,
        "10:00:00",
        {"warning: TARVELIN.DAT item 1: the target \"10:30:00 AM\" has text after its eight "
-        "characters, so the clock never shows it: the wait ends once the clock has passed it, at 10:30:01"},
+        "characters, so the clock never shows it: the wait ends once the clock has passed it, at "
+        "10:30:01"},
        2},
       {"a weekday mistyped",
        "11:00:00\r\nN\r\nSaturdya\r\n",

@@ -17,8 +17,12 @@ namespace {
 constexpr const char* kClearScreen = "\x1b[2J";
 
 // The first line of the usage text, and the whole answer to --version.
-constexpr const char* kUsageStart =
-    "Usage: tarvelin [--overnight] [--check | --help | --version]\n";
+constexpr const char* kUsageStart = "Usage: tarvelin [--overnight] [--check | --help | --version]\n";
+// The usage lines a usage error ends with.
+constexpr const char* kUsageLines =
+    "Usage: tarvelin [--overnight] [--check | --help | --version]\n"
+    "       tarvelin --now [DIR...]\n"
+    "       tarvelin --status [DIR...]\n";
 // The version comes from the build, which also checks that the manual page and the package's
 // changelog name the same one.
 constexpr const char* kVersion = "tarvelin " TARVELIN_EXPECTED_VERSION "\n";
@@ -130,7 +134,7 @@ TEST_F(CommandLineE2e, AnUnknownOptionIsAUsageError) {
     Session session(options);
     EXPECT_EQ(session.WaitExit(), 2);
     EXPECT_EQ(session.Raw(), AsTerminalShowsIt("tarvelin: unknown option '" + std::string(option) +
-                                               "'\n" + kUsageStart));
+                                               "'\n" + kUsageLines));
     EXPECT_EQ(session.StdoutBytes(), "");
     EXPECT_FALSE(session.BoardRan());
     EXPECT_EQ(machine.dir().List(), before);

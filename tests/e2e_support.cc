@@ -70,6 +70,11 @@ bool WaitForWaitScreen(Session& session) {
   return session.WaitUntil([&session] { return WaitScreenShown(session); });
 }
 
+pid_t ProgramsJob(const Session& session) {
+  const pid_t group = session.ForegroundGroup();
+  return group > 0 && group != session.Pid() ? group : -1;
+}
+
 bool WaitForTicks(Session& session, int ticks) {
   for (int tick = 0; tick < ticks; ++tick) {
     const std::string shown = ClockText(session);

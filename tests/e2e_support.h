@@ -49,6 +49,9 @@ bool IsTimeText(std::string_view text);
 // the frame they came in.
 bool WaitScreenShown(const Session& session);
 bool WaitForWaitScreen(Session& session);
+// The program run as a job of a job-control shell in the session: the terminal's foreground
+// group, once that is a group of its own and not the shell's; -1 otherwise.
+pid_t ProgramsJob(const Session& session);
 // Waits until the running clock has moved on from what it shows now, `ticks` times over: each
 // time the program has woken and gone on waiting. False when it ends first.
 bool WaitForTicks(Session& session, int ticks = 1);

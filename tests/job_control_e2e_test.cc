@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -105,9 +106,8 @@ TEST_P(JobControl, StoppedDuringTheWaitHandsTheTerminalBackAndRedrawsWhenContinu
   Session session(options);
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
   const std::vector<std::string> rows = Rows(session);
-  const pid_t program = session.ForegroundGroup();
-  ASSERT_GT(program, 0);
-  ASSERT_NE(program, session.Pid()) << "the shell did not make the program a job of its own";
+  const pid_t program = ProgramsJob(session);
+  ASSERT_GT(program, 0) << "the shell did not make the program a job of its own";
 
   kill(program, signal);
   const std::string stopped = "stopped " + std::to_string(128 + signal);
@@ -194,9 +194,8 @@ TEST_F(Background, ContinuedInTheBackgroundWhileHoldingTheTerminalDrawsNothing) 
   options.argv = BashJob("\necho \"stopped $?\"\n");
   Session session(options);
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
-  const pid_t program = session.ForegroundGroup();
-  ASSERT_GT(program, 0);
-  ASSERT_NE(program, session.Pid()) << "the shell did not make the program a job of its own";
+  const pid_t program = ProgramsJob(session);
+  ASSERT_GT(program, 0) << "the shell did not make the program a job of its own";
   kill(program, SIGSTOP);
   ASSERT_TRUE(session.WaitForScreenText("stopped " + std::to_string(128 + SIGSTOP)))
       << session.ScreenText();
@@ -224,6 +223,31 @@ TEST_F(Background, ContinuedInTheBackgroundWhileHoldingTheTerminalDrawsNothing) 
   EXPECT_EQ(session.WaitExit(), 0);
   EXPECT_TRUE(session.BoardRan());
   EXPECT_TRUE(session.CursorVisible());
+}
+
+// Keys from a pipe, and the program stopped at the wait: the shell takes the terminal, the pipe's
+// writer goes, and the program is continued in the background, where the terminal refuses it
+// its modes. The end of its input ends the run as it always does, at once and without BOARD.
+TEST_F(Background, ContinuedInTheBackgroundAfterItsInputEndedEndsAsAtAnyEndOfInput) {
+  WriteUsualFiles(kFarTarget);
+  ASSERT_EQ(mkfifo(dir().PathOf("keys").c_str(), 0600), 0);
+  Options options = Run();
+  options.argv = {"/bin/bash", "-c",
+                  "set -m\nsleep 600 > keys & writer=$!\n" + ShellQuote(ProgramPath()) +
+                      " < keys\necho \"stopped $?\"\nkill $writer; wait $writer\n"
+                      "kill -CONT %2\nwait %2\necho \"ended $?\"\n"};
+  Session session(options);
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  const pid_t program = ProgramsJob(session);
+  ASSERT_GT(program, 0) << "the shell did not make the program a job of its own";
+  kill(program, SIGTSTP);
+  ASSERT_TRUE(session.WaitForScreenText("stopped 148")) << session.ScreenText();
+  EXPECT_TRUE(session.WaitForScreenText("ended 0")) << session.ScreenText();
+  EXPECT_EQ(session.WaitExit(), 0);
+  EXPECT_FALSE(session.BoardRan());
+  ExpectTerminalHandedBack(session);
+  // One that reads on without end is not left behind, in a process group of its own.
+  if (ProcessStateOf(program) != '?') kill(program, SIGKILL);
 }
 
 // With no job-control shell above it (here the program leads its own session) the system drops

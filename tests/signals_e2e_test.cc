@@ -11,10 +11,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "tests/e2e_support.h"
 #include "tests/harness.h"
@@ -162,6 +164,65 @@ TEST_F(Crash, WhileBoardRunsLeavesBoardsTerminalModesAlone) {
   EXPECT_EQ(session.WaitExit(), 128 + SIGABRT);
   EXPECT_NE(session.ModesBefore().c_lflag & ECHO, 0u);
   EXPECT_EQ(session.ModesNow().c_lflag & ECHO, 0u) << "BOARD's modes were overwritten";
+}
+
+// With no terminal to open (/dev/tty is the null device here, in a mount namespace of the run's
+// own) the program holds none, and a crash has nothing to give back: standard input is a
+// terminal, and its modes stay as they were.
+TEST_F(Crash, WithNoTerminalLeavesTheModesOfStandardInputAlone) {
+  const std::optional<std::vector<std::string>> unshare = MountNamespace();
+  if (!unshare) GTEST_SKIP() << "no mount namespace here";
+  WriteUsualFiles(kFarTarget);
+  const NoCoreFiles no_core;
+  Options options = Run();
+  options.argv = *unshare;
+  for (const std::string& word :
+       {std::string("/bin/sh"), std::string("-c"),
+        std::string("mount --bind /dev/null /dev/tty && exec \"$0\""), ProgramPath()}) {
+    options.argv.push_back(word);
+  }
+  Session session(options);
+  ASSERT_TRUE(session.WaitUntil([&] { return BlockedInPoll(session.Pid()); }))
+      << session.ScreenText();
+  session.Signal(SIGSEGV);
+  const int status = session.WaitExit();
+  EXPECT_TRUE(session.ModesRestored());
+  // Nothing of the hand-back, which shows the cursor (a sanitizer's report may bring colours).
+  EXPECT_EQ(session.Raw().find("\x1b[?25h"), std::string::npos)
+      << testing::PrintToString(session.Raw());
+  EXPECT_FALSE(session.BoardRan());
+  if (!SanitizerTakes(SIGSEGV)) {
+    EXPECT_EQ(status, 128 + SIGSEGV);
+  }
+}
+
+// Stopped while it holds the terminal raw (SIGSTOP leaves it no chance to hand it back), the
+// program crashes once continued in the background: the terminal is the shell's by then, so the
+// crash neither writes to it nor sets its modes, and the program dies of the signal at once.
+// SIGILL: the sanitizers leave it to the program.
+TEST_F(Crash, WhileAnotherGroupHoldsTheTerminalDiesAtOnceAndWritesNothing) {
+  WriteUsualFiles(kFarTarget);
+  const NoCoreFiles no_core;
+  Options options = Run();
+  options.argv = {"/bin/bash", "-c",
+                  "set -m\n" + ShellQuote(ProgramPath()) +
+                      "\necho \"stopped $?\"\nkill -ILL %1; kill -CONT %1\nwait %1\n"
+                      "echo \"ended $?\"\n"};
+  Session session(options);
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  const pid_t program = ProgramsJob(session);
+  ASSERT_GT(program, 0) << "the shell did not make the program a job of its own";
+  const size_t mark = session.Raw().size();
+  kill(program, SIGSTOP);
+  EXPECT_TRUE(session.WaitForScreenText("ended " + std::to_string(128 + SIGILL)))
+      << session.ScreenText();
+  EXPECT_EQ(std::string_view(session.Raw()).substr(mark).find('\x1b'), std::string::npos)
+      << testing::PrintToString(session.Raw().substr(mark));
+  // Held raw when it stopped, the terminal stays so: the shell does not set it back here.
+  session.NoHandBackCheck();
+  EXPECT_EQ(session.WaitExit(), 0);
+  // One that hangs in its handler is not left behind, in a process group of its own.
+  if (ProcessStateOf(program) != '?') kill(program, SIGKILL);
 }
 
 // ------------------------------------------------------------------------------ while BOARD runs

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -109,7 +110,7 @@ class SystemLogE2e : public BoardMachineTest {
     return lines;
   }
 
-  TempDir mounts_;   // where the namespace mounts its /dev
+  TempDir mounts_;                         // where the namespace mounts its /dev
   TempDir sockets_{TempDir::ShortPath{}};  // the log's socket, outside the board directory
   DatagramReceiver log_{sockets_.PathOf("log")};
 };
@@ -125,6 +126,10 @@ void ExpectLines(const std::vector<std::string>& lines, const std::vector<std::s
 
 constexpr const char* kStarting = R"(info: Starting BOARD: /bin/sh -c BOARD)";
 constexpr const char* kReturned = R"(info: BOARD returned with status 0 after [0-9]+ s)";
+// The tests' BOARD returns at once, as one that starts the board in the background does.
+constexpr const char* kEndedSoon =
+    R"(warning: BOARD ended [01]\.[0-9] s after it started: a BOARD that starts the board in )"
+    R"(the background makes the loop start it again)";
 
 TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
   struct Case {
@@ -160,13 +165,13 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
        .target = "10:00:03",
        .end = to_the_end,
        .lines = {R"(info: Waiting until 10:00:03 to start BOARD; hand-off file HANDOFF\.TXT)",
-                 R"(info: The clock shows the target 10:00:03)", kStarting, kReturned}},
+                 R"(info: The clock shows the target 10:00:03)", kStarting, kReturned, kEndedSoon}},
       {.name = "Escape",
        .target = "23:00:00",
        .end = escape,
        .lines = {R"(info: Waiting until 23:00:00 to start BOARD; hand-off file HANDOFF\.TXT)",
                  R"(info: Escape pressed at 10:00:[0-9]{2}, before the target 23:00:00)", kStarting,
-                 kReturned}},
+                 kReturned, kEndedSoon}},
       {.name = "the clock stepped past the target",
        .target = "10:00:30",
        .stepped = true,
@@ -179,7 +184,7 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
        .lines = {R"(info: Waiting until 10:00:30 to start BOARD; hand-off file HANDOFF\.TXT)",
                  R"(warning: The target 10:00:30 passed unseen: the clock showed 10:05:[0-9]{2}, )"
                  R"(2[0-9]{2} seconds late)",
-                 kStarting, kReturned}},
+                 kStarting, kReturned, kEndedSoon}},
       // Saved with an LF after the colour flag: its line runs into the next.
       {.name = "a lone line feed in the schedule",
        .target = "23:00:00",
@@ -189,12 +194,12 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
                  R"(alone does not end an item: a run reads the lines up to the next CR as one )"
                  R"(item)",
                  R"(info: Waiting until 23:00:00 .*)", R"(info: Escape pressed .*)", kStarting,
-                 kReturned}},
+                 kReturned, kEndedSoon}},
       {.name = "done for today",
        .target = "09:00:00",
        .end = to_the_end,
        .lines = {R"(info: Done for today: the target 09:00:00 has passed; starting BOARD)",
-                 kStarting, kReturned}},
+                 kStarting, kReturned, kEndedSoon}},
       {.name = "a failure",
        .target = "23:00:00",
        .host_file = false,
@@ -206,7 +211,7 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
        .board_script = "echo BOARD RAN; exit 3",
        .end = to_the_end,
        .lines = {R"(info: Done for today: .*)", kStarting,
-                 R"(info: BOARD returned with status 3 after [0-9]+ s)"}},
+                 R"(info: BOARD returned with status 3 after [0-9]+ s)", kEndedSoon}},
       {.name = "no BOARD to be found",
        .target = "23:00:00",
        .end = escape_after([](const std::string& board) { std::remove(board.c_str()); }),
@@ -294,6 +299,7 @@ TEST_F(SystemLogE2e, ABoardsFileWithMovedItemsLeavesOneWarningByLineNumbers) {
     int line;
     std::string text;
     std::string warning;
+    std::string waiting = "";  // the line of the plan, where the item 52 it names is withheld
   };
   const std::vector<Case> cases = {
       {"one comma in the password", 3, "Sw0,Zq9",
@@ -305,6 +311,13 @@ TEST_F(SystemLogE2e, ABoardsFileWithMovedItemsLeavesOneWarningByLineNumbers) {
       {"a quoted sysop name", 2, R"("JANE" OPERATOR)",
        "warning: PCBOARD.DAT has a double quote at the start of line 2: item 52 comes from line "
        "51, item 55 from line 54"},
+      // Item 52 a piece of the password: told by its length and line. Only the warning says where
+      // it came from, so a file of another title shows it as any item 52.
+      {"item 52 a piece of the password", 3, test_support::PasswordOfPieces(50, "Zq9"),
+       "warning: PCBOARD.DAT has a comma on line 3: item 52 comes from line 3, item 55 from line "
+       "6",
+       "info: Waiting until 23:00:00 to start BOARD; hand-off file PCBOARD.DAT item 52 (3 "
+       "characters from line 3)"},
   };
   for (const test_support::TitledHostFile& board : boards) {
     for (const Case& c : cases) {
@@ -318,8 +331,9 @@ TEST_F(SystemLogE2e, ABoardsFileWithMovedItemsLeavesOneWarningByLineNumbers) {
       const std::vector<std::string> lines = Lines(session);
       std::vector<std::string> warnings;
       for (const std::string& line : lines) {
-        if (line.find("PCBOARD.DAT") != std::string::npos) warnings.push_back(line);
-        for (const char* secret : {"Sw0", "Kx", "Zq9"}) {
+        if (line.starts_with("warning: PCBOARD.DAT")) warnings.push_back(line);
+        if (!board.pcboards && !c.waiting.empty()) continue;
+        for (const char* secret : {"Sw0", "Kx", "Zq9", "Pw"}) {
           EXPECT_EQ(line.find(secret), std::string::npos) << line;
         }
       }
@@ -328,6 +342,11 @@ TEST_F(SystemLogE2e, ABoardsFileWithMovedItemsLeavesOneWarningByLineNumbers) {
         continue;
       }
       EXPECT_EQ(warnings, std::vector<std::string>{c.warning});
+      if (!c.waiting.empty()) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.waiting), lines.end())
+            << testing::PrintToString(lines);
+        EXPECT_TRUE(machine.dir().Exists("Zq9")) << "the hand-off file is made all the same";
+      }
       ASSERT_FALSE(lines.empty());
       EXPECT_EQ(lines.front(), c.warning) << "told before the hand-off file is opened";
     }
@@ -360,7 +379,7 @@ TEST_F(SystemLogE2e, ALogThatTakesNothingLosesOnlyTheLinesThatFoundItFull) {
   ASSERT_FALSE(filled.empty());
   EXPECT_EQ(filled.back(), "x") << "a line of the run found room in a full queue";
   EndWithEscape(session);
-  ExpectLines(Lines(session), {R"(info: Escape pressed .*)", kStarting, kReturned});
+  ExpectLines(Lines(session), {R"(info: Escape pressed .*)", kStarting, kReturned, kEndedSoon});
 }
 
 // What the log costs, as strace shows it: no timer of any kind (SIGALRM is the program's own),
@@ -400,11 +419,12 @@ TEST_F(SystemLogE2e, EachLineIsOneSendWithNoTimerAround) {
   }
   ASSERT_TRUE(program) << traces.ReadFile("calls");
   EXPECT_EQ(timers, std::vector<std::string>{});
-  // The plan found the queue full; the three lines after it found room.
-  ASSERT_EQ(sends.size(), 4u) << testing::PrintToString(sends);
+  // The plan found the queue full; the four lines after it found room.
+  ASSERT_EQ(sends.size(), 5u) << testing::PrintToString(sends);
   EXPECT_TRUE(sends[0].starts_with("-1 EAGAIN")) << sends[0];
   for (size_t i = 1; i < sends.size(); ++i) EXPECT_FALSE(sends[i].starts_with("-1")) << sends[i];
-  ExpectLines(Lines(session, program), {R"(info: Escape pressed .*)", kStarting, kReturned});
+  ExpectLines(Lines(session, program),
+              {R"(info: Escape pressed .*)", kStarting, kReturned, kEndedSoon});
 }
 
 // rsyslog or journald restarted while the program waits: the socket it connected to is gone, and
@@ -416,7 +436,7 @@ TEST_F(SystemLogE2e, ADaemonRestartedDuringTheWaitGetsTheLaterLines) {
   ExpectLines(Lines(session), {R"(info: Waiting until 23:00:00 .*)"});
   log_.Restart();
   EndWithEscape(session);
-  ExpectLines(Lines(session), {R"(info: Escape pressed .*)", kStarting, kReturned});
+  ExpectLines(Lines(session), {R"(info: Escape pressed .*)", kStarting, kReturned, kEndedSoon});
 }
 
 // SHELL is the environment's, not the operator's files': a path holding an escape sequence and a
@@ -433,7 +453,7 @@ TEST_F(SystemLogE2e, AShellPathArrivesEscapedInOneLine) {
   EXPECT_EQ(session.WaitExit(), 0);
   EXPECT_TRUE(session.BoardRan());
   const std::vector<std::string> lines = Lines(session);
-  ASSERT_EQ(lines.size(), 3u) << testing::PrintToString(lines);
+  ASSERT_EQ(lines.size(), 4u) << testing::PrintToString(lines);  // the last: BOARD ended soon
   EXPECT_EQ(lines[1], "info: Starting BOARD: " + shells.Path() +
                           "/sh\\x1B[2J\\x0Asshd[1]: Accepted -c BOARD");
 }

@@ -61,6 +61,26 @@ TEST_F(WaitEnds, WaitEndsAtTheTargetTime) {
   ExpectTerminalHandedBack(session);
 }
 
+// Where the system has no timer to sleep on (timerfd_create fails), the wait keeps time with
+// poll's own timeout: the clock goes on second by second, and the wait ends at the target.
+TEST_F(WaitEnds, WithoutATimerTheClockGoesOnAndTheWaitEndsOnTime) {
+  WriteUsualFiles("10:00:03");
+  Options options = Run();
+  options.board_script = kBoardPrintsTime;
+  options.preload = {NO_TIMERFD_LIBRARY};
+  Session session(options);
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  EXPECT_TRUE(WaitForTicks(session)) << session.ScreenText();
+  EXPECT_EQ(session.WaitExit(), 0);
+  EXPECT_EQ(session.BoardRuns(), 1);
+  EXPECT_EQ(ClockText(session), "10:00:03") << session.ScreenText();
+  if (const std::optional<double> started = BoardTime(session)) {
+    EXPECT_GE(*started, 10 * 3600 + 2.5);
+    EXPECT_LT(*started, 10 * 3600 + 5.0);
+  }
+  ExpectTerminalHandedBack(session);
+}
+
 TEST_F(WaitEnds, TargetTwentyFourHundredEndsHalfASecondBeforeMidnight) {
   WriteUsualFiles("24:00:00");
   Options options = Run("23:59:58");
@@ -163,19 +183,18 @@ TEST_P(PassedTarget, TheWaitEndsOnceTheClockHasPassedATargetItCanShow) {
 
 INSTANTIATE_TEST_SUITE_P(
     WaitEnds, PassedTarget,
-    testing::Values(
-        Case{"StoppedAcrossTheTarget", "2026-12-21 10:00:00", "UTC", "10:00:03", "10:00:01",
-             Step::kStopAcross, "2026-12-21 10:00:05", "10:00:05", nullptr},
-        Case{"ClockSteppedPast", "2026-12-21 10:00:00", "UTC", "10:03:00", "10:00:01",
-             Step::kSetClock, "2026-12-21 10:05:00", "10:05:00", nullptr},
-        Case{"ClockSteppedBack", "2026-12-21 10:00:00", "UTC", "10:00:04", "10:00:01",
-             Step::kSetClock, "2026-12-21 09:59:00", nullptr, "09:59:02"},
-        Case{"DaylightSavingGap", "2027-03-14 01:59:57", "America/New_York", "02:30:00",
-             "01:59:58", Step::kNone, nullptr, "03:00:00", nullptr},
-        Case{"MoreAfterTheTime", "2026-12-21 10:00:03", "UTC", "10:00:05 AM", "10:00:03",
-             Step::kNone, nullptr, "10:00:06", nullptr},
-        Case{"BeyondADay", "2026-12-21 23:59:58", "UTC", "24:00:01", "23:59:58", Step::kNone,
-             nullptr, nullptr, "00:00:01"}),
+    testing::Values(Case{"StoppedAcrossTheTarget", "2026-12-21 10:00:00", "UTC", "10:00:03",
+                         "10:00:01", Step::kStopAcross, "2026-12-21 10:00:05", "10:00:05", nullptr},
+                    Case{"ClockSteppedPast", "2026-12-21 10:00:00", "UTC", "10:03:00", "10:00:01",
+                         Step::kSetClock, "2026-12-21 10:05:00", "10:05:00", nullptr},
+                    Case{"ClockSteppedBack", "2026-12-21 10:00:00", "UTC", "10:00:04", "10:00:01",
+                         Step::kSetClock, "2026-12-21 09:59:00", nullptr, "09:59:02"},
+                    Case{"DaylightSavingGap", "2027-03-14 01:59:57", "America/New_York", "02:30:00",
+                         "01:59:58", Step::kNone, nullptr, "03:00:00", nullptr},
+                    Case{"MoreAfterTheTime", "2026-12-21 10:00:03", "UTC", "10:00:05 AM",
+                         "10:00:03", Step::kNone, nullptr, "10:00:06", nullptr},
+                    Case{"BeyondADay", "2026-12-21 23:59:58", "UTC", "24:00:01", "23:59:58",
+                         Step::kNone, nullptr, nullptr, "00:00:01"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // --------------------------------------------------------------------------------------- keys
@@ -192,6 +211,8 @@ TEST_F(WaitEnds, KeysEndTheWaitOnlyWithEscape) {
       {"Alt-1 typed ahead",
        "\x1b"
        "1\x1b"},
+      // The character it cuts short is no key; the Escape is one.
+      {"a UTF-8 lead byte before it", "\xc3\x1b"},
       // Taken one a pass, without waiting for the clock between them.
       {"a line typed ahead", "the quick brown fox jumps over the lazy dog\x1b"},
   };
