@@ -155,8 +155,9 @@ void WaitForReload(Host& host, std::string_view today, std::string_view target_t
       host.Tell(events::EscapePressed{std::string(target_time), TimeTextAt(clock, now)});
       return;
     }
-    // `tarvelin --now` from another terminal ends it as Escape does.
-    if (const auto asked = host.TakeEndAsked(target_time, now)) {
+    // `tarvelin --now` from another terminal ends it as Escape does. The text
+    // it tells is the one on the screen: no text is made on every pass.
+    if (const auto asked = host.TakeEndAsked(target_time, shown)) {
       host.Tell(*asked);
       return;
     }
