@@ -112,8 +112,7 @@ Telling Describe(const events::EscapePressed& e) {
 // console's operator chose it.
 Telling Describe(const events::EndedFromAfar& e) {
   const std::string who = "The wait was ended from another terminal by " + Shown(e.user) +
-                          " (uid " + std::to_string(e.uid) + ", pid " + std::to_string(e.pid) +
-                          ")";
+                          " (uid " + std::to_string(e.uid) + ", pid " + std::to_string(e.pid) + ")";
   return {LogPriority::Notice, who + " at " + e.seen + ", before the target " + Shown(e.target),
           who};
 }

@@ -175,7 +175,9 @@ class Control final : public tarvelin::Control {
   }
   void WakeBySignal(bool on) override { woken_by_signal.push_back(on); }
   // A request from process `pid` of user `uid`.
-  void Ask(tarvelin::Ask ask, pid_t pid, uid_t uid) { queue.push_back({ask, Peer{pid, uid}, "@x"}); }
+  void Ask(tarvelin::Ask ask, pid_t pid, uid_t uid) {
+    queue.push_back({ask, Peer{pid, uid}, "@x"});
+  }
   struct Replied {
     pid_t to;
     Answer answer;
@@ -291,10 +293,9 @@ struct Machine {
   RunIdentity identity{1234, 1000, "/dev/tty1", "bbs"};
 
   HostParts Parts(bool stdin_terminal = true, bool stdout_terminal = true) {
-    return HostParts{clock,  keys,      display,        launcher,        signals,
-                     waiter, out,       ending,         "/bin/sh",       stdin_terminal,
-                     stdout_terminal,   log,            status,          &control,
-                     identity};
+    return HostParts{clock,           keys, display, launcher,  signals,
+                     waiter,          out,  ending,  "/bin/sh", stdin_terminal,
+                     stdout_terminal, log,  status,  &control,  identity};
   }
 };
 

@@ -74,6 +74,14 @@ std::vector<std::string> LinesOf(const std::string& text);
 // none to be had.
 std::optional<std::vector<std::string>> MountNamespace();
 
+// What strace -f -o wrote of the program: the process that started its binary (none when none
+// did), and each call it made from that start on, as "call(arguments) = result".
+struct ProgramCalls {
+  std::optional<long> pid;
+  std::vector<std::string> calls;
+};
+ProgramCalls CallsOfProgram(const std::string& strace_output);
+
 // The whole text matches the regular expression.
 bool MatchesRegex(const std::string& text, const std::string& pattern);
 // A failure report's line for this message, as a regular expression.
