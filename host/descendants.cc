@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <memory>
 #include <set>
 #include <string>
 
@@ -28,8 +27,7 @@ std::optional<pid_t> NumberOf(std::string_view text) {
 // empty where there is no /proc.
 std::vector<std::pair<pid_t, pid_t>> ReadParents() {
   std::vector<std::pair<pid_t, pid_t>> parents;
-  // The stream owns the directory's descriptor, and closedir closes it.
-  const std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
+  const DirStream proc = OpenDirStream("/proc");
   if (proc == nullptr) return parents;
   while (const dirent* entry = ::readdir(proc.get())) {
     const std::optional<pid_t> pid = NumberOf(entry->d_name);

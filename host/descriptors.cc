@@ -14,6 +14,8 @@ Pipe MakePipe(int flags) {
   return Pipe{UniqueFd(ends[0]), UniqueFd(ends[1])};
 }
 
+DirStream OpenDirStream(const char* path) { return {::opendir(path), ::closedir}; }
+
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());

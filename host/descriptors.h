@@ -2,8 +2,10 @@
 // calls retried.
 #pragma once
 
+#include <dirent.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -45,6 +47,11 @@ struct Pipe {
   UniqueFd write_end;
 };
 Pipe MakePipe(int flags);
+
+// A directory read entry by entry: the stream owns the directory's descriptor, and closedir
+// closes it when the owner goes. Empty where the directory cannot be opened (errno says why).
+using DirStream = std::unique_ptr<DIR, int (*)(DIR*)>;
+DirStream OpenDirStream(const char* path);
 
 // Writes every byte, or stops quietly where the descriptor can take no more
 // (a closed pipe, a hung-up terminal, a full disk): what is lost there

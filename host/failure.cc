@@ -66,9 +66,13 @@ std::string_view MessageFor(FailureNumber number) {
 }
 
 std::string ReportLine(const Failure& failure) {
-  std::string line(failure.what());
+  return ReportLine(failure.what(), failure.location());
+}
+
+std::string ReportLine(std::string_view message, std::string_view location) {
+  std::string line(message);
   line += " in module TARVELIN at address ";
-  line += failure.location();
+  line += location;
   return line;
 }
 

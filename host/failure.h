@@ -86,6 +86,8 @@ std::string_view MessageFor(FailureNumber number);
 // The one-line report, without line ends:
 // "File not found in module TARVELIN at address 1A2B:0042".
 std::string ReportLine(const Failure& failure);
+// The same line from a failure's message and location, as a run tells them.
+std::string ReportLine(std::string_view message, std::string_view location);
 
 // The location text for a source place; exposed for tests, which can also
 // name a file of their own.

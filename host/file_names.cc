@@ -21,7 +21,6 @@
 #include <ctime>
 #include <deque>
 #include <fstream>
-#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
@@ -91,8 +90,7 @@ bool Exists(const std::string& path) {
 // depend on the order of the directory.
 std::optional<std::string> FindApartFromCase(const std::string& directory,
                                              std::string_view component) {
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(
-      ::opendir(directory.empty() ? "." : directory.c_str()), ::closedir);
+  const DirStream dir = OpenDirStream(directory.empty() ? "." : directory.c_str());
   if (!dir) return std::nullopt;
   std::optional<std::string> best;
   while (const dirent* entry = ::readdir(dir.get())) {
@@ -443,8 +441,13 @@ bool NamesTakeNoBlock(long type) { return type == TMPFS_MAGIC || type == RAMFS_M
 // cannot be asked.
 bool MountKeepsQuotas(dev_t device) {
   std::ifstream in("/proc/self/mountinfo");
-  const std::string numbers =
-      " " + std::to_string(major(device)) + ":" + std::to_string(minor(device)) + " ";
+  // The field "major:minor", between blanks. Put together piece by piece: g++ 12 at -O3 warns
+  // falsely of an overlap in the chain of operator+ that would say the same.
+  std::string numbers(1, ' ');
+  numbers += std::to_string(major(device));
+  numbers += ':';
+  numbers += std::to_string(minor(device));
+  numbers += ' ';
   for (std::string line; std::getline(in, line);) {
     if (line.find(numbers) != std::string::npos &&
         (line.find("quota") != std::string::npos || line.find("qnoenforce") != std::string::npos)) {

@@ -161,8 +161,8 @@ struct Findings {
   }
 };
 
-std::string FailureText(const Failure& failure) {
-  return std::to_string(failure.number()) + " " + ReportLine(failure);
+std::string FailureText(const events::Failed& failure) {
+  return std::to_string(failure.number) + " " + ReportLine(failure.message, failure.location);
 }
 
 // `wait_end`: how the run's own wait ended, where a run waited to its end.
@@ -204,6 +204,7 @@ class DryClock final : public Clock {
   explicit DryClock(const Clock& real, Nanos start) : real_(real), now_(start) {}
   Nanos Now() const override { return now_; }
   LocalTime Local(Nanos instant) const override { return real_.Local(instant); }
+  Nanos SteadyUntil(Nanos instant) const override { return real_.SteadyUntil(instant); }
   void MoveTo(Nanos instant) { now_ = std::max(now_, instant); }
 
  private:
@@ -324,9 +325,9 @@ struct DaysSeen {
 };
 
 struct DryRun {
-  std::optional<Failure> failure;
-  std::optional<std::string> silent;  // the file that gave no byte
-  std::string step;                   // where the failure was met
+  std::optional<events::Failed> failure;  // as the run's error stop told it
+  std::optional<std::string> silent;      // the file that gave no byte
+  std::string step;                       // where the failure was met
   std::optional<std::string> target, flag;
   std::size_t target_item = 0, flag_item = 0;  // where they were read
   DaysSeen days;
@@ -391,11 +392,24 @@ DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& l
   launcher.started = false;
   Host host(HostParts{clock, keys, display, launcher, signals, waiter, out, ending,
                       InterpreterPath(environment), false, false, log, status});
-  host.TellAlso([&run, &clock](const RunEvent& event) {
+  // The lines of the board's file read when it ended inside a quoted item, taken before the error
+  // stop closes its channel.
+  std::optional<LinesRead> host_lines;
+  host.TellAlso([&](const RunEvent& event) {
     run.events.push_back(event);
     run.ended_wait_at = clock.Now();
+    if (const auto* failed = std::get_if<events::Failed>(&event)) {
+      run.failure = *failed;
+      if (failed->number == static_cast<int>(FailureNumber::InputPastEndOfFile) &&
+          last.channel == kHostChannel) {
+        host_lines = host.files().LinesOf(kHostChannel);
+      }
+    }
   });
   host.files().MakeDry(DryFiles{[&](const FileStep& step) {
+                                  // The error stop closes the files: the run was where it
+                                  // failed.
+                                  if (run.failure) return;
                                   last = step;
                                   last_name = std::string(step.name);
                                   if (!step.done) return;
@@ -422,15 +436,11 @@ DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& l
                                 },
                                 kSilenceMillis, [&] { throw Silence{last_name}; }});
   try {
-    RunTarvelin(host, passed);
-  } catch (const Failure& failure) {
-    run.failure = failure;
-  } catch (const std::bad_alloc&) {
-    run.failure = OutOfMemoryAt();
+    RunToEnd(host, passed);
   } catch (const Silence& silence) {
     run.silent = silence.file;
   } catch (const DryEnd&) {
-    // The run ended as its host ends it; what it told says why.
+    // The run ended as its host ends it, its error stop among the ends; what it told says why.
   }
   run.launched = launcher.started;
   if (run.failure || run.silent) {
@@ -446,10 +456,8 @@ DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& l
   }
   // A run tells which lines moved the items once it has them; a file that ends inside a quoted
   // item, opened on one of those lines, stops it before that. The lines read say the same.
-  if (run.failure && run.failure->number() == static_cast<int>(FailureNumber::InputPastEndOfFile) &&
-      last.channel == kHostChannel && run.host_first) {
-    if (const auto shifted =
-            ShiftedLines(*run.host_first, host.files().LinesOf(kHostChannel), run.item52_line, 0)) {
+  if (host_lines && run.host_first) {
+    if (const auto shifted = ShiftedLines(*run.host_first, *host_lines, run.item52_line, 0)) {
       run.warnings.push_back(Describe(*shifted).line);
     }
   }
@@ -817,7 +825,8 @@ CheckReport RunCheck(const Clock& clock, char** environment, const InputLook& in
   if (run.failure) {
     run_now += "stops with a failure report at " + run.step + "; BOARD is not started";
   } else if (run.silent) {
-    run_now += "waits on " + *run.silent + " at " + run.step + " as long as it gives no byte";
+    run_now += "waits at " + run.step + " for as long as " + *run.silent +
+               " gives no byte; BOARD is not started before it gives one";
   } else if (Told<events::EndOfInput>(run)) {
     run_now += input.kind == InputLook::Kind::kBytesLeft
                    ? "takes the bytes left on standard input as keys at once: Escape among them "

@@ -1,8 +1,8 @@
 // A check of the board machine's set-up: a run on dry parts, which reads
 // the files as a run does and goes no further than a run may go without
-// touching anything: no file is created, nothing is drawn, standard input is
-// not read, and BOARD is not started (the interpreter is, to say where it
-// finds BOARD).
+// touching anything: no file is created or opened for writing, nothing is
+// drawn, standard input is looked at but not read, and BOARD is not started
+// (the interpreter is, to say where it finds BOARD).
 #pragma once
 
 #include <string>

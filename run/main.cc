@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -126,7 +125,6 @@ tarvelin::RunIdentity Identity(const tarvelin::Terminal* terminal) {
   tarvelin::RunIdentity who;
   who.pid = ::getpid();
   who.uid = ::getuid();
-  who.user = tarvelin::UserName(who.uid);
   for (int fd = 0; terminal != nullptr && fd <= 2; ++fd) {
     if (!terminal->IsConsole(fd)) continue;
     if (const char* name = ::ttyname(fd)) {
@@ -169,19 +167,12 @@ int main(int argc, char** argv) {
   // the service do so.
   NotifySocket status(std::getenv("NOTIFY_SOCKET"));
   Host host(HostParts{clock, keys, display, launcher, signals, waiter, out, ending,
-                      InterpreterPath(environ), stdin_is_terminal, stdout_is_terminal, log,
-                      status, &control, Identity(terminal.get())});
+                      InterpreterPath(environ), stdin_is_terminal, stdout_is_terminal, log, status,
+                      &control, Identity(terminal.get())});
   if (control.error() != 0) {
     host.Tell(events::ControlNotSetUp{std::strerror(control.error())});
   } else if (control.name_was_taken()) {
     host.Tell(events::ControlNameTaken{});
   }
-  try {
-    RunTarvelin(host, PassedTargetRule(options));
-    host.EndProgram();
-  } catch (const Failure& failure) {
-    host.ErrorStop(failure);
-  } catch (const std::bad_alloc&) {
-    host.ErrorStop(OutOfMemoryAt());
-  }
+  RunToEnd(host, PassedTargetRule(options));
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <regex>
 #include <string>
@@ -49,14 +50,7 @@ class RunRecord : public testing::Test {
   // no key; returns its exit status, or -1 when it did not end.
   int Run() {
     Host host(m->Parts(false, false));
-    return fakes::ExitStatusOf([&] {
-      try {
-        RunTarvelin(host);
-        host.EndProgram();
-      } catch (const Failure& failure) {
-        host.ErrorStop(failure);
-      }
-    });
+    return fakes::ExitStatusOf([&] { RunToEnd(host); });
   }
   // The log as "priority: text" lines.
   std::vector<std::string> Lines() const {
@@ -179,6 +173,17 @@ TEST_F(RunRecord, AFailureIsAnErrorInTheLogAndTheLastStatus) {
       "Stopped by a failure: File not found, error 53, at address "))
       << m->log.lines[0].text;
   EXPECT_EQ(m->status.sent, (std::vector<std::string>{Told("failed").status}));
+}
+
+// One that slipped past every step (here out of the launch) is the same stop, with Out of memory.
+TEST_F(RunRecord, AFailedAllocationThatNoStepCaughtStopsTheRunAsAFailure) {
+  m->launcher.while_running = [] { throw std::bad_alloc(); };
+  EXPECT_EQ(Run(), 0);
+  ASSERT_FALSE(m->log.lines.empty());
+  EXPECT_TRUE(m->log.lines.back().text.starts_with(
+      "Stopped by a failure: Out of memory, error 7, at address "))
+      << m->log.lines.back().text;
+  EXPECT_EQ(m->status.sent.back(), "Stopped by a failure: Out of memory");
 }
 
 TEST_F(RunRecord, BoardsExitStatusComesFromTheLauncher) {
@@ -320,17 +325,17 @@ TEST_F(RunRecord, NothingOfTheHostFileButItem52ReachesTheLogOrTheStatus) {
 // so on line 1; the warning names lines, never what they hold. Other files get no warning.
 TEST_F(RunRecord, ABoardsFileWithCommasOrQuotesInItsSingleSettingsGetsOneWarning) {
   std::vector<test_support::TitledHostFile> boards = test_support::HostFilesOfEachTitle();
-  boards.insert(boards.end(),
-                {
-                    {"a title in other letter case",
-                     WithLine(RealBoardConfig(), 1, "*** pcboard VERSION 15.2 data file ***")},
-                    {"the title in quotes",
-                     WithLine(RealBoardConfig(), 1, "\"*** PCBoard Version 15.0\""), false},
-                    {"the title behind a byte-order mark",
-                     std::string(kByteOrderMark) + RealBoardConfig()},
-                    {"the title further on the line",
-                     WithLine(RealBoardConfig(), 1, "Copy of *** PCBoard Version 15.0"), false},
-                });
+  boards.insert(
+      boards.end(),
+      {
+          {"a title in other letter case",
+           WithLine(RealBoardConfig(), 1, "*** pcboard VERSION 15.2 data file ***")},
+          {"the title in quotes", WithLine(RealBoardConfig(), 1, "\"*** PCBoard Version 15.0\""),
+           false},
+          {"the title behind a byte-order mark", std::string(kByteOrderMark) + RealBoardConfig()},
+          {"the title further on the line",
+           WithLine(RealBoardConfig(), 1, "Copy of *** PCBoard Version 15.0"), false},
+      });
   struct Case {
     const char* name;
     int line;

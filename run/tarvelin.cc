@@ -81,4 +81,15 @@ void RunTarvelin(Host& host, PassedTarget passed) {
   host.RunCommand(kBoardCommand, kLaunchStep);
 }
 
+void RunToEnd(Host& host, PassedTarget passed) {
+  try {
+    RunTarvelin(host, passed);
+    host.EndProgram();
+  } catch (const Failure& failure) {
+    host.ErrorStop(failure);
+  } catch (const std::bad_alloc&) {
+    host.ErrorStop(OutOfMemoryAt());
+  }
+}
+
 }  // namespace tarvelin

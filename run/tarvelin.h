@@ -12,4 +12,9 @@ inline constexpr std::string_view kBoardCommand = "BOARD";
 // Returns after the host has been launched; the caller then ends the program.
 void RunTarvelin(Host& host, PassedTarget passed = PassedTarget::kDoneForToday);
 
+// The program from its first step to its end: RunTarvelin, then the end, or the error stop of
+// the failure that came first, the one place that catches a Failure. A failed allocation that no
+// step has turned into a Failure stops the run all the same.
+[[noreturn]] void RunToEnd(Host& host, PassedTarget passed = PassedTarget::kDoneForToday);
+
 }  // namespace tarvelin

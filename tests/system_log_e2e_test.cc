@@ -403,17 +403,10 @@ TEST_F(SystemLogE2e, EachLineIsOneSendWithNoTimerAround) {
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
   log_.Take();
   EndWithEscape(session);
-  // "PID call(arguments) = result": the program is the process that started its binary.
-  std::optional<long> program;
+  const ProgramCalls traced = CallsOfProgram(traces.ReadFile("calls"));
+  const std::optional<long> program = traced.pid;
   std::vector<std::string> sends, timers;
-  std::istringstream calls(traces.ReadFile("calls"));
-  for (std::string line; std::getline(calls, line);) {
-    const long pid = std::stol(line);
-    const std::string call = line.substr(line.find_first_not_of(' ', line.find(' ')));
-    if (call.starts_with("execve(\"" + ProgramPath() + "\"") && call.ends_with("= 0")) {
-      program = pid;
-    }
-    if (!program || pid != *program) continue;
+  for (const std::string& call : traced.calls) {
     if (call.starts_with("send")) sends.push_back(call.substr(call.rfind(" = ") + 3));
     if (!call.starts_with("execve") && !call.starts_with("send")) timers.push_back(call);
   }
