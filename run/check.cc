@@ -204,6 +204,7 @@ class DryClock final : public Clock {
   explicit DryClock(const Clock& real, Nanos start) : real_(real), now_(start) {}
   Nanos Now() const override { return now_; }
   LocalTime Local(Nanos instant) const override { return real_.Local(instant); }
+  Nanos SteadyUntil(Nanos instant) const override { return real_.SteadyUntil(instant); }
   void MoveTo(Nanos instant) { now_ = std::max(now_, instant); }
 
  private:
