@@ -148,7 +148,10 @@ TEST(AskInterpreter, WithoutDescriptorsForItsOutputItSaysWhy) {
     std::fprintf(stderr, "%d %d", answer.error, answer.answered ? 1 : 0);
     std::_Exit(0);
   };
-  EXPECT_EXIT(ask(), testing::ExitedWithCode(0), "^" + std::to_string(EMFILE) + " 0$");
+  // Appended, not "^" + a temporary: gcc 12 at -O3 warns of an overlap that cannot be there.
+  std::string expected = "^";
+  expected += std::to_string(EMFILE) + " 0$";
+  EXPECT_EXIT(ask(), testing::ExitedWithCode(0), expected);
 }
 
 }  // namespace
