@@ -227,7 +227,7 @@ std::string OnTerminal(const RunIdentity& who) {
 
 std::string StatusText(const RunState& state, const RunIdentity& who, const Clock& clock,
                        Nanos now) {
-  const std::string since = "since " + TimeText(clock.Local(state.since));
+  const std::string since = "since " + TimeTextAt(clock, state.since);
   switch (state.doing) {
     case RunState::Doing::kStarting:
       return "starts, " + OnTerminal(who) + ", user " + Shown(who.user);

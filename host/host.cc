@@ -36,8 +36,6 @@ std::string Host::ClockDate() const { return DateText(parts_.clock.Local(parts_.
 
 std::string Host::ClockTime() const { return TimeTextAt(parts_.clock, parts_.clock.Now()); }
 
-ClockReading Host::ReadClock() const { return ReadingAt(parts_.clock, parts_.clock.Now()); }
-
 void Host::TakeSignals() {
   int stop = 0;
   bool continued = false, redraw = false;

@@ -63,8 +63,8 @@ class Host {
 
   std::string ClockDate() const;
   std::string ClockTime() const;
-  // Both, from one look at the clock.
-  ClockReading ReadClock() const;
+  // For what reads the clock at instants of its own choosing.
+  const Clock& clock() const { return parts_.clock; }
 
   // One key, or the empty text; never waits. At the end of redirected
   // standard input the program ends here, with status 0.

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,9 @@ class Clock final : public tarvelin::Clock {
             t.tm_min,
             t.tm_sec,
             static_cast<int>(instant % kSecond / 10'000'000)};
+  }
+  Nanos SteadyUntil(Nanos instant) const override {
+    return step_at > instant ? step_at : std::numeric_limits<Nanos>::max();
   }
   // Sets the clock to a local date and time in universal time.
   void Set(int year, int month, int day, int hour, int minute, int second, int millis = 0) {

@@ -99,6 +99,9 @@ std::string OnItsTerminal(const Session& session) {
 
 class ControlE2e : public BoardMachineTest {
  protected:
+  // Another user asks the run in some tests, and must reach its directory.
+  ControlE2e() : BoardMachineTest(TempDir::ShortPath{}) {}
+
   // A BOARD that runs until the test lets it end (LetBoardEnd), so that its run can be asked.
   Options WithBoardHeld(Options options) const {
     fifo_ = fifos_.PathOf("held-" + std::to_string(++fifo_count_));
