@@ -15,7 +15,7 @@
 
 #include "host/failure.h"
 #include "host/system_log.h"
-#include "host/text.h"  // Shown, DurationText: how the lines write texts and durations
+#include "host/text.h"  // Shown, DurationText, Counted: how the lines write texts, durations, counts
 
 namespace tarvelin::events {
 
