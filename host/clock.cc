@@ -7,11 +7,6 @@ namespace tarvelin {
 
 namespace {
 
-Nanos FloorTo(Nanos value, Nanos step) {
-  const Nanos q = value / step;
-  return (value % step < 0 ? q - 1 : q) * step;
-}
-
 // "%0*d" written at `at`, by hand: the clock is formatted several times a
 // tick, and printf's machinery, or a string grown digit by digit, costs more
 // than the rest of a tick together. Gives the end of what it wrote.
@@ -54,24 +49,83 @@ Nanos RealtimeNow() {
 
 Nanos SystemClock::Now() const { return RealtimeNow(); }
 
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+
+// How far the local time of day stands from the second's universal time, as
+// localtime_r gives it: the zone's offset, less the leap seconds of a zone
+// that counts them (the "right/" zones).
+std::int64_t OffsetAt(std::int64_t second) {
+  const auto seconds = static_cast<time_t>(second);
+  tm local{};
+  localtime_r(&seconds, &local);
+  return static_cast<std::int64_t>(timegm(&local)) - second;
+}
+
+// The Gregorian date of a day counted from 1970-01-01 (Howard Hinnant's
+// days-to-civil, in 400-year eras).
+void SetDate(LocalTime& time, std::int64_t days) {
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = FloorDiv(z, 146097);
+  const std::int64_t of_era = z - era * 146097;
+  const std::int64_t year_of_era =
+      (of_era - of_era / 1460 + of_era / 36524 - of_era / 146096) / 365;
+  const std::int64_t of_year = of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const std::int64_t shifted_month = (5 * of_year + 2) / 153;
+  time.day = static_cast<int>(of_year - (153 * shifted_month + 2) / 5 + 1);
+  time.month = static_cast<int>(shifted_month < 10 ? shifted_month + 3 : shifted_month - 9);
+  time.year = static_cast<int>(year_of_era + era * 400 + (time.month <= 2 ? 1 : 0));
+}
+
+}  // namespace
+
+// A day ahead at most: no zone changes its offset twice within a day, so
+// one look a day ahead, and a halving where that look differs, finds the
+// next change.
+const SystemClock::Span& SystemClock::SpanOf(std::int64_t second) const {
+  if (second >= span_.from && second < span_.until) return span_;
+  const std::int64_t offset = OffsetAt(second);
+  std::int64_t same = second, other = second + kSecondsPerDay;
+  if (OffsetAt(other) == offset) {
+    same = other;
+  } else {
+    while (other - same > 1) {
+      const std::int64_t middle = same + (other - same) / 2;
+      (OffsetAt(middle) == offset ? same : other) = middle;
+    }
+  }
+  span_ = Span{second, same + 1, offset};
+  return span_;
+}
+
 LocalTime SystemClock::Local(Nanos instant) const {
   const Nanos whole = FloorTo(instant, kSecond);
+  const std::int64_t second = whole / kSecond;
   const int centisecond = static_cast<int>((instant - whole) / 10'000'000);
-  for (const Known& known : known_) {
-    if (known.valid && known.whole == whole) {
-      LocalTime time = known.time;
+  for (const Counted& counted : counted_) {
+    if (counted.second == second) {
+      LocalTime time = counted.time;
       time.centisecond = centisecond;
       return time;
     }
   }
-  const time_t seconds = static_cast<time_t>(whole / kSecond);
-  tm local{};
-  localtime_r(&seconds, &local);
-  const LocalTime time{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                       local.tm_min,         local.tm_sec,     centisecond};
-  known_[oldest_] = Known{true, whole, time};
+  const std::int64_t local = second + SpanOf(second).offset;
+  const std::int64_t days = FloorDiv(local, kSecondsPerDay);
+  const auto of_day = static_cast<int>(local - days * kSecondsPerDay);
+  LocalTime time;
+  SetDate(time, days);
+  time.hour = of_day / 3600;
+  time.minute = of_day / 60 % 60;
+  time.second = of_day % 60;
+  time.centisecond = centisecond;
+  counted_[oldest_] = Counted{second, time};
   oldest_ = 1 - oldest_;
   return time;
+}
+
+Nanos SystemClock::SteadyUntil(Nanos instant) const {
+  return SpanOf(FloorTo(instant, kSecond) / kSecond).until * kSecond;
 }
 
 std::string DateText(const LocalTime& time) {
@@ -107,7 +161,8 @@ Nanos NextTextChange(const Clock& clock, Nanos now) {
   // it changes again at the next whole second only where the day turns there
   // (24:00:00 to 00:00:00, or to the time a zone change at midnight brings).
   const Nanos next = whole + kSecond;
-  const bool steps = TimeTextAt(clock, now) != TimeTextAt(clock, next);
+  const LocalTime here = clock.Local(now), there = clock.Local(next);
+  const bool steps = LaterDay(there, here) && TimeText(here) != TimeText(there);
   return steps ? next : next + kSecond / 2;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace tarvelin {
@@ -28,7 +29,18 @@ class Clock {
   // The local time at `instant`, following the time zone and its
   // daylight-saving changes.
   virtual LocalTime Local(Nanos instant) const = 0;
+  // The first instant after `instant` at which the zone's offset may change:
+  // until then the local time runs on with the instant, second for second.
+  virtual Nanos SteadyUntil(Nanos instant) const = 0;
 };
+
+// The quotient rounded down, before the epoch too, and `value` rounded down
+// to a whole number of `step`s.
+inline std::int64_t FloorDiv(std::int64_t value, std::int64_t step) {
+  const std::int64_t q = value / step;
+  return value % step < 0 ? q - 1 : q;
+}
+inline Nanos FloorTo(Nanos value, Nanos step) { return FloorDiv(value, step) * step; }
 
 // The present instant of the system clock (CLOCK_REALTIME), for what needs
 // it without a Clock: the waits measure their instants on it.
@@ -38,17 +50,28 @@ class SystemClock final : public Clock {
  public:
   Nanos Now() const override;
   LocalTime Local(Nanos instant) const override;
+  Nanos SteadyUntil(Nanos instant) const override;
 
  private:
-  // The local times of the last two whole seconds asked for: a tick asks for
-  // the same two over and over, and the time zone's rules cost more than the
-  // rest of it. The program never changes its zone once it runs.
-  struct Known {
-    bool valid = false;
-    Nanos whole = 0;
+  // The seconds [from, until) since the epoch over which the zone's offset
+  // from universal time holds: the local time there is counted, as the
+  // offset added to the second, with no look at the zone's rules, which cost
+  // more than the rest of a tick. The span is found again by localtime_r
+  // for a second outside it: past the next change, or after the clock was
+  // set. The program never changes its zone once it runs.
+  struct Span {
+    std::int64_t from = 0, until = 0;  // empty at first
+    std::int64_t offset = 0;           // seconds east of universal time
+  };
+  const Span& SpanOf(std::int64_t second) const;
+  mutable Span span_;
+  // The local times of the last two seconds counted: a tick asks for the
+  // second it shows and the one after it, several times over.
+  struct Counted {
+    std::int64_t second = std::numeric_limits<std::int64_t>::min();  // none yet
     LocalTime time;
   };
-  mutable Known known_[2];
+  mutable Counted counted_[2];
   mutable int oldest_ = 0;
 };
 

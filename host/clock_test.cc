@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "testing/fakes.h"
+#include "testing/zone_for_test.h"
 
 namespace tarvelin {
 namespace {
@@ -61,26 +61,7 @@ TEST(ClockText, NextChangeIsTheNextHalfSecondOrAStepOfTheLocalTime) {
   EXPECT_EQ(TimeTextAt(into_the_next_day, At(1, 23, 0, 0, 0)), "00:00:00");
 }
 
-// Sets TZ for the life of the object. A POSIX rule needs no time zone files.
-class ZoneForTest {
- public:
-  explicit ZoneForTest(const char* zone) {
-    if (const char* old = std::getenv("TZ")) saved_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneForTest() {
-    if (saved_) {
-      setenv("TZ", saved_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
+using test_support::ZoneForTest;
 
 // The local times the clock keeps are those of the seconds asked for, to the centisecond, in
 // any order of asking: checked against a clock that has kept nothing, across a daylight-saving
@@ -165,6 +146,53 @@ TEST(SystemClockTest, TheClockTakesTheRoundedSecondsLocalTime) {
     // The texts change on the half seconds; only the day's end waits for the whole second.
     const Nanos next = NextTextChange(clock, c.change * kSecond - kSecond / 4);
     EXPECT_EQ(next, c.change * kSecond + (c.texts[1] == "24:00:00" ? 0 : kSecond / 2));
+  }
+}
+
+// The clock counts the local time from the zone's offset, found once for a span of seconds: in
+// any order of asking, across every change of the offset, before 1970 and far ahead, it gives the
+// fields localtime_r gives.
+TEST(SystemClockTest, TheCountedLocalTimeIsTheZones) {
+  const char* const zones[] = {"CET-1CEST,M3.5.0,M10.5.0/3",
+                               "EST5EDT,M3.2.0,M11.1.0",
+                               "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0",
+                               "<+0545>-5:45",
+                               "UTC0",
+                               "Europe/Berlin",
+                               "Australia/Lord_Howe",
+                               "America/New_York"};
+  std::vector<long long> seconds;
+  for (const long long change : {1824944400LL, 1825567200LL, 1806764400LL, 1806195600LL}) {
+    for (long long second = change - 3; second <= change + 3; ++second) seconds.push_back(second);
+  }
+  // Far apart and out of order: a step of the clock either way, leap years and centuries.
+  unsigned long long state = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    seconds.push_back(static_cast<long long>(state >> 33) % 7'000'000'000LL - 2'200'000'000LL);
+  }
+  for (const char* name : zones) {
+    SCOPED_TRACE(name);
+    const ZoneForTest zone(name);
+    const SystemClock clock;
+    for (const long long second : seconds) {
+      const auto t = static_cast<time_t>(second);
+      tm expected{};
+      localtime_r(&t, &expected);
+      const LocalTime got = clock.Local(second * kSecond + 730'000'000);
+      ASSERT_EQ((std::vector<int>{got.year, got.month, got.day, got.hour, got.minute, got.second}),
+                (std::vector<int>{expected.tm_year + 1900, expected.tm_mon + 1, expected.tm_mday,
+                                  expected.tm_hour, expected.tm_min, expected.tm_sec}))
+          << second;
+      ASSERT_EQ(got.centisecond, 73);
+      // Up to the end of its span the offset holds.
+      const Nanos steady = clock.SteadyUntil(second * kSecond);
+      ASSERT_GT(steady, second * kSecond);
+      const auto last = static_cast<time_t>(steady / kSecond - 1);
+      tm at_end{};
+      localtime_r(&last, &at_end);
+      ASSERT_EQ(at_end.tm_gmtoff, expected.tm_gmtoff) << second;
+    }
   }
 }
 

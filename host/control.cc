@@ -189,8 +189,8 @@ void ControlSocket::Reply(const ControlRequest& request, Answer answer, std::str
   to.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + length);
   std::string message(1, static_cast<char>(answer));
   message += text.substr(0, kLongestAnswer - 1);
-  static_cast<void>(::sendto(fd_.get(), message.data(), message.size(),
-                             MSG_DONTWAIT | MSG_NOSIGNAL, to.get(), to.length));
+  static_cast<void>(::sendto(fd_.get(), message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+                             to.get(), to.length));
 }
 
 void ControlSocket::WakeBySignal(bool on) {
@@ -213,7 +213,7 @@ std::optional<long> SecondsOfClockText(std::string_view text) {
   for (const std::size_t at : {0U, 3U, 6U}) {
     const char tens = text[at], ones = text[at + 1];
     if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return std::nullopt;
-    seconds = seconds * 60 + (tens - '0') * 10 + (ones - '0');
+    seconds = seconds * 60 + static_cast<long>(tens - '0') * 10 + (ones - '0');
   }
   if (seconds >= 24L * 3600) return std::nullopt;
   return seconds;
@@ -227,7 +227,7 @@ std::string OnTerminal(const RunIdentity& who) {
 
 std::string StatusText(const RunState& state, const RunIdentity& who, const Clock& clock,
                        Nanos now) {
-  const std::string since = "since " + TimeText(clock.Local(state.since));
+  const std::string since = "since " + TimeTextAt(clock, state.since);
   switch (state.doing) {
     case RunState::Doing::kStarting:
       return "starts, " + OnTerminal(who) + ", user " + Shown(who.user);
@@ -235,9 +235,11 @@ std::string StatusText(const RunState& state, const RunIdentity& who, const Cloc
       std::string text = "waits until " + Shown(state.target);
       const LocalTime local = clock.Local(now);
       const long of_day = local.hour * 3600L + local.minute * 60L + local.second;
-      if (const std::optional<long> target = SecondsOfClockText(state.target);
-          target && *target >= of_day) {
-        text += " (in " + DurationText(*target - of_day, ZeroUnits::kWritten) + ")";
+      if (const std::optional<long> target = SecondsOfClockText(state.target)) {
+        long left = *target - of_day;
+        // Before midnight, an overnight wait's target lies on the next day.
+        if (state.next_day && left < 0) left += 24L * 3600;
+        if (left >= 0) text += " (in " + DurationText(left, ZeroUnits::kWritten) + ")";
       }
       return text + ", " + since + ", " + OnTerminal(who) + ", user " + Shown(who.user);
     }
@@ -315,7 +317,8 @@ ControlAnswer AskControl(const std::string& name, pid_t pid, Ask ask, Millis dea
     const std::optional<Received> received = ReceiveOne(fd.get(), bytes, sizeof bytes);
     if (!received) continue;
     if (!received->peer) return silent;
-    if (received->peer->pid != pid) return ControlAnswer{Reached::kSomeoneElse, {}, {}, *received->peer};
+    if (received->peer->pid != pid)
+      return ControlAnswer{Reached::kSomeoneElse, {}, {}, *received->peer};
     if (received->truncated || received->size == 0 || received->size > kLongestAnswer ||
         !KnownAnswer(bytes[0])) {
       return silent;
@@ -348,7 +351,8 @@ std::string ProgramPathOf(const std::string& exe_link) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }

@@ -40,11 +40,11 @@ struct ControlRequest {
 // The first byte of an answer says what it is; printable text follows, at
 // most kLongestAnswer bytes in all.
 enum class Answer : char {
-  kWaits = 'W',      // a status: the run waits
-  kBusy = 'B',       // a status: it does something else (starts, runs BOARD, stopped)
-  kEnded = 'E',      // the wait ends now
-  kNotWaiting = 'X', // no wait to end
-  kRefused = 'R',    // the caller is neither the run's user nor root
+  kWaits = 'W',       // a status: the run waits
+  kBusy = 'B',        // a status: it does something else (starts, runs BOARD, stopped)
+  kEnded = 'E',       // the wait ends now
+  kNotWaiting = 'X',  // no wait to end
+  kRefused = 'R',     // the caller is neither the run's user nor root
 };
 inline constexpr std::size_t kLongestAnswer = 512;
 
@@ -101,16 +101,17 @@ class ControlSocket final : public Control {
 struct RunState {
   enum class Doing { kStarting, kWaiting, kBoard, kPrompt };
   Doing doing = Doing::kStarting;
-  std::string target;  // while it waits
-  Nanos since = 0;     // when it began doing it
-  std::string notice;  // before BOARD: "done for today", "inactive today"; else empty
-  std::string report;  // at the prompt: the report's line
+  std::string target;     // while it waits
+  bool next_day = false;  // for the target of the day after the start (--overnight)
+  Nanos since = 0;        // when it began doing it
+  std::string notice;     // before BOARD: "done for today", "inactive today"; else empty
+  std::string report;     // at the prompt: the report's line
 };
 struct RunIdentity {
   pid_t pid = 0;
   uid_t uid = 0;
   std::string terminal = "/dev/tty";
-  std::string user;
+  std::string user;  // empty until looked up
 };
 
 // "waits until 06:00:00 (in 4 h 3 min 2 s), since 01:56:58, pid 1234 on

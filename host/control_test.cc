@@ -1,11 +1,11 @@
 #include "host/control.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -27,14 +27,17 @@ TEST(ControlsIn, TakesTheNamesOfTheDirectoryEachOnceAndNothingThatOnlyLooksLikeO
       "Num       RefCount Protocol Flags    Type St Inode Path\n"
       "0000: 00000002 00000000 00000000 0002 01 11 @tarvelin-control:64:99:1234\n"
       "0000: 00000002 00000000 00000000 0002 01 12 @tarvelin-control:64:99:1234\n"  // again
-      "0000: 00000002 00000000 00000000 0002 01 13 @tarvelin-control:64:99:77" + tail + "\n"
+      "0000: 00000002 00000000 00000000 0002 01 13 @tarvelin-control:64:99:77" +
+      tail +
+      "\n"
       "0000: 00000002 00000000 00000000 0002 01 14 @tarvelin-control:64:999:55\n"  // another inode
-      "0000: 00000002 00000000 00000000 0002 01 15 @tarvelin-control:65:99:56\n"  // another device
-      "0000: 00000002 00000000 00000000 0002 01 16 @tarvelin-control:64:99:\n"    // no pid
-      "0000: 00000002 00000000 00000000 0002 01 17 @tarvelin-control:64:99:12x\n"  // no tail of ours
+      "0000: 00000002 00000000 00000000 0002 01 15 @tarvelin-control:65:99:56\n"   // another device
+      "0000: 00000002 00000000 00000000 0002 01 16 @tarvelin-control:64:99:\n"     // no pid
+      "0000: 00000002 00000000 00000000 0002 01 17 @tarvelin-control:64:99:12x\n"  // no tail of
+                                                                                   // ours
       "0000: 00000002 00000000 00000000 0002 01 18 @tarvelin-control:64:99:12:zz\n"
       "0000: 00000002 00000000 00000000 0002 01 19 /run/tarvelin-control:64:99:13\n"  // a path
-      "0000: 00000002 00000000 00000000 0002 01 20\n"                                  // unnamed
+      "0000: 00000002 00000000 00000000 0002 01 20\n"                                 // unnamed
       // A name with a line feed of its own starts a line that lists nothing but its rest.
       "0000: 00000002 00000000 00000000 0002 01 21 @x\n@tarvelin-control:64:99:4321\n";
   const std::vector<FoundControl> found = ControlsIn(text, 64, 99);
@@ -61,29 +64,45 @@ TEST(StatusText, SaysWhatTheRunDoesSinceWhenAndWhereForEachState) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {{Doing::kWaiting, "06:00:00", since, "", ""}, 0,
+      {{Doing::kWaiting, "06:00:00", false, since, "", ""},
+       0,
        "waits until 06:00:00 (in 4 h 3 min 2 s), since 01:56:58, pid 1234 on /dev/tty1, user bbs"},
       // The time left as the check writes a wait, its zero units written.
-      {{Doing::kWaiting, "02:00:00", since, "", ""}, 0,
+      {{Doing::kWaiting, "02:00:00", false, since, "", ""},
+       0,
        "waits until 02:00:00 (in 0 h 3 min 2 s), since 01:56:58, pid 1234 on /dev/tty1, user bbs"},
-      {{Doing::kWaiting, "02:00:00", since, "", ""}, 182 * kSecond,
+      {{Doing::kWaiting, "02:00:00", false, since, "", ""},
+       182 * kSecond,
        "waits until 02:00:00 (in 0 h 0 min 0 s), since 01:56:58, pid 1234 on /dev/tty1, user bbs"},
+      // --overnight: before midnight the target is the next day's.
+      {{Doing::kWaiting, "01:00:00", true, since, "", ""},
+       0,
+       "waits until 01:00:00 (in 23 h 3 min 2 s), since 01:56:58, pid 1234 on /dev/tty1, user bbs"},
+      {{Doing::kWaiting, "01:00:00", false, since, "", ""},
+       0,
+       "waits until 01:00:00, since 01:56:58, pid 1234 on /dev/tty1, user bbs"},
       // A target the clock never shows waits for Escape: no time is left to tell.
-      {{Doing::kWaiting, "24:00:00", since, "", ""}, 0,
+      {{Doing::kWaiting, "24:00:00", false, since, "", ""},
+       0,
        "waits until 24:00:00, since 01:56:58, pid 1234 on /dev/tty1, user bbs"},
-      {{Doing::kWaiting, "6:00", since, "", ""}, 0,
+      {{Doing::kWaiting, "6:00", false, since, "", ""},
+       0,
        "waits until 6:00, since 01:56:58, pid 1234 on /dev/tty1, user bbs"},
-      {{Doing::kBoard, "", since, "", ""}, 3600 * kSecond,
+      {{Doing::kBoard, "", false, since, "", ""},
+       3600 * kSecond,
        "runs BOARD since 01:56:58, pid 1234 on /dev/tty1"},
-      {{Doing::kBoard, "", since, "done for today", ""}, 0,
+      {{Doing::kBoard, "", false, since, "done for today", ""},
+       0,
        "runs BOARD since 01:56:58, done for today, pid 1234 on /dev/tty1"},
-      {{Doing::kPrompt, "", since, "", "File not found in module TARVELIN at address E720:003B"},
+      {{Doing::kPrompt, "", false, since, "",
+        "File not found in module TARVELIN at address E720:003B"},
        0,
        "stopped with \"File not found in module TARVELIN at address E720:003B\", waiting for a "
        "key on /dev/tty1, pid 1234"},
-      {{Doing::kStarting, "", since, "", ""}, 0, "starts, pid 1234 on /dev/tty1, user bbs"},
+      {{Doing::kStarting, "", false, since, "", ""}, 0, "starts, pid 1234 on /dev/tty1, user bbs"},
       // A target from the file reaches the caller as printable text.
-      {{Doing::kWaiting, "06:00\x1b[2J", since, "", ""}, 0,
+      {{Doing::kWaiting, "06:00\x1b[2J", false, since, "", ""},
+       0,
        "waits until 06:00\\x1B[2J, since 01:56:58, pid 1234 on /dev/tty1, user bbs"},
   };
   for (const Case& c : cases) {
@@ -227,12 +246,14 @@ TEST_F(ControlSocketTest, ANameTakenInAdvanceLeavesTheRunAnotherThatIsFoundAsOne
 }
 
 TEST(IsRunOfThisProgramIn, NeedsThisProgramInThatDirectory) {
-  struct stat here {}, root {};
+  struct stat here {
+  }, root{};
   ::stat(".", &here);
   ::stat("/", &root);
   EXPECT_TRUE(IsRunOfThisProgramIn(::getpid(), here.st_dev, here.st_ino));
   EXPECT_FALSE(IsRunOfThisProgramIn(::getpid(), root.st_dev, root.st_ino + 1));
-  EXPECT_FALSE(IsRunOfThisProgramIn(1, here.st_dev, here.st_ino));  // init: elsewhere, another program
+  EXPECT_FALSE(
+      IsRunOfThisProgramIn(1, here.st_dev, here.st_ino));  // init: elsewhere, another program
 }
 
 // ---------------------------------------------------------------- the run's side, on fakes
@@ -335,7 +356,9 @@ TEST_F(HostControlTest, AtThePromptTheCallerLearnsTheReportAndNoKeyIsAnswered) {
     if (machine.control.replies.empty()) return;
     machine.keys.queue.push_back({machine.clock.now, "x"});
   };
-  EXPECT_EQ(ExitStatusOf([&] { host.ErrorStop(Failure(FailureNumber::FileNotFound, At::current())); }), 0);
+  EXPECT_EQ(
+      ExitStatusOf([&] { host.ErrorStop(Failure(FailureNumber::FileNotFound, At::current())); }),
+      0);
   ASSERT_EQ(machine.control.replies.size(), 1u);
   EXPECT_EQ(machine.control.replies[0].answer, Answer::kNotWaiting);
   EXPECT_TRUE(machine.control.replies[0].text.starts_with(

@@ -441,8 +441,13 @@ bool NamesTakeNoBlock(long type) { return type == TMPFS_MAGIC || type == RAMFS_M
 // cannot be asked.
 bool MountKeepsQuotas(dev_t device) {
   std::ifstream in("/proc/self/mountinfo");
-  const std::string numbers =
-      " " + std::to_string(major(device)) + ":" + std::to_string(minor(device)) + " ";
+  // The field "major:minor", between blanks. Put together piece by piece: g++ 12 at -O3 warns
+  // falsely of an overlap in the chain of operator+ that would say the same.
+  std::string numbers(1, ' ');
+  numbers += std::to_string(major(device));
+  numbers += ':';
+  numbers += std::to_string(minor(device));
+  numbers += ' ';
   for (std::string line; std::getline(in, line);) {
     if (line.find(numbers) != std::string::npos &&
         (line.find("quota") != std::string::npos || line.find("qnoenforce") != std::string::npos)) {

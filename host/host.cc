@@ -36,8 +36,6 @@ std::string Host::ClockDate() const { return DateText(parts_.clock.Local(parts_.
 
 std::string Host::ClockTime() const { return TimeTextAt(parts_.clock, parts_.clock.Now()); }
 
-ClockReading Host::ReadClock() const { return ReadingAt(parts_.clock, parts_.clock.Now()); }
-
 void Host::TakeSignals() {
   int stop = 0;
   bool continued = false, redraw = false;
@@ -264,6 +262,7 @@ void Host::FollowState(const RunEvent& event) {
   if (const auto* waiting = std::get_if<events::Waiting>(&event)) {
     state_.doing = RunState::Doing::kWaiting;
     state_.target = waiting->target;
+    state_.next_day = waiting->next_day;
     state_.since = parts_.clock.Now();
   } else if (std::holds_alternative<events::BoardStarted>(event)) {
     state_.doing = RunState::Doing::kBoard;
@@ -276,7 +275,7 @@ void Host::FollowState(const RunEvent& event) {
 }
 
 void Host::ServeControl() {
-  const RunIdentity& who = parts_.identity;
+  const RunIdentity& who = Who();
   for (const ControlRequest& request : control_.Take()) {
     const bool ending = request.ask == Ask::kNow;
     if (request.caller.uid != 0 && request.caller.uid != who.uid) {
@@ -303,6 +302,13 @@ void Host::ServeControl() {
   }
 }
 
+const RunIdentity& Host::Who() {
+  // Looked up at the first request, not at the start: the user database's modules cost a run
+  // that nobody asks a quarter of a MiB.
+  if (parts_.identity.user.empty()) parts_.identity.user = UserName(parts_.identity.uid);
+  return parts_.identity;
+}
+
 void Host::DropControlRequests() {
   ends_asked_.clear();
   for (int look = 0; look < kMostLooksAfterAStop && !control_.Take().empty(); ++look) {
@@ -310,7 +316,7 @@ void Host::DropControlRequests() {
 }
 
 void Host::AnswerEndsNotTaken() {
-  const std::string status = StatusText(state_, parts_.identity, parts_.clock, parts_.clock.Now());
+  const std::string status = StatusText(state_, Who(), parts_.clock, parts_.clock.Now());
   for (const ControlRequest& request : std::exchange(ends_asked_, {})) {
     control_.Reply(request, Answer::kNotWaiting, "no wait to end, the run " + status);
   }
@@ -320,11 +326,10 @@ std::optional<events::EndedFromAfar> Host::TakeEndAsked(std::string_view target,
                                                         std::string_view seen) {
   if (ends_asked_.empty()) return std::nullopt;
   const std::vector<ControlRequest> asked = std::exchange(ends_asked_, {});
-  const std::string text = EndedText(parts_.identity);
+  const std::string text = EndedText(Who());
   for (const ControlRequest& request : asked) control_.Reply(request, Answer::kEnded, text);
   const Peer& caller = asked.front().caller;
-  const std::string user =
-      caller.uid == parts_.identity.uid ? parts_.identity.user : UserName(caller.uid);
+  const std::string user = caller.uid == Who().uid ? Who().user : UserName(caller.uid);
   return events::EndedFromAfar{std::string(target), std::string(seen), user,
                                static_cast<unsigned>(caller.uid), static_cast<int>(caller.pid)};
 }

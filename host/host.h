@@ -44,7 +44,8 @@ struct HostParts {
   // Where the run's events are told.
   SystemLog& log;
   ServiceStatus& status;
-  // The control from other terminals, and who the run is as it answers; none: no control.
+  // The control from other terminals, and who the run is as it answers (an empty user: the
+  // name of uid's, looked up when first asked); none: no control.
   Control* control = nullptr;
   RunIdentity identity{};
 };
@@ -62,8 +63,8 @@ class Host {
 
   std::string ClockDate() const;
   std::string ClockTime() const;
-  // Both, from one look at the clock.
-  ClockReading ReadClock() const;
+  // For what reads the clock at instants of its own choosing.
+  const Clock& clock() const { return parts_.clock; }
 
   // One key, or the empty text; never waits. At the end of redirected
   // standard input the program ends here, with status 0.
@@ -120,6 +121,8 @@ class Host {
   void ServeControl();
   // Keeps what the run does current for the status, from the event it tells.
   void FollowState(const RunEvent& event);
+  // Who the run is, its user's name looked up when first needed.
+  const RunIdentity& Who();
   // What came while the program was stopped: each caller has been told that it
   // did not answer, and has given up; an end taken now would be one it never saw.
   void DropControlRequests();

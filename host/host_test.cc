@@ -298,8 +298,8 @@ class WaitLoopTest : public HostTest {
   Host host{machine.Parts()};
 };
 
-// An ordinary tick, woken by the timer alone, asks nothing of the keys, the signals or the control: the wait
-// has just said that there is nothing. The first pass, with no wait before it, asks both.
+// An ordinary tick, woken by the timer alone, asks nothing of the keys, the signals or the control:
+// the wait has just said that there is nothing. The first pass, with no wait before it, asks both.
 TEST_F(WaitLoopTest, AnOrdinaryTickAsksTheKeysTheSignalsAndTheControlNothing) {
   Pass();
   EXPECT_EQ(machine.keys.looks, 1);

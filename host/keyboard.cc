@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "host/descriptors.h"
+#include "host/text.h"
 
 namespace tarvelin {
 
@@ -50,7 +51,7 @@ InputLook LookAtInput(int fd) {
     const off_t offset = ::lseek(fd, 0, SEEK_CUR);
     if (offset < 0) return {kUnknown, 0, "a file whose offset cannot be told"};
     const long long left = std::max<long long>(0, status.st_size - offset);
-    const std::string what = "a file of " + std::to_string(status.st_size) + " bytes, " +
+    const std::string what = "a file of " + Counted(status.st_size, "byte") + ", " +
                              std::to_string(left) + " after its offset";
     return {left == 0 ? kAtEnd : kBytesLeft, left, what};
   }

@@ -47,6 +47,9 @@ TEST(LookAtInput, TellsTheEndWithoutReading) {
   EXPECT_EQ(::lseek(file.get(), 0, SEEK_CUR), 2) << "the look moved the offset";
   ASSERT_EQ(::lseek(file.get(), 0, SEEK_END), 5);
   EXPECT_EQ(LookAtInput(file.get()).kind, kAtEnd);
+  ASSERT_EQ(::ftruncate(file.get(), 1), 0);
+  ASSERT_EQ(::lseek(file.get(), 0, SEEK_SET), 0);
+  EXPECT_EQ(LookAtInput(file.get()).what, "a file of 1 byte, 1 after its offset");
 
   const Pipe pipe = MakePipe(O_CLOEXEC);
   EXPECT_EQ(LookAtInput(pipe.read_end.get()).kind, kUnknown);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #if defined(__linux__)
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #endif
 
 #include <algorithm>
@@ -70,6 +71,29 @@ int StartInterpreter(pid_t& child, const std::string& interpreter, const std::st
   return error;
 }
 
+// Whether `child` has ended by `deadline`; it is left unreaped, so that its number still names its
+// group. Output that has ended says nothing of the process: an interpreter may close it and go on.
+bool EndedBy(pid_t child, Millis deadline) {
+  // Readable once the child has ended. Where the kernel gives none, poll ignores the -1 and the
+  // loop looks again every 10 ms.
+  int number = -1;
+#if defined(__linux__) && defined(SYS_pidfd_open)
+  number = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+#endif
+  const UniqueFd ended(number);
+  for (;;) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == child) {
+      return true;
+    }
+    const Millis left = deadline - MonotonicMillis();
+    if (left <= 0) return false;
+    pollfd fd{ended.get(), POLLIN, 0};
+    ::poll(&fd, 1, static_cast<int>(ended.valid() ? left : std::min<Millis>(left, 10)));
+  }
+}
+
 }  // namespace
 
 std::string InterpreterPath(char** environment) {
@@ -123,18 +147,13 @@ InterpreterAnswer AskInterpreter(const std::string& interpreter, const std::stri
     }
     if (answer.output.size() < 65536) answer.output.append(block, static_cast<std::size_t>(count));
   }
+  // An answer is whole once the interpreter has ended too, within the same limit.
+  answer.answered = answer.answered && EndedBy(child, deadline);
   // Whatever the interpreter started and left behind goes with it. Its
   // group is ended before the interpreter is reaped: until then its number,
   // which names the group, cannot be another's. One that has not answered
   // is ended itself too, should it have left its group.
-  if (answer.answered) {
-    siginfo_t ended{};
-    while (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0 &&
-           errno == EINTR) {
-    }
-  } else {
-    ::kill(child, SIGKILL);
-  }
+  if (!answer.answered) ::kill(child, SIGKILL);
   ::kill(-child, SIGKILL);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

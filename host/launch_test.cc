@@ -108,15 +108,19 @@ TEST(AskInterpreter, StartsTheInterpreterAsTheLaunchDoes) {
 
 // What the interpreter starts goes with it, whether it answered or ran out of time: a
 // background job that keeps its output open holds the answer past the limit, one that does
-// not lets it end at once.
+// not lets it end at once, and an interpreter that closes its output and waits for the job
+// holds it past the limit as well.
 TEST(AskInterpreter, LeavesNothingItStartedRunning) {
   struct Case {
     const char* question;
     int limit_millis;
     bool answered;
   };
+  // The third closes its output and goes on: the end of the output is no answer until the
+  // interpreter has ended too.
   for (const Case& c : {Case{"sleep 300 >/dev/null & echo $!", kAmpleMillis, true},
-                        Case{"sleep 300 & echo $!; wait", 1000, false}}) {
+                        Case{"sleep 300 & echo $!; wait", 1000, false},
+                        Case{"sleep 30 >/dev/null & echo $!; exec >&-; wait", 1000, false}}) {
     SCOPED_TRACE(c.question);
     const InterpreterAnswer answer =
         AskInterpreter("/bin/sh", c.question, kNoEnvironment, c.limit_millis);
@@ -144,7 +148,10 @@ TEST(AskInterpreter, WithoutDescriptorsForItsOutputItSaysWhy) {
     std::fprintf(stderr, "%d %d", answer.error, answer.answered ? 1 : 0);
     std::_Exit(0);
   };
-  EXPECT_EXIT(ask(), testing::ExitedWithCode(0), "^" + std::to_string(EMFILE) + " 0$");
+  // Appended, not "^" + a temporary: gcc 12 at -O3 warns of an overlap that cannot be there.
+  std::string expected = "^";
+  expected += std::to_string(EMFILE) + " 0$";
+  EXPECT_EXIT(ask(), testing::ExitedWithCode(0), expected);
 }
 
 }  // namespace

@@ -90,8 +90,7 @@ Telling Describe(const events::TargetShown& e) {
 Telling Describe(const events::TargetPassed& e) {
   return {LogPriority::Warning,
           "The target " + Shown(e.target) + " passed unseen: the clock showed " + e.seen + ", " +
-              std::to_string(e.seconds_late) + (e.seconds_late == 1 ? " second" : " seconds") +
-              " late",
+              Counted(e.seconds_late, "second") + " late",
           {}};
 }
 
@@ -112,8 +111,7 @@ Telling Describe(const events::EscapePressed& e) {
 // console's operator chose it.
 Telling Describe(const events::EndedFromAfar& e) {
   const std::string who = "The wait was ended from another terminal by " + Shown(e.user) +
-                          " (uid " + std::to_string(e.uid) + ", pid " + std::to_string(e.pid) +
-                          ")";
+                          " (uid " + std::to_string(e.uid) + ", pid " + std::to_string(e.pid) + ")";
   return {LogPriority::Notice, who + " at " + e.seen + ", before the target " + Shown(e.target),
           who};
 }
@@ -218,8 +216,8 @@ std::string ShownItem(const events::ItemText& text) {
   if (const auto* shown = std::get_if<std::string>(&text)) return Shown(*shown);
   const auto& withheld = std::get<events::Withheld>(text);
   return "PCBOARD.DAT item " + std::to_string(withheld.item) + " (" +
-         std::to_string(withheld.length) + (withheld.length == 1 ? " character" : " characters") +
-         " from line " + std::to_string(withheld.line) + ")";
+         Counted(static_cast<long long>(withheld.length), "character") + " from line " +
+         std::to_string(withheld.line) + ")";
 }
 
 std::string SignalName(int signal) {

@@ -15,7 +15,7 @@
 
 #include "host/failure.h"
 #include "host/system_log.h"
-#include "host/text.h"  // Shown, DurationText: how the lines write texts and durations
+#include "host/text.h"  // Shown, DurationText, Counted: how the lines write texts, durations, counts
 
 namespace tarvelin::events {
 
@@ -155,14 +155,14 @@ struct Continued {};
 
 namespace tarvelin {
 
-using RunEvent = std::variant<events::Waiting, events::DoneForToday, events::InactiveToday,
-                              events::HostLinesShifted, events::LinkRefused, events::LoneLineFeed,
-                              events::TargetShown, events::TargetPassed, events::DateChanged,
-                              events::EscapePressed, events::EndOfInput, events::Signalled,
-                              events::HungUp, events::BoardStarted, events::BoardReturned, events::BoardEndedSoon,
-                              events::Failed, events::Stopped, events::Continued,
-                              events::EndedFromAfar, events::ControlRefused,
-                              events::ControlNotSetUp, events::ControlNameTaken>;
+using RunEvent =
+    std::variant<events::Waiting, events::DoneForToday, events::InactiveToday,
+                 events::HostLinesShifted, events::LinkRefused, events::LoneLineFeed,
+                 events::TargetShown, events::TargetPassed, events::DateChanged,
+                 events::EscapePressed, events::EndOfInput, events::Signalled, events::HungUp,
+                 events::BoardStarted, events::BoardReturned, events::BoardEndedSoon,
+                 events::Failed, events::Stopped, events::Continued, events::EndedFromAfar,
+                 events::ControlRefused, events::ControlNotSetUp, events::ControlNameTaken>;
 
 struct Telling {
   LogPriority priority = LogPriority::Info;

@@ -67,6 +67,13 @@ std::string Quoted(std::string_view text) {
   return quoted;
 }
 
+std::string Counted(long long count, std::string_view noun) {
+  std::string text = std::to_string(count) + " ";
+  text += noun;
+  if (count != 1) text += 's';
+  return text;
+}
+
 std::string DurationText(long long seconds, ZeroUnits zero_units) {
   const long long hours = seconds / 3600, minutes = seconds / 60 % 60;
   const bool all = zero_units == ZeroUnits::kWritten;

@@ -35,6 +35,9 @@ std::string Shown(std::string_view text);
 // 80 bytes with the text's length given after the closing quote: "..."... (1000 characters).
 std::string Quoted(std::string_view text);
 
+// "1 character", "2 characters", "0 characters": a count and its noun, singular only for one.
+std::string Counted(long long count, std::string_view noun);
+
 // Whether a duration's larger units that are zero are written ("0 h 5 min 7 s") or left out
 // ("5 min 7 s").
 enum class ZeroUnits { kLeftOut, kWritten };

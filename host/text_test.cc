@@ -82,6 +82,14 @@ TEST(Text, DurationsWriteOrLeaveOutTheLargerUnitsThatAreZero) {
   }
 }
 
+// One takes the singular; none and many the plural.
+TEST(Text, ACountOfOneTakesTheSingular) {
+  EXPECT_EQ(Counted(0, "character"), "0 characters");
+  EXPECT_EQ(Counted(1, "character"), "1 character");
+  EXPECT_EQ(Counted(2, "warning"), "2 warnings");
+  EXPECT_EQ(Counted(11, "byte"), "11 bytes");
+}
+
 // a to z and nothing else: the bytes just outside the letters differ from them by the same bit
 // as the cases do, and a byte of another script is no letter, whatever the locale says.
 TEST(Text, UpperCaseIsAsciiOnly) {

@@ -32,7 +32,10 @@ class PollWaiter final : public Waiter {
  public:
   // key_fd, signal_fd and control_fd may be -1; terminal_fd is watched for a hang-up.
   PollWaiter(int key_fd, int signal_fd, int terminal_fd, int control_fd = -1)
-      : key_fd_(key_fd), signal_fd_(signal_fd), terminal_fd_(terminal_fd), control_fd_(control_fd) {}
+      : key_fd_(key_fd),
+        signal_fd_(signal_fd),
+        terminal_fd_(terminal_fd),
+        control_fd_(control_fd) {}
   Wake Wait(std::optional<Nanos> until) override;
 
  private:

@@ -204,6 +204,7 @@ class DryClock final : public Clock {
   explicit DryClock(const Clock& real, Nanos start) : real_(real), now_(start) {}
   Nanos Now() const override { return now_; }
   LocalTime Local(Nanos instant) const override { return real_.Local(instant); }
+  Nanos SteadyUntil(Nanos instant) const override { return real_.SteadyUntil(instant); }
   void MoveTo(Nanos instant) { now_ = std::max(now_, instant); }
 
  private:
@@ -501,8 +502,11 @@ void InspectDays(Findings& findings, const DaysSeen& days) {
                      " names no weekday: it makes no day inactive");
   }
   if (days.more_unnamed > 0) {
+    const bool one = days.more_unnamed == 1;
     findings.Warning("TARVELIN.DAT: " + std::to_string(days.more_unnamed) +
-                     " more items after these name no weekday: they make no day inactive");
+                     (one ? " more item after these names no weekday: it makes"
+                          : " more items after these name no weekday: they make") +
+                     " no day inactive");
   }
 }
 
@@ -550,9 +554,10 @@ std::vector<std::string> HandOffFacts(const DryRun& run) {
   }
   if (run.item55_size) {
     const std::size_t line = shifted ? shifted->item55_line : 0;
-    facts.push_back("hand-off text: " + std::to_string(*run.item55_size) + " characters, at most " +
-                    std::to_string(kLongestHandOffText) + " (PCBOARD.DAT item 55" +
-                    (OnPrivateLine(line) ? ", from line " + std::to_string(line) : "") + ")");
+    facts.push_back(
+        "hand-off text: " + Counted(static_cast<long long>(*run.item55_size), "character") +
+        ", at most " + std::to_string(kLongestHandOffText) + " (PCBOARD.DAT item 55" +
+        (OnPrivateLine(line) ? ", from line " + std::to_string(line) : "") + ")");
   }
   return facts;
 }
@@ -704,10 +709,6 @@ void InspectInput(Findings& findings, const DryRun& run, const InputLook& input)
   }
 }
 
-std::string Plural(int count, const std::string& noun) {
-  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
-
 // The text checks that only the check makes, on the bytes of the files.
 void InspectText(Findings& findings, const DryRun& read,
                  const std::optional<std::string>& wait_end) {
@@ -746,8 +747,8 @@ void InspectText(Findings& findings, const DryRun& read,
 CheckReport Finish(const std::vector<std::string>& facts, const Findings& findings) {
   std::vector<std::string> lines = facts;
   lines.insert(lines.end(), findings.troubles.begin(), findings.troubles.end());
-  lines.push_back("result: " + Plural(findings.failures, "failure") + ", " +
-                  Plural(findings.warnings, "warning"));
+  lines.push_back("result: " + Counted(findings.failures, "failure") + ", " +
+                  Counted(findings.warnings, "warning"));
   CheckReport report;
   for (const std::string& line : lines) report.text += line + "\n";
   report.status = findings.failures > 0   ? kCheckFailure

@@ -722,6 +722,27 @@ TEST_F(CheckTest, LongItemsAndManyWrongDaysAreCut) {
                       "target: \"" + std::string(80, '1') + "\"... (1000 characters)"));
 }
 
+// A count of one reads "1 character", not "1 characters", wherever the report counts.
+TEST_F(CheckTest, ACountOfOneTakesTheSingular) {
+  std::string schedule = "10:30:00\r\nN\r\n";
+  for (int i = 0; i < 11; ++i) schedule += "setting " + std::to_string(i) + "\r\n";
+  directory.WriteFile("TARVELIN.DAT", schedule);
+  directory.WriteFile("PCBOARD.DAT", HostConfig("HANDOFF.TXT", "R"));
+  input = {InputLook::Kind::kBytesLeft, 1, "a file of 1 byte, 1 after its offset"};
+  const std::vector<std::string> lines = LinesOf(Check(10, 0, 0).text);
+  EXPECT_TRUE(HasLine(lines, "hand-off text: 1 character, at most 124 (PCBOARD.DAT item 55)"))
+      << testing::PrintToString(lines);
+  EXPECT_TRUE(HasLine(lines,
+                      "warning: TARVELIN.DAT: 1 more item after these names no weekday: it "
+                      "makes no day inactive"))
+      << testing::PrintToString(lines);
+  EXPECT_TRUE(HasLine(lines, "result: 0 failures, 12 warnings")) << testing::PrintToString(lines);
+
+  directory.WriteFile("TARVELIN.DAT", "10:30:00\r\nN\r\nsetting\r\n");
+  input = {};
+  EXPECT_TRUE(HasLine(LinesOf(Check(10, 0, 0).text), "result: 0 failures, 1 warning"));
+}
+
 // Nothing of a file reaches the report raw, and of PCBOARD.DAT only item 52 and item 55's length.
 // The four characters \x1b in a file read otherwise than an ESC byte.
 TEST_F(CheckTest, FileTextsAreQuotedAndTheHostFileKeepsItsSecrets) {

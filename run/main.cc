@@ -125,7 +125,6 @@ tarvelin::RunIdentity Identity(const tarvelin::Terminal* terminal) {
   tarvelin::RunIdentity who;
   who.pid = ::getpid();
   who.uid = ::getuid();
-  who.user = tarvelin::UserName(who.uid);
   for (int fd = 0; terminal != nullptr && fd <= 2; ++fd) {
     if (!terminal->IsConsole(fd)) continue;
     if (const char* name = ::ttyname(fd)) {

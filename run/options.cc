@@ -18,8 +18,10 @@ Options ParseOptions(int argc, const char* const* argv) {
         options_end = true;
         continue;
       }
-      if (argument == "--help" || argument == "-h") return Options{Action::kHelp, {}, false, {}, false};
-      if (argument == "--version" || argument == "-V") return Options{Action::kVersion, {}, false, {}, false};
+      if (argument == "--help" || argument == "-h")
+        return Options{Action::kHelp, {}, false, {}, false};
+      if (argument == "--version" || argument == "-V")
+        return Options{Action::kVersion, {}, false, {}, false};
       if (argument == "--check" || argument == "--now" || argument == "--status") {
         // Each goes alone: the second of them is the one that clashes.
         if ((check || remote > 0) && clash.empty()) clash = argument;

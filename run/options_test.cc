@@ -8,6 +8,13 @@
 namespace tarvelin {
 namespace {
 
+Options Parse(const std::vector<const char*>& arguments) {
+  std::vector<const char*> argv = {"tarvelin"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  argv.push_back(nullptr);
+  return ParseOptions(static_cast<int>(arguments.size() + 1), argv.data());
+}
+
 TEST(ParseOptions, EveryLineOfArguments) {
   struct Case {
     std::vector<const char*> arguments;
@@ -50,10 +57,7 @@ TEST(ParseOptions, EveryLineOfArguments) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
-    std::vector<const char*> argv = {"tarvelin"};
-    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-    argv.push_back(nullptr);
-    const Options options = ParseOptions(static_cast<int>(c.arguments.size() + 1), argv.data());
+    const Options options = Parse(c.arguments);
     EXPECT_EQ(options.action, c.action);
     EXPECT_EQ(options.unknown, c.unknown);
     if (c.action != kUsageError) {
@@ -89,10 +93,7 @@ TEST(ParseOptions, NowAndStatusTakeDirectoriesAndGoAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
-    std::vector<const char*> argv = {"tarvelin"};
-    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-    argv.push_back(nullptr);
-    const Options options = ParseOptions(static_cast<int>(c.arguments.size() + 1), argv.data());
+    const Options options = Parse(c.arguments);
     EXPECT_EQ(options.action, c.action);
     EXPECT_EQ(options.directories, c.directories);
     EXPECT_EQ(options.clash, !c.clash.empty());

@@ -53,12 +53,13 @@ std::optional<Line> AskOne(Ask ask, const FoundControl& control, uid_t owner) {
   if (me != 0 && me != owner) {
     const std::string user = UserName(owner);
     return Line{"the run belongs to " + user + "; only " + user + (owner == 0 ? "" : " or root") +
-                " may " + (ending ? "end its wait" : "read its status"),
-            kRemoteRefused};
+                    " may " + (ending ? "end its wait" : "read its status"),
+                kRemoteRefused};
   }
   if (answer.reached == Reached::kSilent) {
     const std::string pid = "pid " + std::to_string(control.pid);
-    if (StateOf(control.pid) == 'T') return Line{pid + " is stopped and cannot answer", kRemoteNotDone};
+    if (StateOf(control.pid) == 'T')
+      return Line{pid + " is stopped and cannot answer", kRemoteNotDone};
     return Line{pid + " did not answer within 1 s", kRemoteNotDone};
   }
   switch (answer.answer) {

@@ -8,6 +8,7 @@
 
 #include "run/schedule.h"
 #include "testing/fakes.h"
+#include "testing/zone_for_test.h"
 
 namespace tarvelin {
 namespace {
@@ -141,6 +142,64 @@ TEST(WaitForReload, OvernightTheTextAndTheDateAreOfOneInstant) {
     WaitForReload(host, kToday, "06:00:00", true);
     EXPECT_GE(machine.clock.now, Instant(22, 5, 59, 59, 500)) << start;
     EXPECT_LT(machine.clock.now, Instant(22, 6, 0, 1)) << start;
+  }
+}
+
+// The fake clock's instant with a real zone's local time, so that a wait meets the zone's own
+// changes of its offset.
+class ZonedClock final : public Clock {
+ public:
+  explicit ZonedClock(const fakes::Clock& time) : time_(time) {}
+  Nanos Now() const override { return time_.Now(); }
+  LocalTime Local(Nanos instant) const override { return zone_.Local(instant); }
+  Nanos SteadyUntil(Nanos instant) const override { return zone_.SteadyUntil(instant); }
+
+ private:
+  const fakes::Clock& time_;
+  SystemClock zone_;
+};
+
+// Across a change of the zone's offset the wait's plan is made again, from the first reading of
+// the new offset on, which the last half second before the change already is.
+TEST(WaitForReload, TheWaitEndsWhereTheZonesChangesBringTheTarget) {
+  struct Case {
+    const char* what;
+    const char* zone;
+    long long start;  // seconds since the epoch
+    const char* target;
+    long long ends_at_millis;  // since the epoch
+  };
+  // Berlin falls back at 2027-10-31 01:00:00 UTC and springs forward at 2027-03-28 01:00:00 UTC.
+  constexpr long long kFallsBack = 1824944400, kSpringsForward = 1806195600;
+  const char* const berlin = "CET-1CEST,M3.5.0,M10.5.0/3";
+  const Case cases[] = {
+      {"the hour's end comes an hour later", berlin, kFallsBack - 4, "03:00:00",
+       (kFallsBack + 3600) * 1000 - 500},
+      {"a time of the repeated hour, the first time", berlin, kFallsBack - 3604, "02:00:01",
+       (kFallsBack - 3600) * 1000 + 500},
+      {"the last second of summer time", berlin, kFallsBack - 4, "02:59:59",
+       (kFallsBack - 1) * 1000 - 500},
+      {"a time in the gap: passed at its end", berlin, kSpringsForward - 4, "02:30:00",
+       kSpringsForward * 1000 - 500},
+      {"the first time after the gap", berlin, kSpringsForward - 4, "03:00:00",
+       kSpringsForward * 1000 - 500},
+      {"half an hour back at Lord Howe", "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", 1806764400 - 4,
+       "02:00:00", (1806764400LL + 1800) * 1000 - 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test_support::ZoneForTest zone(c.zone);
+    fakes::Machine machine;
+    machine.clock.now = c.start * kSecond;
+    machine.keys.queue.push_back({machine.clock.now + 26 * 3600 * kSecond, "\x1b"});
+    const ZonedClock zoned(machine.clock);
+    HostParts parts = machine.Parts();
+    Host host(HostParts{zoned, parts.keys, parts.display, parts.launcher, parts.signals,
+                        parts.waiter, parts.out, parts.ending, parts.interpreter, true, true,
+                        parts.log, parts.status});
+    WaitForReload(host, DateText(zoned.Local(machine.clock.now)), c.target);
+    EXPECT_EQ(machine.clock.now, c.ends_at_millis * 1'000'000);
+    EXPECT_EQ(machine.keys.queue.size(), 1u) << "ended by itself, not by Escape";
   }
 }
 

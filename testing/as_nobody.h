@@ -14,11 +14,16 @@ namespace tarvelin::test_support {
 
 inline constexpr uid_t kNobody = 65534;
 
+// Gives up root for the unprivileged user, for good; false when it cannot.
+inline bool BecomeNobody() {
+  return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+}
+
 // Gives up root for the unprivileged user, writes what `report` gives to standard error and ends
 // with 0; ends with 1, saying so, when root cannot be given up.
 template <typename Report>
 [[noreturn]] void ReportAsNobody(Report&& report) {
-  if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+  if (!BecomeNobody()) {
     std::fputs("cannot give up root", stderr);
     std::_Exit(1);
   }

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,9 @@ class Clock final : public tarvelin::Clock {
             t.tm_min,
             t.tm_sec,
             static_cast<int>(instant % kSecond / 10'000'000)};
+  }
+  Nanos SteadyUntil(Nanos instant) const override {
+    return step_at > instant ? step_at : std::numeric_limits<Nanos>::max();
   }
   // Sets the clock to a local date and time in universal time.
   void Set(int year, int month, int day, int hour, int minute, int second, int millis = 0) {
@@ -175,7 +179,9 @@ class Control final : public tarvelin::Control {
   }
   void WakeBySignal(bool on) override { woken_by_signal.push_back(on); }
   // A request from process `pid` of user `uid`.
-  void Ask(tarvelin::Ask ask, pid_t pid, uid_t uid) { queue.push_back({ask, Peer{pid, uid}, "@x"}); }
+  void Ask(tarvelin::Ask ask, pid_t pid, uid_t uid) {
+    queue.push_back({ask, Peer{pid, uid}, "@x"});
+  }
   struct Replied {
     pid_t to;
     Answer answer;
@@ -291,10 +297,9 @@ struct Machine {
   RunIdentity identity{1234, 1000, "/dev/tty1", "bbs"};
 
   HostParts Parts(bool stdin_terminal = true, bool stdout_terminal = true) {
-    return HostParts{clock,  keys,      display,        launcher,        signals,
-                     waiter, out,       ending,         "/bin/sh",       stdin_terminal,
-                     stdout_terminal,   log,            status,          &control,
-                     identity};
+    return HostParts{clock,           keys, display, launcher,  signals,
+                     waiter,          out,  ending,  "/bin/sh", stdin_terminal,
+                     stdout_terminal, log,  status,  &control,  identity};
   }
 };
 

@@ -2,13 +2,19 @@
 // wrong, with its exit status, while nothing is created, drawn or started.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/text.h"
+#include "testing/process_ended.h"
 #include "tests/e2e_support.h"
 #include "tests/harness.h"
 
@@ -338,6 +344,39 @@ TEST_F(CheckE2e, AnExistingHandOffFileIsLeftAlone) {
   EXPECT_NE(session.StdoutBytes().find("hand-off file: \"HANDOFF.TXT\", exists"), std::string::npos)
       << session.StdoutBytes();
   ExpectUnchanged(before, StateOf(dir(), kHandOffFile));
+}
+
+// An interpreter that closes its output and goes on has not answered: the check keeps its limit,
+// says it cannot know, and ends the interpreter with all it started.
+TEST_F(CheckE2e, AnInterpreterThatClosesItsOutputAndGoesOnIsEndedAtTheLimit) {
+  WriteUsualFiles("11:00:00");
+  const TempDir aside("tarvelin-shell");
+  aside.WriteFile(
+      "sh",
+      "#!/bin/sh\nexec >&-\nsleep 30 &\necho $! >" + ShellQuote(aside.PathOf("job")) + "\nwait\n",
+      0755);
+  Options options = Run();
+  options.argv = {ProgramPath(), "--check"};
+  options.stdout_to_file = true;
+  options.shell = aside.PathOf("sh");
+  Session session(options);
+  // The check's limit and then some, for a loaded machine.
+  EXPECT_EQ(session.WaitExit(std::chrono::seconds(60)), 2);
+  const std::string report = session.StdoutBytes();
+  const std::vector<std::string> lines = LinesOf(report);
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "warning: BOARD: the check cannot know where " + Quoted(aside.PathOf("sh")) +
+                          " finds BOARD, nor whether the board starts: it gave no answer within "
+                          "5 s, and was ended"),
+            lines.end())
+      << report;
+  // A shell slowed so much that it was ended before it wrote has started nothing to leave.
+  if (std::filesystem::exists(aside.PathOf("job"))) {
+    const pid_t job = static_cast<pid_t>(std::atoi(aside.ReadFile("job").c_str()));
+    ASSERT_GT(job, 0);
+    EXPECT_TRUE(test_support::EndedOrEnding(job)) << "the job " << job << " is left running";
+    ::kill(job, SIGKILL);  // should the test fail, it leaves nothing either
+  }
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ namespace {
 constexpr const char* kClearScreen = "\x1b[2J";
 
 // The first line of the usage text, and the whole answer to --version.
-constexpr const char* kUsageStart = "Usage: tarvelin [--overnight] [--check | --help | --version]\n";
+constexpr const char* kUsageStart =
+    "Usage: tarvelin [--overnight] [--check | --help | --version]\n";
 // The usage lines a usage error ends with.
 constexpr const char* kUsageLines =
     "Usage: tarvelin [--overnight] [--check | --help | --version]\n"

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <grp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,12 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
-#include <cstring>
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,8 +25,6 @@
 
 namespace tarvelin::e2e {
 namespace {
-
-using test_support::kNobody;
 
 // What a call of the program printed, and its exit status.
 struct Called {
@@ -45,10 +41,7 @@ Called Call(const std::vector<std::string>& arguments, bool as_nobody = false) {
   if (child == 0) {
     ::dup2(ends[1], STDOUT_FILENO);
     ::dup2(ends[1], STDERR_FILENO);
-    if (as_nobody &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-      std::_Exit(99);
-    }
+    if (as_nobody && !test_support::BecomeNobody()) std::_Exit(99);
     std::vector<std::string> words = {ProgramPath()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -106,6 +99,9 @@ std::string OnItsTerminal(const Session& session) {
 
 class ControlE2e : public BoardMachineTest {
  protected:
+  // Another user asks the run in some tests, and must reach its directory.
+  ControlE2e() : BoardMachineTest(TempDir::ShortPath{}) {}
+
   // A BOARD that runs until the test lets it end (LetBoardEnd), so that its run can be asked.
   Options WithBoardHeld(Options options) const {
     fifo_ = fifos_.PathOf("held-" + std::to_string(++fifo_count_));
@@ -135,8 +131,9 @@ TEST_F(ControlE2e, NowEndsTheWaitAsEscapeDoesAndBoardStarts) {
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
   const Called called = Call({"--now", Dir()});
   EXPECT_EQ(called.status, 0) << called.out;
-  ExpectLines(called, {Escaped(Dir()) + ": the wait ends now; BOARD starts on /dev/pts/[0-9]+ \\(pid " +
-                           std::to_string(session.Pid()) + "\\)"});
+  ExpectLines(called,
+              {Escaped(Dir()) + ": the wait ends now; BOARD starts on /dev/pts/[0-9]+ \\(pid " +
+               std::to_string(session.Pid()) + "\\)"});
   EXPECT_EQ(session.WaitExit(), 0);
   EXPECT_EQ(session.BoardRuns(), 1);
   ExpectTerminalHandedBack(session);
@@ -153,9 +150,10 @@ TEST_F(ControlE2e, StatusHasItsLineForEveryStateAndNowEndsOnlyAWait) {
     ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
     const Called called = Call({"--status", Dir()});
     EXPECT_EQ(called.status, 0);
-    ExpectLines(called, {dir + ": waits until 10:30:00 \\(in 0 h (29 min [0-9]+|30 min 0) s\\), "
-                               "since 10:00:0[0-9], " +
-                             OnItsTerminal(session) + ", user root"});
+    ExpectLines(called, {dir +
+                         ": waits until 10:30:00 \\(in 0 h (29 min [0-9]+|30 min 0) s\\), "
+                         "since 10:00:0[0-9], " +
+                         OnItsTerminal(session) + ", user root"});
     EndWithEscape(session);
   }
   for (const bool notice : {false, true}) {
@@ -167,9 +165,9 @@ TEST_F(ControlE2e, StatusHasItsLineForEveryStateAndNowEndsOnlyAWait) {
       session.Type("\x1b");
     }
     ASSERT_TRUE(session.WaitUntil([&] { return session.BoardRan(); })) << session.ScreenText();
-    const std::string board =
-        "runs BOARD since 10:00:[0-9]{2}" + std::string(notice ? ", done for today" : "") + ", " +
-        OnItsTerminal(session);
+    const std::string board = "runs BOARD since 10:00:[0-9]{2}" +
+                              std::string(notice ? ", done for today" : "") + ", " +
+                              OnItsTerminal(session);
     const Called status = Call({"--status", Dir()});
     EXPECT_EQ(status.status, 0);
     ExpectLines(status, {dir + ": " + board});
@@ -264,7 +262,7 @@ TEST_F(ControlE2e, AStoppedRunCannotAnswerAndTheEndAskedIsNotTakenAfterIt) {
   const Called now = Call({"--now", Dir()});
   EXPECT_EQ(now.status, 1);
   ExpectLines(now, {Escaped(Dir()) + ": pid " + std::to_string(session.Pid()) +
-                        " is stopped and cannot answer"});
+                    " is stopped and cannot answer"});
   session.Signal(SIGCONT);
   ASSERT_TRUE(WaitForTicks(session, 2)) << session.ScreenText();
   EXPECT_FALSE(session.BoardRan());
@@ -298,8 +296,8 @@ TEST_F(ControlE2e, ANameTakenInAdvanceByAnotherUserNeitherHidesNorStandsInForThe
   const std::string go = fifos_.PathOf("go");
   ::mkfifo(go.c_str(), 0600);
   Options options = Run();
-  options.argv = {"/bin/sh", "-c", "read word < " + ShellQuote(go) + "; exec " +
-                                       ShellQuote(ProgramPath())};
+  options.argv = {"/bin/sh", "-c",
+                  "read word < " + ShellQuote(go) + "; exec " + ShellQuote(ProgramPath())};
   Session session(options);
   struct stat here {};
   ASSERT_EQ(::stat(Dir().c_str(), &here), 0);
@@ -309,9 +307,7 @@ TEST_F(ControlE2e, ANameTakenInAdvanceByAnotherUserNeitherHidesNorStandsInForThe
   ASSERT_EQ(::pipe(ready), 0);
   const pid_t squatter = ::fork();
   if (squatter == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-      std::_Exit(1);
-    }
+    if (!test_support::BecomeNobody()) std::_Exit(1);
     std::vector<int> fds;
     for (const pid_t pid : {session.Pid(), ::getpid()}) {
       const std::string name = "tarvelin-control:" + std::to_string(here.st_dev) + ":" +
@@ -355,11 +351,12 @@ TEST_F(ControlE2e, ANameTakenInAdvanceByAnotherUserNeitherHidesNorStandsInForThe
   const Called status = Call({"--status", Dir()});
   EXPECT_EQ(status.status, 0) << status.out;
   ExpectLines(status, {Escaped(Dir()) + ": waits until 10:30:00 .*, " + OnItsTerminal(session) +
-                           ", user root"});
+                       ", user root"});
   const Called now = Call({"--now", Dir()});
   EXPECT_EQ(now.status, 0) << now.out;
-  ExpectLines(now, {Escaped(Dir()) + ": the wait ends now; BOARD starts on /dev/pts/[0-9]+ \\(pid " +
-                        std::to_string(session.Pid()) + "\\)"});
+  ExpectLines(now,
+              {Escaped(Dir()) + ": the wait ends now; BOARD starts on /dev/pts/[0-9]+ \\(pid " +
+               std::to_string(session.Pid()) + "\\)"});
   EXPECT_EQ(session.WaitExit(), 0);
   EXPECT_EQ(session.BoardRuns(), 1);
   ::kill(squatter, SIGKILL);
@@ -391,8 +388,9 @@ TEST_F(ControlE2e, SeveralNodesAreAskedInTurnAndEachWaitEnds) {
   ASSERT_TRUE(WaitForWaitScreen(node2)) << node2.ScreenText();
   const Called status = Call({"--status", other.dir().Path(), Dir()});
   EXPECT_EQ(status.status, 0);
-  ExpectLines(status, {Escaped(other.dir().Path()) + ": waits until .*" + OnItsTerminal(node2) + ".*",
-                       Escaped(Dir()) + ": waits until .*" + OnItsTerminal(node1) + ".*"});
+  ExpectLines(status,
+              {Escaped(other.dir().Path()) + ": waits until .*" + OnItsTerminal(node2) + ".*",
+               Escaped(Dir()) + ": waits until .*" + OnItsTerminal(node1) + ".*"});
   // A second run in node 1's directory, as a mistake would set it up.
   Session twin(Run());
   ASSERT_TRUE(WaitForWaitScreen(twin)) << twin.ScreenText();
@@ -407,7 +405,8 @@ TEST_F(ControlE2e, SeveralNodesAreAskedInTurnAndEachWaitEnds) {
   const std::vector<std::string> lines = LinesOf(now.out);
   ASSERT_EQ(lines.size(), 4u) << now.out;
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_NE(lines[i].find(": the wait ends now; BOARD starts on "), std::string::npos) << lines[i];
+    EXPECT_NE(lines[i].find(": the wait ends now; BOARD starts on "), std::string::npos)
+        << lines[i];
   }
   EXPECT_EQ(lines[3], empty.Path() + ": no run of tarvelin waits here");
   for (Session* session : {&node1, &node2, &twin}) {
@@ -443,8 +442,8 @@ TEST_F(ControlE2e, AnOrdinaryTickMakesTheSameCallsWithTheControlInPlace) {
   WriteUsualFiles(kFarTarget);
   const TempDir traces;
   Options options = Run();
-  options.argv = {kStrace, "-f", "-qq", "-o", traces.PathOf("calls"), "-e", "signal=none",
-                  ProgramPath()};
+  options.argv = {kStrace, "-f",          "-qq",        "-o", traces.PathOf("calls"),
+                  "-e",    "signal=none", ProgramPath()};
   if (const char* asan = std::getenv("ASAN_OPTIONS")) {
     options.extra_env.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
   }
@@ -457,18 +456,9 @@ TEST_F(ControlE2e, AnOrdinaryTickMakesTheSameCallsWithTheControlInPlace) {
   ASSERT_TRUE(WaitForTicks(session, 2));
   EndWithEscape(session);
 
-  // "PID call(arguments) = result": the program is the process that started its binary.
-  std::optional<long> program;
   std::string control_fd;
   std::vector<std::vector<std::string>> ticks;  // each poll of the wait and the calls after it
-  std::istringstream calls(traces.ReadFile("calls"));
-  for (std::string line; std::getline(calls, line);) {
-    const long pid = std::stol(line);
-    const std::string call = line.substr(line.find_first_not_of(' ', line.find(' ')));
-    if (call.starts_with("execve(\"" + ProgramPath() + "\"") && call.ends_with("= 0")) {
-      program = pid;
-    }
-    if (!program || pid != *program) continue;
+  for (const std::string& call : CallsOfProgram(traces.ReadFile("calls")).calls) {
     if (call.starts_with("bind(") && call.find("@\"tarvelin-control:") != std::string::npos) {
       control_fd = call.substr(5, call.find(',') - 5);
     }
@@ -487,12 +477,16 @@ TEST_F(ControlE2e, AnOrdinaryTickMakesTheSameCallsWithTheControlInPlace) {
   // The last poll is the one Escape ended.
   for (std::size_t i = 0; i + 1 < ticks.size(); ++i) {
     const std::vector<std::string>& tick = ticks[i];
-    const bool request = tick[0].find("{fd=" + control_fd + ", revents=POLLIN}") != std::string::npos;
+    const bool request =
+        tick[0].find("{fd=" + control_fd + ", revents=POLLIN}") != std::string::npos;
     const std::vector<std::string> after(tick.begin() + 1, tick.end());
     if (request) {
       ++asked;
-      // The request, the look that finds no more, the answer.
-      EXPECT_EQ(after, (std::vector<std::string>{"recvmsg", "recvmsg", "sendto"}))
+      // The request, the look that finds no more, the answer (a sanitizer's runtime may make
+      // calls of its own beside them).
+      EXPECT_EQ(std::count(after.begin(), after.end(), "recvmsg"), 2)
+          << testing::PrintToString(tick);
+      EXPECT_EQ(std::count(after.begin(), after.end(), "sendto"), 1)
           << testing::PrintToString(tick);
     } else {
       EXPECT_EQ(std::count(after.begin(), after.end(), "recvmsg"), 0)

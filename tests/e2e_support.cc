@@ -192,6 +192,21 @@ bool SleepsReading(const Session& session, const std::string& path) {
   return ProcessStateOf(session.Pid()) == 'S' && HoldsOpen(session, path);
 }
 
+ProgramCalls CallsOfProgram(const std::string& strace_output) {
+  // "PID call(arguments) = result": the program is the process that started its binary.
+  ProgramCalls program;
+  std::istringstream lines(strace_output);
+  for (std::string line; std::getline(lines, line);) {
+    const long pid = std::stol(line);
+    const std::string call = line.substr(line.find_first_not_of(' ', line.find(' ')));
+    if (call.starts_with("execve(\"" + ProgramPath() + "\"") && call.ends_with("= 0")) {
+      program.pid = pid;
+    }
+    if (program.pid && pid == *program.pid) program.calls.push_back(call);
+  }
+  return program;
+}
+
 bool MatchesRegex(const std::string& text, const std::string& pattern) {
   return std::regex_match(text, std::regex(pattern));
 }

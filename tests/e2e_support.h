@@ -74,6 +74,14 @@ std::vector<std::string> LinesOf(const std::string& text);
 // none to be had.
 std::optional<std::vector<std::string>> MountNamespace();
 
+// What strace -f -o wrote of the program: the process that started its binary (none when none
+// did), and each call it made from that start on, as "call(arguments) = result".
+struct ProgramCalls {
+  std::optional<long> pid;
+  std::vector<std::string> calls;
+};
+ProgramCalls CallsOfProgram(const std::string& strace_output);
+
 // The whole text matches the regular expression.
 bool MatchesRegex(const std::string& text, const std::string& pattern);
 // A failure report's line for this message, as a regular expression.
@@ -143,6 +151,11 @@ void AgeFile(const TempDir& dir, std::string_view name);
 // one per case; every other test uses the fixture's.
 class BoardMachine {
  public:
+  BoardMachine() = default;
+  // The directory under /tmp, for a machine that another user must reach: TMPDIR may be a
+  // directory of the test's user that no one else can pass through.
+  explicit BoardMachine(TempDir::ShortPath short_path) : dir_(short_path) {}
+
   const TempDir& dir() const { return dir_; }
 
   // A schedule of the target and the colour flag, then `days` as written (the inactive days,
@@ -166,6 +179,7 @@ class BoardMachine {
 // helpers on top and keep no machine or directory of their own beside it.
 class BoardMachineTest : public testing::Test, public BoardMachine {
  protected:
+  using BoardMachine::BoardMachine;
   using BoardMachine::Run;  // not the one GoogleTest runs the test with
 };
 

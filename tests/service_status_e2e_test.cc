@@ -71,5 +71,28 @@ TEST_F(ServiceStatusE2e, EachChangeOfWhatTheRunDoesIsOneStatus) {
   }
 }
 
+// tarvelin --now from a third process: the status says who ended the wait, then BOARD runs.
+TEST_F(ServiceStatusE2e, AWaitEndedFromAnotherTerminalSaysWhoAsked) {
+  const TempDir sockets{TempDir::ShortPath{}};
+  WriteUsualFiles(kFarTarget);
+  DatagramReceiver manager(sockets.PathOf("notify"));
+  Options options = Run();
+  options.extra_env = {"NOTIFY_SOCKET=" + sockets.PathOf("notify")};
+  Session session(options);
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  Options now;
+  now.argv = {ProgramPath(), "--now", dir().Path()};
+  now.stdout_to_file = true;
+  Session caller(now);
+  EXPECT_EQ(caller.WaitExit(), 0) << caller.StdoutBytes();
+  EXPECT_EQ(session.WaitExit(), 0);
+  EXPECT_EQ(manager.Take(),
+            (std::vector<std::string>{
+                "STATUS=Waiting until 10:30:00 to start BOARD",
+                "STATUS=The wait was ended from another terminal by root (uid 0, pid " +
+                    std::to_string(caller.Pid()) + ")",
+                "STATUS=BOARD running", "STATUS=BOARD returned with status 0"}));
+}
+
 }  // namespace
 }  // namespace tarvelin::e2e

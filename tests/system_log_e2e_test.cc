@@ -73,6 +73,7 @@ std::string SeverityName(int severity) {
   switch (severity) {
     case 3: return "err";
     case 4: return "warning";
+    case 5: return "notice";
     case 6: return "info";
     default: return "severity " + std::to_string(severity);
   }
@@ -172,6 +173,23 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
        .lines = {R"(info: Waiting until 23:00:00 to start BOARD; hand-off file HANDOFF\.TXT)",
                  R"(info: Escape pressed at 10:00:[0-9]{2}, before the target 23:00:00)", kStarting,
                  kReturned, kEndedSoon}},
+      // tarvelin --now from a third process: a notice, with who asked, then Escape's path.
+      {.name = "ended from another terminal",
+       .target = "23:00:00",
+       .end =
+           [](Session& session) {
+             EXPECT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+             Options now;
+             now.argv = {ProgramPath(), "--now", session.WorkDir()};
+             now.stdout_to_file = true;
+             Session caller(now);
+             EXPECT_EQ(caller.WaitExit(), 0) << caller.StdoutBytes();
+             return session.WaitExit();
+           },
+       .lines = {R"(info: Waiting until 23:00:00 to start BOARD; hand-off file HANDOFF\.TXT)",
+                 R"(notice: The wait was ended from another terminal by root \(uid 0, pid )"
+                 R"([0-9]+\) at 10:00:[0-9]{2}, before the target 23:00:00)",
+                 kStarting, kReturned, kEndedSoon}},
       {.name = "the clock stepped past the target",
        .target = "10:00:30",
        .stepped = true,
@@ -403,17 +421,10 @@ TEST_F(SystemLogE2e, EachLineIsOneSendWithNoTimerAround) {
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
   log_.Take();
   EndWithEscape(session);
-  // "PID call(arguments) = result": the program is the process that started its binary.
-  std::optional<long> program;
+  const ProgramCalls traced = CallsOfProgram(traces.ReadFile("calls"));
+  const std::optional<long> program = traced.pid;
   std::vector<std::string> sends, timers;
-  std::istringstream calls(traces.ReadFile("calls"));
-  for (std::string line; std::getline(calls, line);) {
-    const long pid = std::stol(line);
-    const std::string call = line.substr(line.find_first_not_of(' ', line.find(' ')));
-    if (call.starts_with("execve(\"" + ProgramPath() + "\"") && call.ends_with("= 0")) {
-      program = pid;
-    }
-    if (!program || pid != *program) continue;
+  for (const std::string& call : traced.calls) {
     if (call.starts_with("send")) sends.push_back(call.substr(call.rfind(" = ") + 3));
     if (!call.starts_with("execve") && !call.starts_with("send")) timers.push_back(call);
   }
