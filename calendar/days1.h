@@ -1,6 +1,7 @@
-// DAYS1: the numeric fields of a date text (mm-dd-yyyy) and the English names of its weekday
-// and month. Everything here is a pure function of its argument; the fields are taken by
-// position alone and read afresh on every call.
+// The calendar, under the name its module has always had, DAYS1: the numeric fields of a date
+// text (mm-dd-yyyy), and the English names of its weekday and month, which the wait screen's date
+// line and the schedule's inactive days are written in. Everything here is a pure function of
+// its argument; the fields are taken by position alone and read afresh on every call.
 #pragma once
 
 #include <array>

@@ -34,10 +34,13 @@ inline constexpr std::string_view kDayRole = "an inactive day";
 // Whether an item names the weekday, as the schedule compares them: in any letter case.
 bool NamesWeekday(std::string_view item, std::string_view weekday);
 
-// Reads the schedule on its channel and leaves the channel open. The time
-// check comes right after the first item, so that a target time that has
-// passed needs no second item when the run is done for today. The weekdays
-// are those of `today`, for a wait into the next day too.
+// A step of every run, the first after today's date is taken, and nothing
+// of --check's own (the check runs the run, this step with it): it checks
+// the schedule against the clock and today's weekday. Reads the schedule on
+// its channel and leaves the channel open. The time check comes right after
+// the first item, so that a target time that has passed needs no second item
+// when the run is done for today. The weekdays are those of `today`, for a
+// wait into the next day too.
 Schedule CheckSchedule(Host& host, std::string_view today,
                        PassedTarget passed = PassedTarget::kDoneForToday);
 

@@ -116,8 +116,26 @@ class SystemLogE2e : public BoardMachineTest {
   DatagramReceiver log_{sockets_.PathOf("log")};
 };
 
-// Each line must match its pattern; BOARD's time varies with the machine's load.
-void ExpectLines(const std::vector<std::string>& lines, const std::vector<std::string>& patterns) {
+constexpr const char* kStarting = R"(info: Starting BOARD: /bin/sh -c BOARD)";
+constexpr const char* kReturned = R"(info: BOARD returned with status 0 after [0-9]+ s)";
+constexpr const char* kEndedSoon =
+    R"(warning: BOARD ended [01]\.[0-9] s after it started: a BOARD that starts the board in )"
+    R"(the background makes the loop start it again)";
+
+// The lines but the warning of a BOARD that ended soon. The tests' BOARD returns at once, but on a
+// loaded machine that may take more than the warning's 2 s: only a test about the warning, on a
+// clock of its own, looks for it.
+std::vector<std::string> WithoutEndedSoon(const std::vector<std::string>& lines) {
+  std::vector<std::string> kept;
+  for (const std::string& line : lines) {
+    if (!std::regex_match(line, std::regex(kEndedSoon))) kept.push_back(line);
+  }
+  return kept;
+}
+
+// Each line must match its pattern.
+void ExpectEachLine(const std::vector<std::string>& lines,
+                    const std::vector<std::string>& patterns) {
   ASSERT_EQ(lines.size(), patterns.size()) << testing::PrintToString(lines);
   for (size_t i = 0; i < lines.size(); ++i) {
     EXPECT_TRUE(std::regex_match(lines[i], std::regex(patterns[i])))
@@ -125,12 +143,11 @@ void ExpectLines(const std::vector<std::string>& lines, const std::vector<std::s
   }
 }
 
-constexpr const char* kStarting = R"(info: Starting BOARD: /bin/sh -c BOARD)";
-constexpr const char* kReturned = R"(info: BOARD returned with status 0 after [0-9]+ s)";
-// The tests' BOARD returns at once, as one that starts the board in the background does.
-constexpr const char* kEndedSoon =
-    R"(warning: BOARD ended [01]\.[0-9] s after it started: a BOARD that starts the board in )"
-    R"(the background makes the loop start it again)";
+// Each line but the warning of a BOARD that ended soon must match its pattern; BOARD's time
+// varies with the machine's load.
+void ExpectLines(const std::vector<std::string>& lines, const std::vector<std::string>& patterns) {
+  ExpectEachLine(WithoutEndedSoon(lines), patterns);
+}
 
 TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
   struct Case {
@@ -166,13 +183,13 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
        .target = "10:00:03",
        .end = to_the_end,
        .lines = {R"(info: Waiting until 10:00:03 to start BOARD; hand-off file HANDOFF\.TXT)",
-                 R"(info: The clock shows the target 10:00:03)", kStarting, kReturned, kEndedSoon}},
+                 R"(info: The clock shows the target 10:00:03)", kStarting, kReturned}},
       {.name = "Escape",
        .target = "23:00:00",
        .end = escape,
        .lines = {R"(info: Waiting until 23:00:00 to start BOARD; hand-off file HANDOFF\.TXT)",
                  R"(info: Escape pressed at 10:00:[0-9]{2}, before the target 23:00:00)", kStarting,
-                 kReturned, kEndedSoon}},
+                 kReturned}},
       // tarvelin --now from a third process: a notice, with who asked, then Escape's path.
       {.name = "ended from another terminal",
        .target = "23:00:00",
@@ -189,7 +206,7 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
        .lines = {R"(info: Waiting until 23:00:00 to start BOARD; hand-off file HANDOFF\.TXT)",
                  R"(notice: The wait was ended from another terminal by root \(uid 0, pid )"
                  R"([0-9]+\) at 10:00:[0-9]{2}, before the target 23:00:00)",
-                 kStarting, kReturned, kEndedSoon}},
+                 kStarting, kReturned}},
       {.name = "the clock stepped past the target",
        .target = "10:00:30",
        .stepped = true,
@@ -202,7 +219,7 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
        .lines = {R"(info: Waiting until 10:00:30 to start BOARD; hand-off file HANDOFF\.TXT)",
                  R"(warning: The target 10:00:30 passed unseen: the clock showed 10:05:[0-9]{2}, )"
                  R"(2[0-9]{2} seconds late)",
-                 kStarting, kReturned, kEndedSoon}},
+                 kStarting, kReturned}},
       // Saved with an LF after the colour flag: its line runs into the next.
       {.name = "a lone line feed in the schedule",
        .target = "23:00:00",
@@ -212,12 +229,12 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
                  R"(alone does not end an item: a run reads the lines up to the next CR as one )"
                  R"(item)",
                  R"(info: Waiting until 23:00:00 .*)", R"(info: Escape pressed .*)", kStarting,
-                 kReturned, kEndedSoon}},
+                 kReturned}},
       {.name = "done for today",
        .target = "09:00:00",
        .end = to_the_end,
        .lines = {R"(info: Done for today: the target 09:00:00 has passed; starting BOARD)",
-                 kStarting, kReturned, kEndedSoon}},
+                 kStarting, kReturned}},
       {.name = "a failure",
        .target = "23:00:00",
        .host_file = false,
@@ -229,7 +246,7 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
        .board_script = "echo BOARD RAN; exit 3",
        .end = to_the_end,
        .lines = {R"(info: Done for today: .*)", kStarting,
-                 R"(info: BOARD returned with status 3 after [0-9]+ s)", kEndedSoon}},
+                 R"(info: BOARD returned with status 3 after [0-9]+ s)"}},
       {.name = "no BOARD to be found",
        .target = "23:00:00",
        .end = escape_after([](const std::string& board) { std::remove(board.c_str()); }),
@@ -371,6 +388,45 @@ TEST_F(SystemLogE2e, ABoardsFileWithMovedItemsLeavesOneWarningByLineNumbers) {
   }
 }
 
+// A BOARD that ends within 2 s, as one that starts the board in the background does, gets a
+// warning after its return; one that runs longer gets none. The launch measures BOARD on the
+// monotonic clock, which libfaketime runs here at a rate of its own, so that neither depends on
+// the machine's load: at a hundredth of the real rate, the test's BOARD, which returns at once,
+// would have to take 100 s to reach 1 s; at a hundred times it, a BOARD that sleeps 2 s on that
+// clock has taken them however slow the machine is.
+TEST_F(SystemLogE2e, ABoardThatEndsWithinTwoSecondsGetsAWarning) {
+  struct Case {
+    const char* name;
+    const char* rate;
+    std::optional<std::string> board_script;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"at once",
+       " x0.01",
+       std::nullopt,
+       {R"(info: Done for today: .*)", kStarting, R"(info: BOARD returned with status 0 after 0 s)",
+        R"(warning: BOARD ended 0\.[0-9] s after it started: a BOARD that starts the board in )"
+        R"(the background makes the loop start it again)"}},
+      {"after 2 s",
+       " x100",
+       "sleep 2",
+       {R"(info: Done for today: .*)", kStarting,
+        R"(info: BOARD returned with status 0 after ([2-9]|[0-9]{2,}) s)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteUsualFiles("09:00:00");
+    Options options = Run();
+    *options.fake_time += c.rate;
+    options.board_script = c.board_script;
+    Session session(WithTheTestsLog(options));
+    EXPECT_EQ(session.WaitExit(), 0);
+    EXPECT_TRUE(session.BoardRan());
+    ExpectEachLine(Lines(session), c.lines);
+  }
+}
+
 // The log's descriptor is not BOARD's: it is closed on exec.
 TEST_F(SystemLogE2e, BoardHoldsNoDescriptorOfTheLog) {
   WriteUsualFiles("09:00:00");
@@ -397,7 +453,7 @@ TEST_F(SystemLogE2e, ALogThatTakesNothingLosesOnlyTheLinesThatFoundItFull) {
   ASSERT_FALSE(filled.empty());
   EXPECT_EQ(filled.back(), "x") << "a line of the run found room in a full queue";
   EndWithEscape(session);
-  ExpectLines(Lines(session), {R"(info: Escape pressed .*)", kStarting, kReturned, kEndedSoon});
+  ExpectLines(Lines(session), {R"(info: Escape pressed .*)", kStarting, kReturned});
 }
 
 // A run refused its control socket still waits and starts BOARD, and says in the log that --now
@@ -452,12 +508,12 @@ TEST_F(SystemLogE2e, EachLineIsOneSendWithNoTimerAround) {
   }
   ASSERT_TRUE(program) << traces.ReadFile("calls");
   EXPECT_EQ(timers, std::vector<std::string>{});
-  // The plan found the queue full; the four lines after it found room.
-  ASSERT_EQ(sends.size(), 5u) << testing::PrintToString(sends);
+  // The plan found the queue full; the lines after it, three or four, found room.
+  const std::vector<std::string> lines = Lines(session, program);
+  ASSERT_EQ(sends.size(), 1 + lines.size()) << testing::PrintToString(sends);
   EXPECT_TRUE(sends[0].starts_with("-1 EAGAIN")) << sends[0];
   for (size_t i = 1; i < sends.size(); ++i) EXPECT_FALSE(sends[i].starts_with("-1")) << sends[i];
-  ExpectLines(Lines(session, program),
-              {R"(info: Escape pressed .*)", kStarting, kReturned, kEndedSoon});
+  ExpectLines(lines, {R"(info: Escape pressed .*)", kStarting, kReturned});
 }
 
 // rsyslog or journald restarted while the program waits: the socket it connected to is gone, and
@@ -469,7 +525,7 @@ TEST_F(SystemLogE2e, ADaemonRestartedDuringTheWaitGetsTheLaterLines) {
   ExpectLines(Lines(session), {R"(info: Waiting until 23:00:00 .*)"});
   log_.Restart();
   EndWithEscape(session);
-  ExpectLines(Lines(session), {R"(info: Escape pressed .*)", kStarting, kReturned, kEndedSoon});
+  ExpectLines(Lines(session), {R"(info: Escape pressed .*)", kStarting, kReturned});
 }
 
 // SHELL is the environment's, not the operator's files': a path holding an escape sequence and a
@@ -485,8 +541,8 @@ TEST_F(SystemLogE2e, AShellPathArrivesEscapedInOneLine) {
   Session session(WithTheTestsLog(options));
   EXPECT_EQ(session.WaitExit(), 0);
   EXPECT_TRUE(session.BoardRan());
-  const std::vector<std::string> lines = Lines(session);
-  ASSERT_EQ(lines.size(), 4u) << testing::PrintToString(lines);  // the last: BOARD ended soon
+  const std::vector<std::string> lines = WithoutEndedSoon(Lines(session));
+  ASSERT_EQ(lines.size(), 3u) << testing::PrintToString(lines);
   EXPECT_EQ(lines[1], "info: Starting BOARD: " + shells.Path() +
                           "/sh\\x1B[2J\\x0Asshd[1]: Accepted -c BOARD");
 }
