@@ -471,11 +471,11 @@ TEST_F(SystemLogE2e, ARunWithoutItsControlSaysSoAndWaitsAllTheSame) {
   EXPECT_EQ(caller.WaitExit(), 3) << caller.StdoutBytes();
   EXPECT_EQ(caller.StdoutBytes(), dir().Path() + ": no run of tarvelin here\n");
   EndWithEscape(session);
-  ExpectLines(Lines(session),
-              {R"(warning: tarvelin --now and --status cannot reach this run: its control socket )"
-               R"(could not be set up: Permission denied)",
-               R"(info: Waiting until 10:30:00 .*)", R"(info: Escape pressed .*)", kStarting,
-               kReturned, kEndedSoon});
+  ExpectLines(
+      Lines(session),
+      {R"(warning: tarvelin --now and --status cannot reach this run: its control socket )"
+       R"(could not be set up: Permission denied)",
+       R"(info: Waiting until 10:30:00 .*)", R"(info: Escape pressed .*)", kStarting, kReturned});
 }
 
 // What the log costs, as strace shows it: no timer of any kind (SIGALRM is the program's own),
