@@ -337,7 +337,7 @@ TEST(DryRecordOpen, AFifoThatCanOnlyBeWrittenWithNoReader) {
     EXPECT_EQ(outcome(), "unknown/68");
     return;
   }
-  ::chown("FIFO", test_support::kNobody, test_support::kNobody);
+  ASSERT_EQ(::chown("FIFO", test_support::kNobody, test_support::kNobody), 0);
   EXPECT_EXIT(test_support::ReportAsNobody(outcome), ::testing::ExitedWithCode(0), "^unknown/68$");
 }
 

@@ -322,7 +322,7 @@ TEST_F(ControlE2e, ANameTakenInAdvanceByAnotherUserNeitherHidesNorStandsInForThe
       }
       fds.push_back(fd);
     }
-    ::write(ready[1], "!", 1);
+    if (::write(ready[1], "!", 1) != 1) std::_Exit(2);
     for (;;) {
       for (const int fd : fds) {
         char byte;
