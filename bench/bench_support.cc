@@ -9,7 +9,7 @@
 #include <set>
 #include <thread>
 
-#include "testing/host_config.h"
+#include "testing/board_config.h"
 
 #ifndef TARVELIN_BINARY
 #error "TARVELIN_BINARY must name the program under test"
@@ -77,7 +77,7 @@ std::vector<std::string> BaseEnvironment(const TempDir& space) {
 // started and with what arguments.
 void PrepareTarvelin(const TempDir& space, const std::string& target) {
   space.WriteFile("TARVELIN.DAT", target + "\r\nY\r\n", 0644);
-  space.WriteFile("PCBOARD.DAT", test_support::HostConfig("HANDOFF.TXT", "bench"), 0644);
+  space.WriteFile("PCBOARD.DAT", test_support::BoardConfig("HANDOFF.TXT", "bench"), 0644);
   space.WriteFile("board.sh",
                   "#!/bin/sh\ndate +%s.%N > '" + space.PathOf("board.started") +
                       "'\nprintf '%s\\n' "

@@ -43,6 +43,65 @@ foreach(folder IN LISTS folders)
   check_folder(${folder})
 endforeach()
 
+# Inside host/: four rooms (terminal, files, record, process) over a base at host/'s top
+# (failure, text, descriptors), tied together by the Host (host.h, host.cc). The program's files
+# of a room include from their own room and the base; the base from itself alone. An include
+# from one room into another is allowed only where it is listed here, with its reason.
+set(host_rooms terminal files record process)
+set(host_base failure text descriptors)
+set(between_rooms
+  # The crash handler gives the terminal back.
+  "host/process/signals.cc -> host/terminal/terminal.h"
+  # The keys' times are the clock's milliseconds.
+  "host/terminal/keys.h -> host/process/clock.h"
+  # A status says since when the run does what it does, by the clock; a caller waits for its
+  # answer until a deadline of the monotonic clock.
+  "host/record/control.h -> host/process/clock.h")
+
+# The room of host/ path `path` ("host/process/clock.h"), "base" or "top".
+function(room_of path result)
+  if(path MATCHES "^host/([^/]+)/")
+    set(${result} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  elseif(path MATCHES "^host/([^/.]+)\\.")
+    if(CMAKE_MATCH_1 IN_LIST host_base)
+      set(${result} base PARENT_SCOPE)
+    else()
+      set(${result} top PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
+file(GLOB_RECURSE host_files "${SOURCE_DIR}/host/*.cc" "${SOURCE_DIR}/host/*.h")
+foreach(file IN LISTS host_files)
+  file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
+  room_of("${name}" from_room)
+  if(name MATCHES "_test\\.cc$" OR from_room STREQUAL "top")
+    continue()
+  endif()
+  if(NOT from_room STREQUAL "base" AND NOT from_room IN_LIST host_rooms)
+    message(SEND_ERROR "${name}: host/${from_room}/ is no room of check_layers.cmake")
+  endif()
+  file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"host/")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" included "${line}")
+    room_of("${included}" to_room)
+    if(to_room STREQUAL from_room OR to_room STREQUAL "base" OR "${name} -> ${included}" IN_LIST between_rooms)
+      continue()
+    endif()
+    message(SEND_ERROR "${name}: ${line}: a file of host/${from_room} includes from host/${to_room}, "
+                       "which is not listed in between_rooms")
+  endforeach()
+endforeach()
+
+# Every listed include between rooms is still made, so the list says only what is true.
+foreach(entry IN LISTS between_rooms)
+  string(REGEX MATCH "^([^ ]+) -> (.+)$" _ "${entry}")
+  file(STRINGS "${SOURCE_DIR}/${CMAKE_MATCH_1}" found REGEX "#[ \t]*include[ \t]*\"${CMAKE_MATCH_2}\"")
+  if(NOT found)
+    message(SEND_ERROR "check_layers.cmake lists \"${entry}\", but no such include is made")
+  endif()
+endforeach()
+
 # Every folder that holds C++ of ours has a rule above.
 file(GLOB tops LIST_DIRECTORIES true RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")
 foreach(top IN LISTS tops)

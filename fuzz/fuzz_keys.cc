@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "host/keys.h"
+#include "host/terminal/keys.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::setlocale(LC_ALL, "");

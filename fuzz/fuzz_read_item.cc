@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/failure.h"
-#include "host/item_reader.h"
+#include "host/files/item_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "host/failure.h"
-#include "host/renderer.h"
-#include "host/screen.h"
+#include "host/terminal/renderer.h"
+#include "host/terminal/screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   tarvelin::Screen screen;

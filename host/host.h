@@ -10,21 +10,21 @@
 #include <string>
 #include <string_view>
 
-#include "host/clock.h"
-#include "host/control.h"
-#include "host/display.h"
-#include "host/ending.h"
 #include "host/failure.h"
-#include "host/keyboard.h"
-#include "host/launch.h"
-#include "host/run_events.h"
-#include "host/screen.h"
-#include "host/service_status.h"
-#include "host/signals.h"
-#include "host/system_log.h"
-#include "host/text_out.h"
-#include "host/textfiles.h"
-#include "host/waiter.h"
+#include "host/files/channels.h"
+#include "host/process/clock.h"
+#include "host/process/ending.h"
+#include "host/process/launch.h"
+#include "host/process/signals.h"
+#include "host/process/text_out.h"
+#include "host/process/waiter.h"
+#include "host/record/control.h"
+#include "host/record/run_events.h"
+#include "host/record/service_status.h"
+#include "host/record/system_log.h"
+#include "host/terminal/display.h"
+#include "host/terminal/keyboard.h"
+#include "host/terminal/screen.h"
 
 namespace tarvelin {
 

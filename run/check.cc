@@ -16,12 +16,11 @@
 
 #include "calendar/days1.h"
 #include "host/failure.h"
-#include "host/file_names.h"
-#include "host/item_reader.h"
-#include "host/launch.h"
-#include "host/service_status.h"
+#include "host/files/file_names.h"
+#include "host/files/item_reader.h"
+#include "host/process/launch.h"
 #include "host/text.h"
-#include "host/textfiles.h"
+#include "run/dry_run.h"
 #include "run/handoff.h"
 #include "run/remote.h"
 #include "run/schedule.h"
@@ -36,18 +35,8 @@ namespace {
 // as much as a run takes for one item, far more than either file holds, and
 // little beside what a run's reading costs in memory.
 constexpr std::size_t kLookedAtBytes = ItemReader::kLongestItemInput;
+
 constexpr int kSecondsPerDay = 86400;
-// A read of a pipe or a device that gets no byte for this long ends the dry run: a run would
-// wait there as long as it gives none. A regular file is never silent.
-constexpr int kSilenceMillis = 2000;
-// How long the interpreter may take to say where it finds BOARD.
-constexpr int kAnswerMillis = 5000;
-// A wait that nothing but a key ends: the dry keys press Escape once the dry
-// clock has run this long, past any day and its daylight-saving change.
-constexpr Nanos kEscapeAfter = Nanos{26} * 3600 * kSecond;
-// Items that name no weekday are each told up to this many; the rest are
-// counted.
-constexpr std::size_t kMostUnnamedDays = 10;
 
 // The clock's text at a second of the day; 86400 gives 24:00:00.
 std::string ClockTextAt(int second) {
@@ -89,14 +78,6 @@ bool WrittenAsClockTime(std::string_view text) {
     if (text[i] < '0' || text[i] > '9') return false;
   }
   return text[3] <= '5' && text[6] <= '5';
-}
-
-// The place in kWeekdayNames of the weekday an item names, as a run compares it.
-std::optional<std::size_t> NamedWeekday(std::string_view item) {
-  for (std::size_t day = 0; day < kWeekdayNames.size(); ++day) {
-    if (NamesWeekday(item, kWeekdayNames[day])) return day;
-  }
-  return std::nullopt;
 }
 
 // The start of a file as the run's open finds it; nothing when it cannot be
@@ -196,282 +177,6 @@ void InspectColourFlag(Findings& findings, std::size_t number, std::string_view 
                    Quoted(flag) + " is not exactly Y or y: the screen is light grey on black");
 }
 
-// ---- The dry parts of the host -------------------------------------------
-
-// The present instant at first; a wait moves it on to the instant waited for.
-class DryClock final : public Clock {
- public:
-  explicit DryClock(const Clock& real, Nanos start) : real_(real), now_(start) {}
-  Nanos Now() const override { return now_; }
-  LocalTime Local(Nanos instant) const override { return real_.Local(instant); }
-  Nanos SteadyUntil(Nanos instant) const override { return real_.SteadyUntil(instant); }
-  void MoveTo(Nanos instant) { now_ = std::max(now_, instant); }
-
- private:
-  const Clock& real_;
-  Nanos now_;
-};
-
-class DryWaiter final : public Waiter {
- public:
-  explicit DryWaiter(DryClock& clock) : clock_(clock) {}
-  Wake Wait(std::optional<Nanos> until) override {
-    clock_.MoveTo(until ? *until : clock_.Now() + kSecond);
-    return Wake{false, true, false};
-  }
-
- private:
-  DryClock& clock_;
-};
-
-// No key, until a wait has lasted longer than any target can keep it.
-// From standard input where a run would take its keys from it, the end of it at the first look
-// where that is its end, or where what is left of it is not read here.
-class DryKeys final : public KeySource {
- public:
-  DryKeys(const DryClock& clock, Nanos start, const InputLook& input)
-      : clock_(clock), start_(start), input_(input) {}
-  KeyPoll Poll(Millis /*now*/) override {
-    using enum InputLook::Kind;
-    if (input_.kind == kAtEnd || input_.kind == kBytesLeft) return {{}, true};
-    if (clock_.Now() - start_ < kEscapeAfter) return {};
-    escaped = true;
-    return {"\x1b", false};
-  }
-  KeyPoll PollHeld(Millis now) override { return Poll(now); }
-  int fd() const override { return -1; }
-  std::optional<Millis> Deadline() const override { return std::nullopt; }
-  void Discard() override {}
-  bool escaped = false;
-
- private:
-  const DryClock& clock_;
-  Nanos start_;
-  const InputLook& input_;
-};
-
-class DryDisplay final : public Display {
- public:
-  void Show(const Screen& /*screen*/) override {}
-  void HandBack(const Screen& /*screen*/) override {}
-  void Reclaim() override {}
-  void DrawWholeNext() override {}
-};
-
-class DrySignals final : public SignalSource {
- public:
-  int fd() const override { return -1; }
-  std::vector<int> Take() override { return {}; }
-  void HandOver(bool /*to_command*/) override {}
-  void Stop(int /*signal*/) override {}
-};
-
-class DryOut final : public TextOut {
- public:
-  void Write(std::string_view /*text*/) override {}
-};
-
-// The interpreter is started as the launch starts it, asked where it finds
-// the command, and never given the command itself. Asked once for every run
-// of one check.
-class DryLauncher final : public Launcher {
- public:
-  explicit DryLauncher(char** environment) : environment_(environment) {}
-  int Run(const std::string& interpreter, const std::string& command,
-          const std::function<int()>& /*interrupted*/) override {
-    started = true;
-    if (!answer)
-      answer = AskInterpreter(interpreter, "command -v " + command, environment_, kAnswerMillis);
-    return answer->error;
-  }
-  int ExitStatus() const override { return 0; }
-  // The command is never run.
-  std::optional<Millis> RanFor() const override { return std::nullopt; }
-  bool started = false;
-  std::optional<InterpreterAnswer> answer;
-
- private:
-  char** environment_;
-};
-
-// How a dry run ends other than by a failure, each thrown to the dry run's own catch: the end
-// the run itself makes (at the end of its input)...
-struct DryEnd {};
-// ...and a file that gave no byte for as long as the check waits for one.
-struct Silence {
-  std::string file;
-};
-
-class DryEnding final : public Ending {
- public:
-  [[noreturn]] void Exit(int /*status*/) override { throw DryEnd{}; }
-};
-
-class DryLog final : public SystemLog {
- public:
-  void Write(LogPriority priority, std::string_view line) override {
-    if (priority == LogPriority::Warning) warnings.emplace_back(line);
-  }
-  std::vector<std::string> warnings;
-};
-
-// ---- What one dry run did --------------------------------------------------
-
-struct DaysSeen {
-  std::array<bool, kWeekdayNames.size()> named{};  // by the weekday's place in kWeekdayNames
-  std::vector<std::pair<std::size_t, std::string>> unnamed;  // the first few, quoted
-  std::size_t more_unnamed = 0;
-  std::size_t count = 0;
-};
-
-struct DryRun {
-  std::optional<events::Failed> failure;  // as the run's error stop told it
-  std::optional<std::string> silent;      // the file that gave no byte
-  std::string step;                       // where the failure was met
-  std::optional<std::string> target, flag;
-  std::size_t target_item = 0, flag_item = 0;  // where they were read
-  DaysSeen days;
-  std::optional<RecordFileLook> look;
-  std::optional<std::string> item52;
-  std::optional<std::size_t> item55_size;
-  std::vector<RunEvent> events;
-  Nanos started_at = 0, ended_wait_at = 0;
-  std::vector<std::string> warnings;
-  bool launched = false;
-  // PCBOARD.DAT's item 1, and the line its item 52 began on, once read.
-  std::optional<std::string> host_first;
-  std::size_t item52_line = 0;
-};
-
-// Where a run is, from the last step its channels told and what the run said it does there.
-std::string StepOf(const FileStep& step) {
-  using enum FileStep::Kind;
-  if (step.channel == kHandOffChannel) {
-    if (step.kind == kOpenRecords) {
-      return "opening the hand-off file of PCBOARD.DAT item " + std::to_string(kHandOffNameItem);
-    }
-    return std::string(step.role);
-  }
-  if (step.name == kHostFile) return "reading PCBOARD.DAT " + std::string(kHostPassRole);
-  if (step.kind == kOpenForReading) return "opening " + std::string(step.name);
-  const std::string item = "TARVELIN.DAT item " + std::to_string(step.number);
-  // Once the target is read, the time check comes.
-  if (step.done && step.role == kTargetRole) return "the time check of " + item;
-  return "reading " + item + ", " + std::string(step.role);
-}
-
-void NoteDay(DaysSeen& days, std::size_t item, std::string_view text) {
-  ++days.count;
-  if (const std::optional<std::size_t> day = NamedWeekday(text)) {
-    days.named[*day] = true;
-    return;
-  }
-  if (days.unnamed.size() < kMostUnnamedDays) {
-    days.unnamed.emplace_back(item, Quoted(text));
-  } else {
-    ++days.more_unnamed;
-  }
-}
-
-// RunTarvelin on dry parts of the host, from `start`.
-DryRun RunDry(const Clock& real, Nanos start, char** environment, DryLauncher& launcher,
-              const InputLook& input, PassedTarget passed) {
-  DryRun run;
-  run.started_at = start;
-  DryClock clock(real, start);
-  DryKeys keys(clock, start, input);
-  DryDisplay display;
-  DrySignals signals;
-  DryWaiter waiter(clock);
-  DryOut out;
-  DryLog log;
-  NotifySocket status(nullptr);  // sends nothing
-  FileStep last;
-  std::string last_name;
-  DryEnding ending;
-  launcher.started = false;
-  Host host(HostParts{clock, keys, display, launcher, signals, waiter, out, ending,
-                      InterpreterPath(environment), false, false, log, status});
-  // The lines of the board's file read when it ended inside a quoted item, taken before the error
-  // stop closes its channel.
-  std::optional<LinesRead> host_lines;
-  host.TellAlso([&](const RunEvent& event) {
-    run.events.push_back(event);
-    run.ended_wait_at = clock.Now();
-    if (const auto* failed = std::get_if<events::Failed>(&event)) {
-      run.failure = *failed;
-      if (failed->number == static_cast<int>(FailureNumber::InputPastEndOfFile) &&
-          last.channel == kHostChannel) {
-        host_lines = host.files().LinesOf(kHostChannel);
-      }
-    }
-  });
-  host.files().MakeDry(DryFiles{[&](const FileStep& step) {
-                                  // The error stop closes the files: the run was where it
-                                  // failed.
-                                  if (run.failure) return;
-                                  last = step;
-                                  last_name = std::string(step.name);
-                                  if (!step.done) return;
-                                  if (step.kind == FileStep::Kind::kOpenRecords) {
-                                    run.look = step.look;
-                                    run.item52 = std::string(step.name);
-                                  } else if (step.role == kHandOffTextRole) {
-                                    run.item55_size = step.text.size();
-                                  } else if (step.role == kTargetRole) {
-                                    run.target = std::string(step.text);
-                                    run.target_item = step.number;
-                                  } else if (step.role == kColourFlagRole) {
-                                    run.flag = std::string(step.text);
-                                    run.flag_item = step.number;
-                                  } else if (step.role == kDayRole) {
-                                    NoteDay(run.days, step.number, step.text);
-                                  } else if (step.role == kHostPassRole) {
-                                    if (step.number == 1) run.host_first = std::string(step.text);
-                                    if (step.number == kHandOffNameItem) {
-                                      run.item52_line =
-                                          host.files().LinesOf(kHostChannel).item_line;
-                                    }
-                                  }
-                                },
-                                kSilenceMillis, [&] { throw Silence{last_name}; }});
-  try {
-    RunToEnd(host, passed);
-  } catch (const Silence& silence) {
-    run.silent = silence.file;
-  } catch (const DryEnd&) {
-    // The run ended as its host ends it, its error stop among the ends; what it told says why.
-  }
-  run.launched = launcher.started;
-  if (run.failure || run.silent) {
-    run.step = launcher.started ? "starting BOARD with " + Quoted(InterpreterPath(environment))
-                                : StepOf(last);
-  }
-  run.warnings = std::move(log.warnings);
-  // The text checks tell a line feed alone with what its item reads as.
-  for (const RunEvent& event : run.events) {
-    if (std::holds_alternative<events::LoneLineFeed>(event)) {
-      std::erase(run.warnings, Describe(event).line);
-    }
-  }
-  // A run tells which lines moved the items once it has them; a file that ends inside a quoted
-  // item, opened on one of those lines, stops it before that. The lines read say the same.
-  if (host_lines && run.host_first) {
-    if (const auto shifted = ShiftedLines(*run.host_first, *host_lines, run.item52_line, 0)) {
-      run.warnings.push_back(Describe(*shifted).line);
-    }
-  }
-  return run;
-}
-
-template <typename Event>
-const Event* Told(const DryRun& run) {
-  for (const RunEvent& event : run.events) {
-    if (const auto* found = std::get_if<Event>(&event)) return found;
-  }
-  return nullptr;
-}
-
 // How the run's wait ended, told from the event that ended it: nothing for a run that did not
 // wait to an end the clock gives.
 std::optional<std::string> WaitEnd(const DryRun& run) {
@@ -541,7 +246,7 @@ std::string LookText(const RecordFileLook& look) {
 // Items 52 and 55 as the run's log may tell them: an item that began on the sysop's name or
 // password line is told by its length and line alone, here as there.
 std::vector<std::string> HandOffFacts(const DryRun& run) {
-  const auto* shifted = Told<events::HostLinesShifted>(run);
+  const auto* shifted = Told<events::BoardConfigLinesShifted>(run);
   std::vector<std::string> facts;
   if (run.look && run.item52) {
     const events::ItemText item52 =
@@ -732,12 +437,13 @@ void InspectText(Findings& findings, const DryRun& read,
   }
   if (read.flag) InspectColourFlag(findings, read.flag_item, *read.flag);
   InspectDays(findings, read.days);
-  const std::optional<std::string> host_bytes = StartOf(kHostFile);
-  if (const std::optional<std::size_t> host_item =
-          ItemWithLoneLineFeed(host_bytes, kHandOffTextItem)) {
-    findings.Warning(LoneLineFeedText(kHostFile, *host_item) + WhatMovesWith(*host_item));
+  const std::optional<std::string> board_config_bytes = StartOf(kBoardConfigFile);
+  if (const std::optional<std::size_t> board_config_item =
+          ItemWithLoneLineFeed(board_config_bytes, kHandOffTextItem)) {
+    findings.Warning(LoneLineFeedText(kBoardConfigFile, *board_config_item) +
+                     WhatMovesWith(*board_config_item));
   }
-  if (host_bytes && host_bytes->starts_with(kByteOrderMark)) {
+  if (board_config_bytes && board_config_bytes->starts_with(kByteOrderMark)) {
     findings.Warning(
         "PCBOARD.DAT item 1: the file starts with a UTF-8 byte-order mark, which PCBoard never "
         "writes: an editor has saved the file, and a run reads the mark as the start of item 1");

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "host/clock.h"
-#include "host/keyboard.h"
+#include "host/process/clock.h"
+#include "host/terminal/keyboard.h"
 #include "run/schedule.h"
 
 namespace tarvelin {

@@ -12,18 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "host/launch.h"
+#include "host/process/launch.h"
 #include "host/text.h"
 #include "run/tarvelin.h"
 #include "testing/as_nobody.h"
+#include "testing/board_config.h"
 #include "testing/fakes.h"
-#include "testing/host_config.h"
 #include "testing/temp_dir.h"
 
 namespace tarvelin {
 namespace {
 
-using test_support::HostConfig;
+using test_support::BoardConfig;
 using test_support::RealBoardConfig;
 using test_support::WithLine;
 
@@ -96,7 +96,7 @@ TEST_F(CheckTest, SaysWhatARunAtTheSameMomentDoes) {
     int hour, minute, second;
     const char* run_line;  // the start of the check's "run now:" line
   };
-  const std::string host = HostConfig();
+  const std::string host = BoardConfig();
   const std::vector<Case> cases = {
       {"waits", "10:30:00\r\nN\r\n", host, 10, 0, 0, "run now: waits 0 h 30 min 0 s,"},
       {"waits across the day", "23:59:59\r\nY\r\n", host, 0, 0, 1,
@@ -117,18 +117,18 @@ TEST_F(CheckTest, SaysWhatARunAtTheSameMomentDoes) {
       {"blanks after the last line", "11:00:00\r\nN\r\nSunday\r\n ", host, 10, 0, 0,
        "run now: stops"},
       {"no host file", "11:00:00\r\nN\r\n", "", 10, 0, 0, "run now: stops"},
-      {"54 host items", "11:00:00\r\nN\r\n", HostConfig("H.TXT", "x", 54), 10, 0, 0,
+      {"54 host items", "11:00:00\r\nN\r\n", BoardConfig("H.TXT", "x", 54), 10, 0, 0,
        "run now: stops"},
-      {"no hand-off name", "11:00:00\r\nN\r\n", HostConfig(""), 10, 0, 0, "run now: stops"},
-      {"a drive", "11:00:00\r\nN\r\n", HostConfig("C:\\PCB\\H.TXT"), 10, 0, 0, "run now: stops"},
-      {"no such directory", "11:00:00\r\nN\r\n", HostConfig("NONE/H.TXT"), 10, 0, 0,
+      {"no hand-off name", "11:00:00\r\nN\r\n", BoardConfig(""), 10, 0, 0, "run now: stops"},
+      {"a drive", "11:00:00\r\nN\r\n", BoardConfig("C:\\PCB\\H.TXT"), 10, 0, 0, "run now: stops"},
+      {"no such directory", "11:00:00\r\nN\r\n", BoardConfig("NONE/H.TXT"), 10, 0, 0,
        "run now: stops"},
-      {"a directory", "11:00:00\r\nN\r\n", HostConfig("bin"), 10, 0, 0, "run now: stops"},
-      {"125 characters", "11:00:00\r\nN\r\n", HostConfig("H.TXT", std::string(125, 'x')), 10, 0, 0,
+      {"a directory", "11:00:00\r\nN\r\n", BoardConfig("bin"), 10, 0, 0, "run now: stops"},
+      {"125 characters", "11:00:00\r\nN\r\n", BoardConfig("H.TXT", std::string(125, 'x')), 10, 0, 0,
        "run now: stops"},
-      {"127 characters", "11:00:00\r\nN\r\n", HostConfig("H.TXT", std::string(127, 'x')), 10, 0, 0,
+      {"127 characters", "11:00:00\r\nN\r\n", BoardConfig("H.TXT", std::string(127, 'x')), 10, 0, 0,
        "run now: stops"},
-      {"124 characters", "11:00:00\r\nN\r\n", HostConfig("H.TXT", std::string(124, 'x')), 10, 0, 0,
+      {"124 characters", "11:00:00\r\nN\r\n", BoardConfig("H.TXT", std::string(124, 'x')), 10, 0, 0,
        "run now: waits 1 h 0 min 0 s,"},
   };
   for (const Case& c : cases) {
@@ -247,7 +247,7 @@ TEST_F(CheckTest, Warnings) {
        "warning: TARVELIN.DAT item 1: a line ends in LF without CR, and a line feed alone does "
        "not end an item: a run reads the lines up to the next CR as one item, \"09:00:00N\""},
   };
-  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  directory.WriteFile("PCBOARD.DAT", BoardConfig());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.schedule);
     directory.WriteFile("TARVELIN.DAT", c.schedule);
@@ -285,7 +285,7 @@ TEST_F(CheckTest, ALoneLineFeedIsNamedBesideWhatTheItemItJoinsReadsAs) {
        {"warning: TARVELIN.DAT item 1" + lone_lf},
        kCheckFailure},
   };
-  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  directory.WriteFile("PCBOARD.DAT", BoardConfig());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     directory.WriteFile("TARVELIN.DAT", c.schedule);
@@ -307,7 +307,7 @@ TEST_F(CheckTest, ALoneLineFeedIsNamedBesideWhatTheItemItJoinsReadsAs) {
 
 TEST_F(CheckTest, AGoodPairOfFilesIsReportedFactByFact) {
   directory.WriteFile("TARVELIN.DAT", "06:00:00\r\nY\r\nSaturday, SUNDAY\r\nsaturday\r\n");
-  directory.WriteFile("PCBOARD.DAT", HostConfig("work\\handoff.txt", "Back at six"));
+  directory.WriteFile("PCBOARD.DAT", BoardConfig("work\\handoff.txt", "Back at six"));
   std::filesystem::create_directory("WORK");
   directory.WriteFile("WORK/HANDOFF.TXT", "");
   const CheckReport report = Check(1, 0, 0, 250);
@@ -352,19 +352,19 @@ TEST_F(CheckTest, WhatOnlyARunThatWaitsMeetsIsAWarning) {
     std::string warning_start;
   };
   const std::vector<Case> cases = {
-      {"09:00:00\r\n", HostConfig(),
+      {"09:00:00\r\n", BoardConfig(),
        "warning: reading TARVELIN.DAT item 2, the colour flag: a run that waits stops here: 62 "
        "Input past end of file in module TARVELIN at address "},
       {"09:00:00\r\nN\r\n", "",
        "warning: reading PCBOARD.DAT for items 52 and 55: a run that waits stops here: 53 File "
        "not found in module TARVELIN at address "},
-      {"11:00:00\r\nN\r\nMonday\r\n ", HostConfig("NONE/H.TXT"),
+      {"11:00:00\r\nN\r\nMonday\r\n ", BoardConfig("NONE/H.TXT"),
        "warning: reading TARVELIN.DAT item 4, an inactive day: a run that waits stops here: 62 "
        "Input past end of file"},
-      {"11:00:00\r\nN\r\nMonday\r\n", HostConfig("NONE/H.TXT"),
+      {"11:00:00\r\nN\r\nMonday\r\n", BoardConfig("NONE/H.TXT"),
        "warning: opening the hand-off file of PCBOARD.DAT item 52: a run that waits stops here: "
        "76 Path not found"},
-      {"09:00:00\r\nN\r\n", HostConfig("H.TXT", std::string(126, 'x')),
+      {"09:00:00\r\nN\r\n", BoardConfig("H.TXT", std::string(126, 'x')),
        "warning: the second hand-off write, PCBOARD.DAT item 55: a run that waits stops here: 50 "
        "FIELD overflow"},
       // The waiting run passes this target unseen at its first second, which says nothing; what
@@ -411,7 +411,7 @@ TEST_F(CheckTest, TheHandOffFileIsLookedUpNotOpened) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item52);
-    directory.WriteFile("PCBOARD.DAT", HostConfig(c.item52));
+    directory.WriteFile("PCBOARD.DAT", BoardConfig(c.item52));
     const std::vector<std::string> before = Names(directory.Path());
     const CheckReport report = Check(10, 0, 0);
     EXPECT_TRUE(HasLine(LinesOf(report.text), c.line)) << report.text;
@@ -422,7 +422,7 @@ TEST_F(CheckTest, TheHandOffFileIsLookedUpNotOpened) {
 
 TEST_F(CheckTest, TheCommand) {
   directory.WriteFile("TARVELIN.DAT", "09:00:00\r\nN\r\n");
-  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  directory.WriteFile("PCBOARD.DAT", BoardConfig());
   std::filesystem::create_directories("plain/BOARD");
   std::filesystem::create_directories("text");
   directory.WriteFile("text/BOARD", "echo\n");
@@ -501,7 +501,7 @@ int BoardStatus(const std::string& board_path) {
 // interpreter fails to start that BOARD; where there is none, BOARD runs.
 TEST_F(CheckTest, BoardsFirstLineIsReadAsExecReadsIt) {
   directory.WriteFile("TARVELIN.DAT", "09:00:00\r\nN\r\n");
-  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  directory.WriteFile("PCBOARD.DAT", BoardConfig());
   std::filesystem::create_directory("plain");
   const std::string board = "warning: BOARD: " + Quoted(board_path + "/BOARD") + " ";
   const auto dos = [&board](const std::string& program, const std::string& argument) {
@@ -549,7 +549,7 @@ TEST_F(CheckTest, BoardsFirstLineIsReadAsExecReadsIt) {
 // interpreter run in a child that has given up root, as a board's programs run.
 TEST_F(CheckTest, ABoardItsUserCanRunButNotReadIsWarnedOf) {
   directory.WriteFile("TARVELIN.DAT", "09:00:00\r\nN\r\n");
-  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  directory.WriteFile("PCBOARD.DAT", BoardConfig());
   const bool root = ::geteuid() == 0;
   directory.WriteFile("bin/BOARD", "#!/bin/sh\nexit 0\n", root ? 0711 : 0311);
   const std::string warning =
@@ -609,7 +609,7 @@ TEST_F(CheckTest, AnInterpreterThatCannotStartFailsWhereTheRunLaunches) {
 // that is skipped does not count.
 TEST_F(CheckTest, TheWaitFollowsADaylightSavingChange) {
   directory.WriteFile("TARVELIN.DAT", "06:00:00\r\nN\r\n");
-  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  directory.WriteFile("PCBOARD.DAT", BoardConfig());
   clock.Set(2026, 12, 21, 2, 0, 0);
   clock.step_at = clock.now;
   const CheckReport report = Check(1, 0, 0);
@@ -646,7 +646,7 @@ TEST_F(CheckTest, StandardInputIsWhatARunTakesItsKeysFrom) {
        "BOARD at its end; whether and when that comes is not known"},
   };
   directory.WriteFile("TARVELIN.DAT", "10:30:00\r\nN\r\n");
-  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  directory.WriteFile("PCBOARD.DAT", BoardConfig());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input.what);
     input = c.input;
@@ -687,7 +687,7 @@ TEST_F(CheckTest, AByteOrderMarkBeforeTheBoardsTitle) {
 // shows a time past it, after the skip, and both lines that tell that end say the same.
 TEST_F(CheckTest, TheWaitsEndIsToldOnceWhereTheClockSkipsTheTarget) {
   directory.WriteFile("TARVELIN.DAT", "02:30:00 AM\r\nN\r\n");
-  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  directory.WriteFile("PCBOARD.DAT", BoardConfig());
   clock.Set(2026, 12, 21, 2, 0, 0);
   clock.step_at = clock.now;
   const std::vector<std::string> lines = LinesOf(Check(1, 0, 0).text);
@@ -708,7 +708,7 @@ TEST_F(CheckTest, LongItemsAndManyWrongDaysAreCut) {
   for (int i = 0; i < 25; ++i) schedule += "setting " + std::to_string(i) + "\r\n";
   schedule += std::string(1000, 'z') + "\r\n";
   directory.WriteFile("TARVELIN.DAT", schedule);
-  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  directory.WriteFile("PCBOARD.DAT", BoardConfig());
   const std::vector<std::string> lines = LinesOf(Check(10, 0, 0).text);
   EXPECT_TRUE(HasLine(lines,
                       "warning: TARVELIN.DAT item 12: \"setting 9\" names no weekday: it "
@@ -727,7 +727,7 @@ TEST_F(CheckTest, ACountOfOneTakesTheSingular) {
   std::string schedule = "10:30:00\r\nN\r\n";
   for (int i = 0; i < 11; ++i) schedule += "setting " + std::to_string(i) + "\r\n";
   directory.WriteFile("TARVELIN.DAT", schedule);
-  directory.WriteFile("PCBOARD.DAT", HostConfig("HANDOFF.TXT", "R"));
+  directory.WriteFile("PCBOARD.DAT", BoardConfig("HANDOFF.TXT", "R"));
   input = {InputLook::Kind::kBytesLeft, 1, "a file of 1 byte, 1 after its offset"};
   const std::vector<std::string> lines = LinesOf(Check(10, 0, 0).text);
   EXPECT_TRUE(HasLine(lines, "hand-off text: 1 character, at most 124 (PCBOARD.DAT item 55)"))
@@ -745,9 +745,9 @@ TEST_F(CheckTest, ACountOfOneTakesTheSingular) {
 
 // Nothing of a file reaches the report raw, and of PCBOARD.DAT only item 52 and item 55's length.
 // The four characters \x1b in a file read otherwise than an ESC byte.
-TEST_F(CheckTest, FileTextsAreQuotedAndTheHostFileKeepsItsSecrets) {
+TEST_F(CheckTest, FileTextsAreQuotedAndTheBoardsFileKeepsItsSecrets) {
   directory.WriteFile("TARVELIN.DAT", "\x1b[2J\\x1b\x7f\xe9\r\nN\r\n");
-  std::string host = HostConfig("HANDOFF.TXT", "text of item 55");
+  std::string host = BoardConfig("HANDOFF.TXT", "text of item 55");
   host.replace(host.find("setting 3"), 9, "SECRET");
   directory.WriteFile("PCBOARD.DAT", host);
   const CheckReport report = Check(0, 0, 0);
@@ -823,7 +823,7 @@ TEST_F(CheckTest, AMovedFileThatEndsBetweenItems52And55SaysWhereEachOneLies) {
 // A line feed alone in PCBOARD.DAT joins two lines into one item up to item 55, the last the run
 // reads, and the warning says what that does to items 52 and 55; past item 55, nothing the run
 // reads moves.
-TEST_F(CheckTest, ALoneLineFeedInTheHostFileIsWarnedOfUpToItem55) {
+TEST_F(CheckTest, ALoneLineFeedInTheBoardsFileIsWarnedOfUpToItem55) {
   directory.WriteFile("TARVELIN.DAT", "10:30:00\r\nN\r\n");
   const std::string lone_lf =
       ": a line ends in LF without CR, and a line feed alone does not end an item: a run reads "
@@ -843,7 +843,7 @@ TEST_F(CheckTest, ALoneLineFeedInTheHostFileIsWarnedOfUpToItem55) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    std::string file = HostConfig();
+    std::string file = BoardConfig();
     if (c.line > 55) file += "after\r\n";
     directory.WriteFile("PCBOARD.DAT", WithLine(file, c.line, "one\ntwo"));
     const CheckReport report = Check(10, 0, 0);

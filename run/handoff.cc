@@ -31,10 +31,10 @@ struct Pass {
 Pass ReadUpTo(Channels& files, float count, At at = At::current()) {
   Pass pass;
   for (float counter = 1.0f; counter <= count; counter += 1.0f) {
-    pass.item = files.ReadItem(kHostChannel, kHostPassRole, at);
+    pass.item = files.ReadItem(kBoardConfigChannel, kBoardConfigPassRole, at);
     if (counter == 1.0f) pass.first = pass.item;
   }
-  pass.line = files.LinesOf(kHostChannel, at).item_line;
+  pass.line = files.LinesOf(kBoardConfigChannel, at).item_line;
   return pass;
 }
 
@@ -48,33 +48,33 @@ std::vector<std::size_t> Marked(const std::bitset<LinesRead::kMarkedLines>& mark
 
 }  // namespace
 
-HostItems ReadHostItems(Channels& files) {
-  HostItems items;
-  files.OpenForReading(kHostFile, kHostChannel);
+BoardConfigItems ReadHostItems(Channels& files) {
+  BoardConfigItems items;
+  files.OpenForReading(kBoardConfigFile, kBoardConfigChannel);
   const Pass to52 = ReadUpTo(files, static_cast<float>(kHandOffNameItem));
   items.item52 = to52.item;
-  files.CloseChannel(kHostChannel);
-  files.OpenForReading(kHostFile, kHostChannel);
+  files.CloseChannel(kBoardConfigChannel);
+  files.OpenForReading(kBoardConfigFile, kBoardConfigChannel);
   // The second pass takes every byte the first took, and more.
   const Pass to55 = ReadUpTo(files, static_cast<float>(kHandOffTextItem));
   items.item55 = to55.item;
-  items.shifted = ShiftedLines(to55.first, files.LinesOf(kHostChannel), to52.line, to55.line);
+  items.shifted =
+      ShiftedLines(to55.first, files.LinesOf(kBoardConfigChannel), to52.line, to55.line);
   return items;
 }
 
-// Only a title line that is PCBoard's own says which lines are single settings; a quoted title
-// is an item that merely reads like one.
-std::optional<events::HostLinesShifted> ShiftedLines(std::string_view first_item,
-                                                     const LinesRead& lines,
-                                                     std::size_t item52_line,
-                                                     std::size_t item55_line) {
+// Only PCBoard's own title line says which lines are single settings; a quoted one is an item.
+std::optional<events::BoardConfigLinesShifted> ShiftedLines(std::string_view first_item,
+                                                            const LinesRead& lines,
+                                                            std::size_t item52_line,
+                                                            std::size_t item55_line) {
   // An editor that saved the file as UTF-8 may have put a mark before the title.
   if (first_item.starts_with(kByteOrderMark)) first_item.remove_prefix(kByteOrderMark.size());
   if (!AsciiUpper(first_item).starts_with(kBoardTitle) || lines.quote_first.test(0)) {
     return std::nullopt;
   }
-  events::HostLinesShifted shifted{Marked(lines.commas), Marked(lines.quote_first), item52_line,
-                                   item55_line};
+  events::BoardConfigLinesShifted shifted{Marked(lines.commas), Marked(lines.quote_first),
+                                          item52_line, item55_line};
   if (shifted.comma_lines.empty() && shifted.quote_lines.empty()) return std::nullopt;
   return shifted;
 }

@@ -15,7 +15,7 @@
 
 #include "host/descriptors.h"
 #include "host/host.h"
-#include "host/terminal.h"
+#include "host/terminal/terminal.h"
 #include "run/check.h"
 #include "run/options.h"
 #include "run/remote.h"

@@ -10,9 +10,9 @@
 
 #include "run/handoff.h"
 #include "run/tarvelin.h"
+#include "testing/board_config.h"
 #include "testing/failure_of.h"
 #include "testing/fakes.h"
-#include "testing/host_config.h"
 #include "testing/temp_dir.h"
 
 namespace tarvelin {
@@ -37,7 +37,7 @@ TEST(RealBoardTest, ItemsAreTheLinesOfThePortAndTheInitString) {
   const test_support::CurrentDirectory in_scratch{scratch.Path()};
   scratch.WriteFile("PCBOARD.DAT", RealBoardConfig("COM2:", "AT&C1&D2M0H0"));
   Channels files;
-  const HostItems items = ReadHostItems(files);
+  const BoardConfigItems items = ReadHostItems(files);
   EXPECT_EQ(items.item52, "COM2:");
   EXPECT_EQ(items.item55, "AT&C1&D2M0H0");
 }

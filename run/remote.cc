@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "host/keyboard.h"  // MonotonicMillis
+#include "host/process/clock.h"  // MonotonicMillis
 
 namespace tarvelin {
 

@@ -1,11 +1,11 @@
 // `tarvelin --now` and `tarvelin --status`: the caller's side of the control
-// (host/control.h), one line for each run of each directory named.
+// (host/record/control.h), one line for each run of each directory named.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "host/control.h"
+#include "host/record/control.h"
 
 namespace tarvelin {
 

@@ -18,15 +18,15 @@
 
 #include "run/tarvelin.h"
 #include "testing/as_nobody.h"
+#include "testing/board_config.h"
 #include "testing/events_told.h"
 #include "testing/fakes.h"
-#include "testing/host_config.h"
 #include "testing/temp_dir.h"
 
 namespace tarvelin {
 namespace {
 
-using test_support::HostConfig;
+using test_support::BoardConfig;
 using test_support::RealBoardConfig;
 using test_support::WithLine;
 
@@ -43,7 +43,7 @@ class RunRecord : public testing::Test {
   RunRecord() {
     Restart();
     directory.WriteFile("TARVELIN.DAT", "10:00:05\r\nN\r\n");
-    directory.WriteFile("PCBOARD.DAT", HostConfig());
+    directory.WriteFile("PCBOARD.DAT", BoardConfig());
   }
 
   // Runs the program as main does, with redirected input and output so that a failure asks for
@@ -287,7 +287,7 @@ TEST_F(RunRecord, AContinueAloneIsLoggedAndLeavesTheStatus) {
 
 // Line 3 of PCBOARD.DAT is the sysop's password; item 55 is what the board is told. However the
 // run goes, only item 52, the hand-off file's name, may leave the program.
-TEST_F(RunRecord, NothingOfTheHostFileButItem52ReachesTheLogOrTheStatus) {
+TEST_F(RunRecord, NothingOfTheBoardsFileButItem52ReachesTheLogOrTheStatus) {
   const auto with_password = [](std::string file) {
     file.replace(file.find("setting 3\r\n"), 9, "Sw0rdfish");
     return file;
@@ -297,11 +297,11 @@ TEST_F(RunRecord, NothingOfTheHostFileButItem52ReachesTheLogOrTheStatus) {
     std::string file;
   };
   const std::vector<Case> cases = {
-      {"a whole run", with_password(HostConfig("HANDOFF.TXT", "Item55Text"))},
+      {"a whole run", with_password(BoardConfig("HANDOFF.TXT", "Item55Text"))},
       {"item 55 too long",
-       with_password(HostConfig("HANDOFF.TXT", "Item55Text" + std::string(120, 'x')))},
-      {"too few items", with_password(HostConfig("HANDOFF.TXT", "Item55Text", 54))},
-      {"item 52 in a missing directory", with_password(HostConfig("NO/DIR.TXT", "Item55Text"))},
+       with_password(BoardConfig("HANDOFF.TXT", "Item55Text" + std::string(120, 'x')))},
+      {"too few items", with_password(BoardConfig("HANDOFF.TXT", "Item55Text", 54))},
+      {"item 52 in a missing directory", with_password(BoardConfig("NO/DIR.TXT", "Item55Text"))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -324,7 +324,7 @@ TEST_F(RunRecord, NothingOfTheHostFileButItem52ReachesTheLogOrTheStatus) {
 // sysop's name (line 2) or password (line 3) moves items 52 and 55. A file that PCBoard wrote says
 // so on line 1; the warning names lines, never what they hold. Other files get no warning.
 TEST_F(RunRecord, ABoardsFileWithCommasOrQuotesInItsSingleSettingsGetsOneWarning) {
-  std::vector<test_support::TitledHostFile> boards = test_support::HostFilesOfEachTitle();
+  std::vector<test_support::TitledBoardConfig> boards = test_support::BoardConfigsOfEachTitle();
   boards.insert(
       boards.end(),
       {
@@ -357,7 +357,7 @@ TEST_F(RunRecord, ABoardsFileWithCommasOrQuotesInItsSingleSettingsGetsOneWarning
        "a comma on line 54: item 52 comes from line 52, item 55 from line 54"},
       {"a comma in the init string", 55, "ATM0,H0", ""},
   };
-  for (const test_support::TitledHostFile& board : boards) {
+  for (const test_support::TitledBoardConfig& board : boards) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(board.name) + ", " + c.name);
       Restart();
@@ -390,7 +390,7 @@ TEST_F(RunRecord, ALinkPlantedWhereOthersCanWriteIsToldAndTheFileCountsAsMissing
   if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link of another user's";
   const test_support::TempDir elsewhere;
   elsewhere.WriteFile("TARVELIN.DAT", "10:00:05\r\nN\r\nRootOnly\r\n", 0600);
-  elsewhere.WriteFile("PCBOARD.DAT", HostConfig("HANDOFF.TXT", "RootOnly"), 0600);
+  elsewhere.WriteFile("PCBOARD.DAT", BoardConfig("HANDOFF.TXT", "RootOnly"), 0600);
   elsewhere.WriteFile("HANDOFF.TXT", "RootOnly\r\n", 0600);
   ASSERT_EQ(::chmod(directory.Path().c_str(), 01777), 0);
   for (const char* file : {"TARVELIN.DAT", "PCBOARD.DAT", "HANDOFF.TXT"}) {
@@ -401,7 +401,7 @@ TEST_F(RunRecord, ALinkPlantedWhereOthersCanWriteIsToldAndTheFileCountsAsMissing
       std::filesystem::remove(directory.PathOf(name));
     }
     directory.WriteFile("TARVELIN.DAT", "10:00:05\r\nN\r\n");
-    directory.WriteFile("PCBOARD.DAT", HostConfig());
+    directory.WriteFile("PCBOARD.DAT", BoardConfig());
     std::filesystem::remove(directory.PathOf(file));
     std::filesystem::create_symlink(elsewhere.PathOf(file), directory.PathOf(file));
     ASSERT_EQ(::lchown(directory.PathOf(file).c_str(), test_support::kNobody, -1), 0);

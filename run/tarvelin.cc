@@ -61,7 +61,7 @@ void RunTarvelin(Host& host, PassedTarget passed) {
     case ScheduleOutcome::Proceed: {
       const bool colour = ColourFlagSet(schedule.colour_flag);
       if (colour) screen.SetColours(kColourForeground, kColourBackground);
-      const HostItems items = ReadHostItems(files);
+      const BoardConfigItems items = ReadHostItems(files);
       // Before the open: a shifted item 52 is the likeliest reason it fails.
       if (items.shifted) host.Tell(*items.shifted);
       hand_off = ShowableItem(52, items.item52, items.shifted ? items.shifted->item52_line : 0);

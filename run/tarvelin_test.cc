@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "run/wait_screen.h"
+#include "testing/board_config.h"
 #include "testing/failure_of.h"
 #include "testing/fakes.h"
-#include "testing/host_config.h"
 #include "testing/temp_dir.h"
 
 namespace tarvelin {
@@ -21,7 +21,7 @@ using test_support::FailureNumberOf;
 
 using fakes::RowText;
 
-using test_support::HostConfig;
+using test_support::BoardConfig;
 
 std::string Slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -64,7 +64,7 @@ class RunTest : public testing::Test {
   std::vector<std::string> clocks_shown;
 };
 
-TEST_F(RunTest, NoticesNeedNoHostFileAndKeepTheStartColours) {
+TEST_F(RunTest, NoticesNeedNoBoardsFileAndKeepTheStartColours) {
   struct Case {
     std::string schedule;
     const char* notice;
@@ -89,7 +89,7 @@ TEST_F(RunTest, NoticesNeedNoHostFileAndKeepTheStartColours) {
 
 TEST_F(RunTest, EverySecondUpToTheTargetIsShownOnceAndInOrder) {
   directory.WriteFile("TARVELIN.DAT", "10:00:05\r\nN\r\n");
-  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  directory.WriteFile("PCBOARD.DAT", BoardConfig());
   WatchTheClock();
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(clocks_shown,
@@ -105,7 +105,7 @@ TEST_F(RunTest, EverySecondUpToTheTargetIsShownOnceAndInOrder) {
 
 TEST_F(RunTest, EscapeEndsTheWaitAndOtherKeysDoNot) {
   directory.WriteFile("TARVELIN.DAT", "23:00:00\r\nN\r\n");
-  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  directory.WriteFile("PCBOARD.DAT", BoardConfig());
   for (const char* key : {"a", "\x03", "\r"})
     machine.keys.queue.push_back({machine.clock.now + kSecond, key});
   machine.keys.queue.push_back({machine.clock.now + kSecond, ExtendedKey(59)});
@@ -121,7 +121,7 @@ TEST_F(RunTest, EscapeEndsTheWaitAndOtherKeysDoNot) {
 TEST_F(RunTest, TargetMidnightEndsHalfASecondEarly) {
   machine.clock.Set(2026, 12, 21, 23, 59, 57, 100);
   directory.WriteFile("TARVELIN.DAT", "24:00:00\r\nN\r\n");
-  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  directory.WriteFile("PCBOARD.DAT", BoardConfig());
   EXPECT_EQ(Run(), 0);
   fakes::Clock expected;
   expected.Set(2026, 12, 21, 23, 59, 59, 500);
@@ -131,7 +131,7 @@ TEST_F(RunTest, TargetMidnightEndsHalfASecondEarly) {
 TEST_F(RunTest, MidnightDuringTheWaitKeepsTheStartDate) {
   machine.clock.Set(2026, 12, 21, 23, 59, 58);
   directory.WriteFile("TARVELIN.DAT", "24:00:01\r\nY\r\n");
-  directory.WriteFile("PCBOARD.DAT", HostConfig());
+  directory.WriteFile("PCBOARD.DAT", BoardConfig());
   fakes::Clock escape_at;
   escape_at.Set(2026, 12, 22, 0, 0, 2);
   machine.keys.queue.push_back({escape_at.now, "\x1b"});
@@ -142,29 +142,29 @@ TEST_F(RunTest, MidnightDuringTheWaitKeepsTheStartDate) {
   EXPECT_EQ(RowText(screen, 9), std::string(24, ' ') + "Monday, December 21  2026");
 }
 
-TEST_F(RunTest, HostItemsAreCountedAsTheyAreRead) {
+TEST_F(RunTest, BoardConfigItemsAreCountedAsTheyAreRead) {
   struct Case {
     std::string file;
     int failure;
     const char* handoff;  // the file that must exist afterwards
   };
   // Lines 10 and 11 as one line of two items: item 52 now stands on line 51.
-  std::string with_comma = HostConfig("SHIFTED.TXT");
+  std::string with_comma = BoardConfig("SHIFTED.TXT");
   with_comma.replace(with_comma.find("setting 10\r\nsetting 11\r\n"), 24, "a,b\r\n");
   const std::vector<Case> cases = {
-      {HostConfig(), 0, "HANDOFF.TXT"},
-      {HostConfig("HANDOFF.TXT", "Reloaded", 54), 62, nullptr},
-      {HostConfig("HANDOFF.TXT", "Reloaded", 51), 62, nullptr},
+      {BoardConfig(), 0, "HANDOFF.TXT"},
+      {BoardConfig("HANDOFF.TXT", "Reloaded", 54), 62, nullptr},
+      {BoardConfig("HANDOFF.TXT", "Reloaded", 51), 62, nullptr},
       {with_comma, 0, "SHIFTED.TXT"},
-      {HostConfig("  SPACED.TXT  "), 0, "SPACED.TXT"},
-      {HostConfig("\"QUOTED.TXT\""), 0, "QUOTED.TXT"},
-      {HostConfig(""), 52, nullptr},
-      {HostConfig("NO/SUCH/DIR.TXT"), 76, nullptr},
-      {HostConfig("PCBOARD.DAT"), 0, "PCBOARD.DAT"},
-      {HostConfig("HANDOFF.TXT", std::string(124, 'x')), 0, "HANDOFF.TXT"},
-      {HostConfig("HANDOFF.TXT", std::string(125, 'x')), 50, "HANDOFF.TXT"},
-      {HostConfig("HANDOFF.TXT", std::string(126, 'x')), 50, "HANDOFF.TXT"},
-      {HostConfig("HANDOFF.TXT", std::string(127, 'x')), 50, "HANDOFF.TXT"},
+      {BoardConfig("  SPACED.TXT  "), 0, "SPACED.TXT"},
+      {BoardConfig("\"QUOTED.TXT\""), 0, "QUOTED.TXT"},
+      {BoardConfig(""), 52, nullptr},
+      {BoardConfig("NO/SUCH/DIR.TXT"), 76, nullptr},
+      {BoardConfig("PCBOARD.DAT"), 0, "PCBOARD.DAT"},
+      {BoardConfig("HANDOFF.TXT", std::string(124, 'x')), 0, "HANDOFF.TXT"},
+      {BoardConfig("HANDOFF.TXT", std::string(125, 'x')), 50, "HANDOFF.TXT"},
+      {BoardConfig("HANDOFF.TXT", std::string(126, 'x')), 50, "HANDOFF.TXT"},
+      {BoardConfig("HANDOFF.TXT", std::string(127, 'x')), 50, "HANDOFF.TXT"},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     test_support::TempDir scratch;
@@ -197,7 +197,7 @@ TEST_F(RunTest, WhichHandOffLineOverflowsDecidesHowMuchOfTheScreenIsDrawn) {
     test_support::TempDir scratch;
     test_support::CurrentDirectory in_scratch{scratch.Path()};
     scratch.WriteFile("TARVELIN.DAT", "23:00:00\r\nY\r\n");
-    scratch.WriteFile("PCBOARD.DAT", HostConfig("HANDOFF.TXT", std::string(c.length, 'x')));
+    scratch.WriteFile("PCBOARD.DAT", BoardConfig("HANDOFF.TXT", std::string(c.length, 'x')));
     fakes::Machine m;
     m.clock.Set(2026, 12, 21, 10, 0, 0);
     Host host(m.Parts());

@@ -8,7 +8,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "host/datagrams.h"
+#include "host/record/datagrams.h"
 
 namespace tarvelin::test_support {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/run_events.h"
+#include "host/record/run_events.h"
 
 namespace tarvelin::test_support {
 
@@ -40,10 +40,10 @@ inline const std::vector<EventTold>& EventsTold() {
     add({"inactive today", events::InactiveToday{"11:00:00", "Monday"}, LogPriority::Info,
          "Inactive today: starting BOARD"});
     // Items taken from other lines than the board's own may keep it from coming up.
-    add({"lines shifted, comma", events::HostLinesShifted{{3}, {}, 51, 54}, LogPriority::Warning,
-         ""});
-    add({"lines shifted, quote", events::HostLinesShifted{{}, {2}, 52, 55}, LogPriority::Warning,
-         ""});
+    add({"lines shifted, comma", events::BoardConfigLinesShifted{{3}, {}, 51, 54},
+         LogPriority::Warning, ""});
+    add({"lines shifted, quote", events::BoardConfigLinesShifted{{}, {2}, 52, 55},
+         LogPriority::Warning, ""});
     // A file that is there counts as missing.
     add({"link refused", events::LinkRefused{"TARVELIN.DAT", 65534, 0}, LogPriority::Warning, ""});
     // A schedule saved with LF line ends loses its colour flag and its days.

@@ -43,7 +43,7 @@ TEST_F(Board, BoardRunsWithEveryFileOfTheRunClosed) {
     TempDir outside;
     const BoardMachine machine;
     machine.dir().WriteFile("TARVELIN.DAT", c.schedule);
-    machine.WriteHostConfig();
+    machine.WriteBoardConfig();
     Options options = machine.Run();
     // BOARD finds the program among its forebears and lists what it holds open.
     options.board_script =

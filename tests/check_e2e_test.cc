@@ -105,14 +105,14 @@ class CheckE2e : public BoardMachineTest {
 using test_support::RealBoardConfig;
 using test_support::WithLine;
 
-const std::string kUsualHost = HostConfig();
+const std::string kUsualBoardConfig = BoardConfig();
 
 TEST_F(CheckE2e, ReportsWhatARunNowWouldDoAndWhatIsWrong) {
   const std::vector<Case> cases = {
       // Good files on a wait day, a done day and an inactive day.
       {"waits",
        "10:30:00\r\nY\r\nSaturday, Sunday\r\n",
-       kUsualHost,
+       kUsualBoardConfig,
        "10:00:00",
        {"target: \"10:30:00\"", "colour: yes (\"Y\")", "inactive days: Saturday Sunday",
         "clock: 10:00:00, Monday 12-21-2026",
@@ -125,14 +125,14 @@ TEST_F(CheckE2e, ReportsWhatARunNowWouldDoAndWhatIsWrong) {
        0},
       {"done for today",
        "09:00:00\r\nN\r\n",
-       kUsualHost,
+       kUsualBoardConfig,
        "10:00:00",
        {"colour: no (\"N\")", "inactive days: none",
         "run now: done for today, starts BOARD at once", "result: 0 failures, 0 warnings"},
        0},
       {"inactive today",
        "11:00:00\r\nN\r\nmonday\r\n",
-       kUsualHost,
+       kUsualBoardConfig,
        "10:00:00",
        {"inactive days: Monday", "run now: inactive today, Monday, starts BOARD at once",
         "result: 0 failures, 0 warnings"},
@@ -140,7 +140,7 @@ TEST_F(CheckE2e, ReportsWhatARunNowWouldDoAndWhatIsWrong) {
       // Every warning: the run goes on.
       {"line feeds without carriage returns",
        "09:00:00\nN\n",
-       kUsualHost,
+       kUsualBoardConfig,
        "10:00:00",
        {"warning: TARVELIN.DAT item 1: a line ends in LF without CR, and a line feed alone does "
         "not end an item: a run reads the lines up to the next CR as one item, \"09:00:00N\"",
@@ -149,7 +149,7 @@ TEST_F(CheckE2e, ReportsWhatARunNowWouldDoAndWhatIsWrong) {
        2},
       {"a one-digit hour",
        "9:00:00\r\nN\r\n",
-       kUsualHost,
+       kUsualBoardConfig,
        "00:00:05",
        {"warning: TARVELIN.DAT item 1: the target \"9:00:00\" is not a time written hh:mm:ss "
         "with two digits each: it reads as 00:00:09, so every run after 00:00:09 is done for "
@@ -158,7 +158,7 @@ TEST_F(CheckE2e, ReportsWhatARunNowWouldDoAndWhatIsWrong) {
        2},
       {"a target the clock never shows",
        "24:00:01\r\nN\r\n",
-       kUsualHost,
+       kUsualBoardConfig,
        "10:00:00",
        {"warning: TARVELIN.DAT item 1: the target \"24:00:01\" is later than the clock can show: "
         "only Escape ends the wait",
@@ -166,7 +166,7 @@ TEST_F(CheckE2e, ReportsWhatARunNowWouldDoAndWhatIsWrong) {
        2},
       {"text after the target",
        "10:30:00 AM\r\nN\r\n",
-       kUsualHost,
+       kUsualBoardConfig,
        "10:00:00",
        {"warning: TARVELIN.DAT item 1: the target \"10:30:00 AM\" has text after its eight "
         "characters, so the clock never shows it: the wait ends once the clock has passed it, at "
@@ -174,14 +174,14 @@ TEST_F(CheckE2e, ReportsWhatARunNowWouldDoAndWhatIsWrong) {
        2},
       {"a weekday mistyped",
        "11:00:00\r\nN\r\nSaturdya\r\n",
-       kUsualHost,
+       kUsualBoardConfig,
        "10:00:00",
        {"warning: TARVELIN.DAT item 3: \"Saturdya\" names no weekday: it makes no day inactive",
         "inactive days: none"},
        2},
       {"a colour flag Yes",
        "11:00:00\r\nYes\r\n",
-       kUsualHost,
+       kUsualBoardConfig,
        "10:00:00",
        {"colour: no (\"Yes\")",
         "warning: TARVELIN.DAT item 2: the colour flag \"Yes\" is not exactly Y or y: the screen "
@@ -189,7 +189,7 @@ TEST_F(CheckE2e, ReportsWhatARunNowWouldDoAndWhatIsWrong) {
        2},
       {"BOARD not on PATH",
        "11:00:00\r\nN\r\n",
-       kUsualHost,
+       kUsualBoardConfig,
        "10:00:00",
        {"warning: BOARD: not found along PATH \"/usr/bin:/bin\": the interpreter cannot find it "
         "and the board does not start"},
@@ -199,7 +199,7 @@ TEST_F(CheckE2e, ReportsWhatARunNowWouldDoAndWhatIsWrong) {
       {"a byte-order mark",
        "\xEF\xBB\xBF"
        "11:00:00\r\nN\r\n",
-       kUsualHost,
+       kUsualBoardConfig,
        "10:00:00",
        {"warning: TARVELIN.DAT item 1: the file starts with a UTF-8 byte-order mark, which makes "
         "the target \"\\xef\\xbb\\xbf11:00:00\" unreadable: it reads as 00:00:00, so every run "
@@ -209,7 +209,7 @@ TEST_F(CheckE2e, ReportsWhatARunNowWouldDoAndWhatIsWrong) {
       // A failure of each file: the run would stop with this report.
       {"no schedule",
        "",
-       kUsualHost,
+       kUsualBoardConfig,
        "10:00:00",
        {"failure: opening TARVELIN.DAT: 53 File not found in module TARVELIN at address ...",
         "run now: stops with a failure report at opening TARVELIN.DAT; BOARD is not started",
@@ -217,28 +217,28 @@ TEST_F(CheckE2e, ReportsWhatARunNowWouldDoAndWhatIsWrong) {
        1},
       {"a schedule of one item",
        "11:00:00\r\n",
-       kUsualHost,
+       kUsualBoardConfig,
        "10:00:00",
        {"failure: reading TARVELIN.DAT item 2, the colour flag: 62 Input past end of file in "
         "module TARVELIN at address ..."},
        1},
       {"a host file of 54 items",
        "11:00:00\r\nN\r\n",
-       HostConfig("HANDOFF.TXT", "x", 54),
+       BoardConfig("HANDOFF.TXT", "x", 54),
        "10:00:00",
        {"failure: reading PCBOARD.DAT for items 52 and 55: 62 Input past end of file in module "
         "TARVELIN at address ..."},
        1},
       {"a hand-off file in a missing directory",
        "11:00:00\r\nN\r\n",
-       HostConfig("NONE\\HANDOFF.TXT"),
+       BoardConfig("NONE\\HANDOFF.TXT"),
        "10:00:00",
        {"failure: opening the hand-off file of PCBOARD.DAT item 52: 76 Path not found in module "
         "TARVELIN at address ..."},
        1},
       {"a hand-off text too long",
        "11:00:00\r\nN\r\n",
-       HostConfig("HANDOFF.TXT", std::string(125, 'x')),
+       BoardConfig("HANDOFF.TXT", std::string(125, 'x')),
        "10:00:00",
        {"hand-off text: 125 characters, at most 124 (PCBOARD.DAT item 55)",
         "failure: the second hand-off write, PCBOARD.DAT item 55: 50 FIELD overflow in module "
@@ -246,7 +246,7 @@ TEST_F(CheckE2e, ReportsWhatARunNowWouldDoAndWhatIsWrong) {
        1},
       {"an interpreter that cannot be started",
        "09:00:00\r\nN\r\n",
-       kUsualHost,
+       kUsualBoardConfig,
        "10:00:00",
        {"interpreter: \"/nowhere/sh\" (SHELL)",
         "failure: starting BOARD with \"/nowhere/sh\": 5 Illegal function call in module "
@@ -265,7 +265,8 @@ TEST_F(CheckE2e, ReportsWhatARunNowWouldDoAndWhatIsWrong) {
 // text of those lines (line 3 is the sysop's password). A file whose line 1 is not PCBoard's
 // gets no such warning.
 TEST_F(CheckE2e, ABoardsFileWithMovedItemsIsNamedByLineNumbers) {
-  const std::vector<test_support::TitledHostFile> boards = test_support::HostFilesOfEachTitle();
+  const std::vector<test_support::TitledBoardConfig> boards =
+      test_support::BoardConfigsOfEachTitle();
   struct Case {
     const char* name;
     int line;
@@ -297,7 +298,7 @@ TEST_F(CheckE2e, ABoardsFileWithMovedItemsIsNamedByLineNumbers) {
        "the end of the file",
        1, 1},
   };
-  for (const test_support::TitledHostFile& board : boards) {
+  for (const test_support::TitledBoardConfig& board : boards) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(board.name) + ", " + c.name);
       const BoardMachine machine;

@@ -290,13 +290,13 @@ void BoardMachine::WriteSchedule(std::string_view target, std::string_view colou
                  std::string(target) + "\r\n" + std::string(colour) + "\r\n" + std::string(days));
 }
 
-void BoardMachine::WriteHostConfig(std::string_view line55, std::string_view line52) const {
-  dir_.WriteFile("PCBOARD.DAT", HostConfig(line52, line55));
+void BoardMachine::WriteBoardConfig(std::string_view line55, std::string_view line52) const {
+  dir_.WriteFile("PCBOARD.DAT", BoardConfig(line52, line55));
 }
 
 void BoardMachine::WriteUsualFiles(std::string_view target, std::string_view colour) const {
   WriteSchedule(target, colour);
-  WriteHostConfig();
+  WriteBoardConfig();
 }
 
 std::optional<std::vector<std::string>> MountNamespace() {

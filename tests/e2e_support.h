@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "testing/host_config.h"
+#include "testing/board_config.h"
 #include "testing/wait_screen_layout.h"
 #include "tests/harness.h"
 
@@ -32,7 +32,7 @@ inline constexpr std::string_view kPassedTarget = "09:59:59";
 // The date line of the wait screen on that Monday.
 inline constexpr std::string_view kDateLine = "Monday, December 21  2026";
 
-using test_support::HostConfig;
+using test_support::BoardConfig;
 
 // Options that start the program in `dir` with its clock running from this time of Monday
 // 21 December 2026, the day every test's schedule is read against.
@@ -162,8 +162,8 @@ class BoardMachine {
   // each line ending in CR LF); none by default.
   void WriteSchedule(std::string_view target, std::string_view colour = "N",
                      std::string_view days = "") const;
-  void WriteHostConfig(std::string_view line55 = "Reloaded",
-                       std::string_view line52 = kHandOffFile) const;
+  void WriteBoardConfig(std::string_view line55 = "Reloaded",
+                        std::string_view line52 = kHandOffFile) const;
   void WriteUsualFiles(std::string_view target, std::string_view colour = "N") const;
   // The options that start the program here, its clock running from this time of Monday 21
   // December 2026.

@@ -28,7 +28,7 @@ class Failures : public BoardMachineTest {
 struct FailureCase {
   const char* name;
   std::optional<std::string_view> schedule;
-  std::optional<std::string> host_config;
+  std::optional<std::string> board_config;
   const char* message;
   int report_row;
   bool header_shown;               // the title and notice line of the wait screen
@@ -44,33 +44,33 @@ std::vector<FailureCase> FailureCases() {
   return {
       {"no schedule file",
        std::nullopt,
-       HostConfig("HANDOFF.TXT", "text"),
+       BoardConfig("HANDOFF.TXT", "text"),
        "File not found",
        2,
        false,
        {"PCBOARD.DAT"}},
-      {"empty schedule file", "", HostConfig("HANDOFF.TXT", "text"), "Input past end of file", 2,
+      {"empty schedule file", "", BoardConfig("HANDOFF.TXT", "text"), "Input past end of file", 2,
        false, kBoth},
-      {"one item, time not passed", "10:30:00\r\n", HostConfig("HANDOFF.TXT", "text"),
+      {"one item, time not passed", "10:30:00\r\n", BoardConfig("HANDOFF.TXT", "text"),
        "Input past end of file", 2, false, kBoth},
       {"line feeds only, time not passed", "10:30:00\nN\nSunday\n",
-       HostConfig("HANDOFF.TXT", "text"), "Input past end of file", 2, false, kBoth},
-      {"exponent in the target", "9E:99:99\r\nN\r\n", HostConfig("HANDOFF.TXT", "text"), "Overflow",
-       2, false, kBoth},
+       BoardConfig("HANDOFF.TXT", "text"), "Input past end of file", 2, false, kBoth},
+      {"exponent in the target", "9E:99:99\r\nN\r\n", BoardConfig("HANDOFF.TXT", "text"),
+       "Overflow", 2, false, kBoth},
       {"no host file", kWait, std::nullopt, "File not found", 2, false, {"TARVELIN.DAT"}},
-      {"host file of 54 lines", kWait, HostConfig("HANDOFF.TXT", "text", 54),
+      {"host file of 54 lines", kWait, BoardConfig("HANDOFF.TXT", "text", 54),
        "Input past end of file", 2, false, kBoth},
-      {"host file of 51 lines", kWait, HostConfig("HANDOFF.TXT", "text", 51),
+      {"host file of 51 lines", kWait, BoardConfig("HANDOFF.TXT", "text", 51),
        "Input past end of file", 2, false, kBoth},
-      {"empty item 52", kWait, HostConfig("", "text"), "Bad file name or number", 2, false, kBoth},
-      {"item 52 in a missing directory", kWait, HostConfig("nodir/HANDOFF.TXT", "text"),
+      {"empty item 52", kWait, BoardConfig("", "text"), "Bad file name or number", 2, false, kBoth},
+      {"item 52 in a missing directory", kWait, BoardConfig("nodir/HANDOFF.TXT", "text"),
        "Path not found", 2, false, kBoth},
       // Colour switch 1 is made, but the start screen is still in the start colours.
       {"item 55 of 127 characters", "10:30:00\r\nY\r\n",
-       HostConfig("HANDOFF.TXT", std::string(127, 'x')), "FIELD overflow", 2, false, kCreated},
+       BoardConfig("HANDOFF.TXT", std::string(127, 'x')), "FIELD overflow", 2, false, kCreated},
       // The second write fails on the screen cleared in the display colours.
       {"item 55 of 125 characters", "10:30:00\r\nY\r\n",
-       HostConfig("HANDOFF.TXT", std::string(125, 'x')), "FIELD overflow", 7, true, kCreated, 15,
+       BoardConfig("HANDOFF.TXT", std::string(125, 'x')), "FIELD overflow", 7, true, kCreated, 15,
        1},
   };
 }
@@ -80,7 +80,7 @@ TEST_F(Failures, FailuresStopWithTheReportWhereTheyHappen) {
     SCOPED_TRACE(c.name);
     const BoardMachine machine;
     if (c.schedule) machine.dir().WriteFile("TARVELIN.DAT", *c.schedule);
-    if (c.host_config) machine.dir().WriteFile("PCBOARD.DAT", *c.host_config);
+    if (c.board_config) machine.dir().WriteFile("PCBOARD.DAT", *c.board_config);
     Session session(machine.Run());
     const int prompt_row = c.report_row + 2;
     ASSERT_TRUE(session.WaitForText(prompt_row, kPrompt)) << session.ScreenText();
@@ -131,9 +131,9 @@ TEST_F(Failures, FailureLocationNamesTheFailingStep) {
   EXPECT_EQ(LocationOfFailure(), schedule_missing);
 
   WriteSchedule("23:00:00");  // now PCBOARD.DAT is the missing file
-  const std::string host_file_missing = LocationOfFailure();
-  EXPECT_FALSE(host_file_missing.empty());
-  EXPECT_NE(host_file_missing, schedule_missing);
+  const std::string board_config_missing = LocationOfFailure();
+  EXPECT_FALSE(board_config_missing.empty());
+  EXPECT_NE(board_config_missing, schedule_missing);
 }
 
 // ----------------------------------------------------------------------------- the key prompt
@@ -257,7 +257,7 @@ TEST_F(Failures, ReportToAClosedPipeIsLostButTheEndIsNot) {
     SCOPED_TRACE(c.name);
     const BoardMachine machine;
     if (!c.schedule.empty()) machine.WriteSchedule(c.schedule);
-    if (!c.line55.empty()) machine.WriteHostConfig(c.line55);
+    if (!c.line55.empty()) machine.WriteBoardConfig(c.line55);
     Options options = machine.Run();
     options.stdout_closed_pipe = true;
     Session session(options);

@@ -49,7 +49,7 @@ TEST_F(HandOffFile, BusyExistingOneIsOpenedForReadingAndTheRunGoesOn) {
   const std::string program{std::istreambuf_iterator<char>(in), {}};
   ASSERT_FALSE(program.empty());
   dir().WriteFile(kHandOffFile, program, 0755);
-  WriteHostConfig();
+  WriteBoardConfig();
   ASSERT_NO_FATAL_FAILURE(AgeFile(dir(), kHandOffFile));
   const FileState before = StateOf(dir(), kHandOffFile);
 
@@ -91,7 +91,7 @@ TEST_F(HandOffFile, OnAReadOnlyFileSystem) {
     const BoardMachine machine;
     machine.dir().MakeDir("RO");
     machine.WriteSchedule("10:30:00");
-    machine.WriteHostConfig("Reloaded", "RO/HANDOFF.TXT");
+    machine.WriteBoardConfig("Reloaded", "RO/HANDOFF.TXT");
     Options options = machine.Run();
     options.argv = *unshare;
     const std::string fill = c.exists ? "printf old >RO/HANDOFF.TXT && " : "";
@@ -119,7 +119,7 @@ class HandOff : public BoardMachineTest {};
 
 TEST_F(HandOff, HandOffTextOf124CharactersFits) {
   WriteSchedule("10:30:00");
-  WriteHostConfig(std::string(124, 'x'));
+  WriteBoardConfig(std::string(124, 'x'));
   Session session(Run());
   ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
   EXPECT_EQ(session.RowText(9), std::string(24, ' ') + std::string(kDateLine));
@@ -142,7 +142,7 @@ TEST_F(HandOff, MissingHandOffFileIsCreatedEmpty) {
     SCOPED_TRACE(c.line52);
     const BoardMachine machine;
     machine.WriteSchedule("10:30:00");
-    machine.WriteHostConfig("PCBOARD hand-off text", c.line52);
+    machine.WriteBoardConfig("PCBOARD hand-off text", c.line52);
     if (std::string_view(c.created).starts_with("sub/")) machine.dir().MakeDir("sub");
     Session session(machine.Run());
     ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
@@ -223,11 +223,11 @@ TEST_F(HandOff, ExistingHandOffFileComesThroughEveryEndUntouched) {
     SCOPED_TRACE(c.name);
     const BoardMachine machine;
     machine.WriteSchedule(c.target);
-    machine.WriteHostConfig(c.line55, c.line52);
-    const bool host_file = c.line52 == "PCBOARD.DAT";
-    const std::string_view watched = host_file ? "PCBOARD.DAT" : c.on_disk;
+    machine.WriteBoardConfig(c.line55, c.line52);
+    const bool board_config = c.line52 == "PCBOARD.DAT";
+    const std::string_view watched = board_config ? "PCBOARD.DAT" : c.on_disk;
     for (const std::string_view directory : c.directories) machine.dir().MakeDir(directory);
-    if (!host_file) machine.dir().WriteFile(c.on_disk, bytes);
+    if (!board_config) machine.dir().WriteFile(c.on_disk, bytes);
     ASSERT_NO_FATAL_FAILURE(AgeFile(machine.dir(), watched));
     const FileState before = StateOf(machine.dir(), watched);
     const std::vector<std::string> names = NamesBelow(machine.dir());
@@ -237,7 +237,7 @@ TEST_F(HandOff, ExistingHandOffFileComesThroughEveryEndUntouched) {
     EXPECT_EQ(session.BoardRan(), c.board);
 
     const FileState after = StateOf(machine.dir(), watched);
-    if (!host_file) {
+    if (!board_config) {
       EXPECT_EQ(after.bytes, bytes);
     }
     ExpectUnchanged(before, after);
@@ -290,7 +290,7 @@ TEST_P(RealBoard, WaitsAndStartsBoardAtTheTarget) {
   const std::vector<std::string> own{"PCBOARD.DAT", "TARVELIN.DAT"};
   for (const std::string& name : own) ASSERT_NO_FATAL_FAILURE(AgeFile(dir(), name));
   const FileState schedule = StateOf(dir(), "TARVELIN.DAT");
-  const FileState host_file = StateOf(dir(), "PCBOARD.DAT");
+  const FileState board_config = StateOf(dir(), "PCBOARD.DAT");
   ASSERT_EQ(dir().List(), own);
 
   Session session(Run());
@@ -304,7 +304,7 @@ TEST_P(RealBoard, WaitsAndStartsBoardAtTheTarget) {
   ExpectTerminalHandedBack(session);
 
   ExpectUnchanged(schedule, StateOf(dir(), "TARVELIN.DAT"));
-  ExpectUnchanged(host_file, StateOf(dir(), "PCBOARD.DAT"));
+  ExpectUnchanged(board_config, StateOf(dir(), "PCBOARD.DAT"));
   std::vector<std::string> expected = own;
   if (c.created != nullptr) {
     expected.emplace_back(c.created);

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/cp437.h"
+#include "host/terminal/cp437.h"
 #include "testing/pty_child.h"
 
 #ifndef TARVELIN_BINARY

@@ -26,7 +26,7 @@ namespace tarvelin::e2e {
 namespace {
 
 constexpr std::string_view kSchedule = "TARVELIN.DAT";
-constexpr std::string_view kHostFile = "PCBOARD.DAT";
+constexpr std::string_view kBoardConfigFile = "PCBOARD.DAT";
 constexpr off_t kHundredMegabytes = 100 * 1000 * 1000;
 // Nothing is drawn before the files are read: the report stands on row 2, the prompt on row 4.
 constexpr int kReportRow = 2;
@@ -81,7 +81,7 @@ class HostileFiles : public BoardMachineTest {
   void Place(std::string_view name, Kind kind) {
     ASSERT_NO_FATAL_FAILURE(PlaceHostile(name, kind));
     if (name == kSchedule) {
-      WriteHostConfig();
+      WriteBoardConfig();
     } else {
       WriteSchedule(kFarTarget);
     }
@@ -179,9 +179,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"ScheduleOfA100MBLineOfNuls", kSchedule, Kind::kSparse, "Out of memory"},
         ReportCase{"ScheduleALinkToDevZero", kSchedule, Kind::kZero, "Out of memory"},
         ReportCase{"ScheduleAFifoWithoutEnd", kSchedule, Kind::kEndlessFifo, "Out of memory"},
-        ReportCase{"HostFileALinkToDevZero", kHostFile, Kind::kZero, "Out of memory"},
-        ReportCase{"HostFileAFifoWithoutEnd", kHostFile, Kind::kEndlessFifo, "Out of memory"},
-        ReportCase{"HostFileALinkToDevUrandom", kHostFile, Kind::kUrandom,
+        ReportCase{"BoardsFileALinkToDevZero", kBoardConfigFile, Kind::kZero, "Out of memory"},
+        ReportCase{"BoardsFileAFifoWithoutEnd", kBoardConfigFile, Kind::kEndlessFifo,
+                   "Out of memory"},
+        ReportCase{"BoardsFileALinkToDevUrandom", kBoardConfigFile, Kind::kUrandom,
                    "Input past end of file"}),
     [](const testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
 
@@ -241,9 +242,9 @@ INSTANTIATE_TEST_SUITE_P(
     HostileFiles, SilentFifo,
     testing::Values(SignalCase{kSchedule, SIGTERM}, SignalCase{kSchedule, SIGHUP},
                     SignalCase{kSchedule, SIGINT}, SignalCase{kSchedule, SIGQUIT},
-                    SignalCase{kHostFile, SIGTERM}),
+                    SignalCase{kBoardConfigFile, SIGTERM}),
     [](const testing::TestParamInfo<SignalCase>& info) {
-      return std::string(info.param.file == kSchedule ? "Schedule" : "HostFile") +
+      return std::string(info.param.file == kSchedule ? "Schedule" : "BoardsFile") +
              sigabbrev_np(info.param.signal);
     });
 

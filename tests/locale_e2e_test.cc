@@ -33,7 +33,7 @@ TEST_F(Locale, GlyphsFollowTheNameOfTheFirstLocaleVariableSet) {
       {"a locale installed", "C.UTF-8", {}, "10:30:00\u263a"},
   };
   dir().WriteFile("TARVELIN.DAT", "10:30:00\x01\r\nN\r\n");
-  WriteHostConfig();
+  WriteBoardConfig();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Options options = Run();

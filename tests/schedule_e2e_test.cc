@@ -18,7 +18,7 @@ namespace {
 
 class Schedule : public BoardMachineTest {};
 
-TEST_F(Schedule, NoticesLeaveTheStartColoursAndTouchNoHostFile) {
+TEST_F(Schedule, NoticesLeaveTheStartColoursAndTouchNoBoardsFile) {
   struct Case {
     const char* schedule;
     const char* notice;

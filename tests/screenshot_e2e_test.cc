@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/cp437.h"
+#include "host/terminal/cp437.h"
 #include "testing/wait_screen_layout.h"
 #include "tests/e2e_support.h"
 #include "tests/harness.h"
@@ -123,7 +123,7 @@ class ScreenshotE2e : public BoardMachineTest {};
 
 TEST_F(ScreenshotE2e, WaitScreenInColour) {
   WriteSchedule("10:30:00", "Y", "Saturday\r\nSunday\r\n");
-  WriteHostConfig();
+  WriteBoardConfig();
   Session session(Run());
   ASSERT_TRUE(session.WaitUntil([&session] {
     return WaitScreenShown(session) && ClockText(session).starts_with("10:00:0");

@@ -23,7 +23,7 @@ TEST_F(ServiceStatusE2e, EachChangeOfWhatTheRunDoesIsOneStatus) {
   struct Case {
     const char* name;
     std::string target;
-    bool host_file;
+    bool board_config;
     std::string socket;  // a path in `sockets`, or an abstract name
     std::vector<std::string> statuses;
   };
@@ -53,19 +53,19 @@ TEST_F(ServiceStatusE2e, EachChangeOfWhatTheRunDoesIsOneStatus) {
     SCOPED_TRACE(c.name);
     BoardMachine machine;
     machine.WriteSchedule(c.target);
-    if (c.host_file) machine.WriteHostConfig();
+    if (c.board_config) machine.WriteBoardConfig();
     DatagramReceiver manager(c.socket);
     Options options = machine.Run();
     options.extra_env = {"NOTIFY_SOCKET=" + c.socket};
     // BOARD gets the socket's name as it was: it may speak to systemd itself.
     options.board_script = "printf '%s' \"$NOTIFY_SOCKET\" > " +
                            ShellQuote(sockets.PathOf("board-saw")) + "; echo BOARD RAN";
-    options.stdout_to_file = !c.host_file;  // the report in a file, and no key to wait for
+    options.stdout_to_file = !c.board_config;  // the report in a file, and no key to wait for
     Session session(options);
     EXPECT_EQ(session.WaitExit(), 0);
     ExpectTerminalHandedBack(session);
     EXPECT_EQ(manager.Take(), c.statuses);
-    if (c.host_file) {
+    if (c.board_config) {
       EXPECT_EQ(sockets.ReadFile("board-saw"), c.socket);
     }
   }

@@ -383,7 +383,7 @@ TEST_P(TerminatingSignal, GivesTheTerminalBackAndEndsWithoutBoard) {
   const auto [signal, phase] = GetParam();
   WriteSchedule(kFarTarget);
   // Without the host file the run stops with the key prompt on row 4.
-  if (phase == Phase::kWait) WriteHostConfig();
+  if (phase == Phase::kWait) WriteBoardConfig();
   Session session(Run());
   if (phase == Phase::kWait) {
     ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/board_config.h"
 #include "testing/datagram_receiver.h"
-#include "testing/host_config.h"
 #include "tests/e2e_support.h"
 #include "tests/harness.h"
 
@@ -153,7 +153,7 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
   struct Case {
     const char* name;
     std::string target;
-    bool host_file = true;
+    bool board_config = true;
     std::string start = "10:00:00";
     bool stepped = false;   // the clock in a file, for SetClock
     bool no_shell = false;  // SHELL names a file that is not there
@@ -237,7 +237,7 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
                  kStarting, kReturned}},
       {.name = "a failure",
        .target = "23:00:00",
-       .host_file = false,
+       .board_config = false,
        .end = [](Session& session) { return AnswerPrompt(session, 4); },
        .lines = {R"(err: Stopped by a failure: File not found, error 53, at address )"
                  R"([0-9A-F]{4}:[0-9A-F]{4})"}},
@@ -295,9 +295,9 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
     machine.WriteSchedule(c.target);
     if (c.schedule) machine.dir().WriteFile("TARVELIN.DAT", *c.schedule);
     // Line 3 is where the sysop's password stands; item 55 is the board's business.
-    if (c.host_file) {
+    if (c.board_config) {
       machine.dir().WriteFile("PCBOARD.DAT", [] {
-        std::string file = HostConfig("HANDOFF.TXT", "Item55Text");
+        std::string file = BoardConfig("HANDOFF.TXT", "Item55Text");
         file.replace(file.find("setting 3\r\n"), 9, "Sw0rdfish");
         return file;
       }());
@@ -328,7 +328,8 @@ TEST_F(SystemLogE2e, EachRunLeavesItsPlanHowTheWaitEndedAndBoardsStatus) {
 // Whether the moved item 52 then opens or fails is the board's layout's business: a key ends
 // either the wait or the failure's prompt.
 TEST_F(SystemLogE2e, ABoardsFileWithMovedItemsLeavesOneWarningByLineNumbers) {
-  const std::vector<test_support::TitledHostFile> boards = test_support::HostFilesOfEachTitle();
+  const std::vector<test_support::TitledBoardConfig> boards =
+      test_support::BoardConfigsOfEachTitle();
   struct Case {
     const char* name;
     int line;
@@ -354,7 +355,7 @@ TEST_F(SystemLogE2e, ABoardsFileWithMovedItemsLeavesOneWarningByLineNumbers) {
        "info: Waiting until 23:00:00 to start BOARD; hand-off file PCBOARD.DAT item 52 (3 "
        "characters from line 3)"},
   };
-  for (const test_support::TitledHostFile& board : boards) {
+  for (const test_support::TitledBoardConfig& board : boards) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(board.name) + ", " + c.name);
       BoardMachine machine;

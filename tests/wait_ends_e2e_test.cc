@@ -305,7 +305,7 @@ TEST_F(WaitEnds, HangUpEndsTheProgramPromptly) {
     if (c.prompt) {
       unlink(dir().PathOf("PCBOARD.DAT").c_str());
     } else {
-      WriteHostConfig();
+      WriteBoardConfig();
     }
     Options options = Run();
     if (c.behind_shell) {

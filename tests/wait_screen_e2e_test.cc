@@ -18,7 +18,7 @@ namespace {
 // Both files in the machine, the schedule with Saturday and Sunday inactive.
 void WriteFiles(const BoardMachine& machine, std::string_view target, std::string_view colour) {
   machine.WriteSchedule(target, colour, "Saturday\r\nSunday\r\n");
-  machine.WriteHostConfig();
+  machine.WriteBoardConfig();
 }
 
 class WaitScreenE2e : public BoardMachineTest {};

@@ -1,9 +1,0 @@
-#include "host/ending.h"
-
-#include <cstdlib>
-
-namespace tarvelin {
-
-void ProcessEnding::Exit(int status) { std::exit(status); }
-
-}  // namespace tarvelin
