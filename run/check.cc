@@ -1,3 +1,5 @@
+// The check's report, from what its dry runs (run/dry_run.h) read, told and met, and the text
+// checks that only the check makes, on the files' own bytes: its lint.
 #include "run/check.h"
 
 #include <fcntl.h>
