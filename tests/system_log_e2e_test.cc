@@ -456,6 +456,28 @@ TEST_F(SystemLogE2e, ALogThatTakesNothingLosesOnlyTheLinesThatFoundItFull) {
   ExpectLines(Lines(session), {R"(info: Escape pressed .*)", kStarting, kReturned});
 }
 
+// A run refused its control socket still waits and starts BOARD, and says in the log that --now
+// and --status cannot reach it; --status finds no run.
+TEST_F(SystemLogE2e, ARunWithoutItsControlSaysSoAndWaitsAllTheSame) {
+  WriteUsualFiles(kFarTarget);
+  Options options = WithTheTestsLog(Run());
+  options.preload = {NO_CONTROL_LIBRARY};
+  Session session(options);
+  ASSERT_TRUE(WaitForWaitScreen(session)) << session.ScreenText();
+  Options status;
+  status.argv = {ProgramPath(), "--status", dir().Path()};
+  status.stdout_to_file = true;
+  Session caller(status);
+  EXPECT_EQ(caller.WaitExit(), 3) << caller.StdoutBytes();
+  EXPECT_EQ(caller.StdoutBytes(), dir().Path() + ": no run of tarvelin here\n");
+  EndWithEscape(session);
+  ExpectLines(
+      Lines(session),
+      {R"(warning: tarvelin --now and --status cannot reach this run: its control socket )"
+       R"(could not be set up: Permission denied)",
+       R"(info: Waiting until 10:30:00 .*)", R"(info: Escape pressed .*)", kStarting, kReturned});
+}
+
 // What the log costs, as strace shows it: no timer of any kind (SIGALRM is the program's own),
 // and one send a line, which a full queue answers at once and which is not tried again.
 TEST_F(SystemLogE2e, EachLineIsOneSendWithNoTimerAround) {
