@@ -347,36 +347,54 @@ TEST_F(CheckE2e, AnExistingHandOffFileIsLeftAlone) {
   ExpectUnchanged(before, StateOf(dir(), kHandOffFile));
 }
 
-// An interpreter that closes its output and goes on has not answered: the check keeps its limit,
-// says it cannot know, and ends the interpreter with all it started.
-TEST_F(CheckE2e, AnInterpreterThatClosesItsOutputAndGoesOnIsEndedAtTheLimit) {
-  WriteUsualFiles("11:00:00");
-  const TempDir aside("tarvelin-shell");
-  aside.WriteFile(
-      "sh",
-      "#!/bin/sh\nexec >&-\nsleep 30 &\necho $! >" + ShellQuote(aside.PathOf("job")) + "\nwait\n",
-      0755);
-  Options options = Run();
-  options.argv = {ProgramPath(), "--check"};
-  options.stdout_to_file = true;
-  options.shell = aside.PathOf("sh");
-  Session session(options);
-  // The check's limit and then some, for a loaded machine.
-  EXPECT_EQ(session.WaitExit(std::chrono::seconds(60)), 2);
-  const std::string report = session.StdoutBytes();
-  const std::vector<std::string> lines = LinesOf(report);
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "warning: BOARD: the check cannot know where " + Quoted(aside.PathOf("sh")) +
-                          " finds BOARD, nor whether the board starts: it gave no answer within "
-                          "5 s, and was ended"),
-            lines.end())
-      << report;
-  // A shell slowed so much that it was ended before it wrote has started nothing to leave.
-  if (std::filesystem::exists(aside.PathOf("job"))) {
-    const pid_t job = static_cast<pid_t>(std::atoi(aside.ReadFile("job").c_str()));
-    ASSERT_GT(job, 0);
-    EXPECT_TRUE(test_support::EndedOrEnding(job)) << "the job " << job << " is left running";
-    ::kill(job, SIGKILL);  // should the test fail, it leaves nothing either
+// What the interpreter started does not outlive the check. One that closes its output and goes on
+// has not answered: the check keeps its limit, says it cannot know, and ends it with its group.
+// A signal that ends the check while the interpreter answers, here one the interpreter sends it
+// (SIGUSR1: the session takes a SIGTERM that it did not send for one from outside the test),
+// ends the group first and then takes its course.
+TEST_F(CheckE2e, NothingTheInterpreterStartedOutlivesTheCheck) {
+  struct Case {
+    const char* name;
+    const char* script;  // after the job's start
+    int status;
+    std::string warning;  // "": none looked for
+  };
+  const std::vector<Case> cases = {
+      {"its output closed", "exec >&-\nwait\n", 2,
+       " finds BOARD, nor whether the board starts: it gave no answer within 5 s, and was ended"},
+      {"a signal to the check", "kill -USR1 $PPID\nwait\n", 128 + SIGUSR1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteUsualFiles("11:00:00");
+    const TempDir aside("tarvelin-shell");
+    aside.WriteFile("sh",
+                    "#!/bin/sh\nsleep 30 >/dev/null 2>&1 &\necho $! >" +
+                        ShellQuote(aside.PathOf("job")) + "\n" + c.script,
+                    0755);
+    Options options = Run();
+    options.argv = {ProgramPath(), "--check"};
+    options.stdout_to_file = true;
+    options.shell = aside.PathOf("sh");
+    Session session(options);
+    // The check's limit and then some, for a loaded machine.
+    EXPECT_EQ(session.WaitExit(std::chrono::seconds(60)), c.status);
+    const std::string report = session.StdoutBytes();
+    const std::vector<std::string> lines = LinesOf(report);
+    if (!c.warning.empty()) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(),
+                          "warning: BOARD: the check cannot know where " +
+                              Quoted(aside.PathOf("sh")) + c.warning),
+                lines.end())
+          << report;
+    }
+    // A shell slowed so much that it was ended before it wrote has started nothing to leave.
+    if (std::filesystem::exists(aside.PathOf("job"))) {
+      const pid_t job = static_cast<pid_t>(std::atoi(aside.ReadFile("job").c_str()));
+      ASSERT_GT(job, 0);
+      EXPECT_TRUE(test_support::EndedOrEnding(job)) << "the job " << job << " is left running";
+      ::kill(job, SIGKILL);  // should the test fail, it leaves nothing either
+    }
   }
 }
 

@@ -130,7 +130,56 @@ long long BytesReadBy(pid_t pid) {
   return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + 7);
 }
 
-std::string ProgramPath() { return TARVELIN_BINARY; }
+namespace {
+
+// The program under test by a name that every user can reach, in a directory of its own under
+// /tmp: the tests that run it as another user need one, and the build directory may lie where
+// only the test's user can pass (a home, a directory of mode 0700). A hard link is the program
+// itself, so a run and a caller of its control, each started by that name, are one program;
+// where no link can be made (another file system) it is a copy.
+class ReachableProgram {
+ public:
+  ReachableProgram() {
+    char pattern[] = "/tmp/tarvelin-program-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr || ::chmod(pattern, 0755) != 0) return;
+    directory_ = pattern;
+    const std::string name = directory_ + "/tarvelin";
+    if (::link(TARVELIN_BINARY, name.c_str()) == 0 || CopyOf(TARVELIN_BINARY, name)) path_ = name;
+  }
+  ~ReachableProgram() {
+    // Only the process that made it: a test's child that exits runs this too.
+    if (directory_.empty() || ::getpid() != maker_) return;
+    ::unlink((directory_ + "/tarvelin").c_str());
+    ::rmdir(directory_.c_str());
+  }
+  ReachableProgram(const ReachableProgram&) = delete;
+  ReachableProgram& operator=(const ReachableProgram&) = delete;
+
+  // Where none could be made, the build's own.
+  const std::string& Path() const { return path_; }
+
+ private:
+  static bool CopyOf(const char* from, const std::string& to) {
+    std::string bytes;
+    if (!ReadWhole(from, bytes)) return false;
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
+    if (fd < 0) return false;
+    const bool written =
+        ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    return ::close(fd) == 0 && written;
+  }
+
+  const pid_t maker_ = ::getpid();
+  std::string directory_;
+  std::string path_ = TARVELIN_BINARY;
+};
+
+}  // namespace
+
+std::string ProgramPath() {
+  static const ReachableProgram program;
+  return program.Path();
+}
 std::string FakeTimeLibrary() { return FAKETIME_LIBRARY; }
 
 // ------------------------------------------------------------------------------------ Cell

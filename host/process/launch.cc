@@ -9,16 +9,20 @@
 #include <unistd.h>
 #if defined(__linux__)
 #include <sys/prctl.h>
+#include <sys/signalfd.h>
 #include <sys/syscall.h>
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <limits>
 #include <string_view>
 
 #include "host/descriptors.h"
 #include "host/process/clock.h"
 #include "host/process/descendants.h"
+#include "host/process/signals.h"
 
 extern char** environ;
 
@@ -71,9 +75,60 @@ int StartInterpreter(pid_t& child, const std::string& interpreter, const std::st
   return error;
 }
 
-// Whether `child` has ended by `deadline`; it is left unreaped, so that its number still names its
-// group. Output that has ended says nothing of the process: an interpreter may close it and go on.
-bool EndedBy(pid_t child, Millis deadline) {
+// While the interpreter answers, a signal that would end this program is held, so that the
+// interpreter's group is ended before the signal takes its course: a Ctrl-C or a SIGTERM would
+// otherwise leave it running with all it started. Only the signals not blocked already are held;
+// one that came takes its course when they are let through again.
+class HeldEndings {
+ public:
+  HeldEndings() {
+    sigemptyset(&held_);
+#if defined(__linux__)
+    sigset_t blocked;
+    ::sigprocmask(SIG_SETMASK, nullptr, &blocked);
+    for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+      if (IsTerminating(signal) && sigismember(&blocked, signal) == 0) sigaddset(&held_, signal);
+    }
+    ::sigprocmask(SIG_BLOCK, &held_, nullptr);
+    fd_ = UniqueFd(::signalfd(-1, &held_, SFD_CLOEXEC | SFD_NONBLOCK));
+#endif
+  }
+  ~HeldEndings() { ::sigprocmask(SIG_UNBLOCK, &held_, nullptr); }
+  HeldEndings(const HeldEndings&) = delete;
+  HeldEndings& operator=(const HeldEndings&) = delete;
+
+  // Readable while one of them waits, which is left pending; -1 where none can be watched, and
+  // then one waits until the answer's deadline.
+  int fd() const { return fd_.get(); }
+
+ private:
+  sigset_t held_;
+  UniqueFd fd_;
+};
+
+// Waits for `fd` to be readable until `deadline`, or `interval` at most; whether a signal held
+// in `held` came instead (nothing ready, then, is false for both).
+constexpr Millis kUntilTheDeadline = std::numeric_limits<Millis>::max();
+struct Ready {
+  bool fd = false;
+  bool signal = false;
+};
+Ready PollUntil(int fd, const HeldEndings& held, Millis deadline, Millis interval) {
+  for (;;) {
+    const Millis left = std::min(deadline - MonotonicMillis(), interval);
+    if (left <= 0) return {};
+    std::array<pollfd, 2> fds{pollfd{fd, POLLIN, 0}, pollfd{held.fd(), POLLIN, 0}};
+    const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return {};
+    return {(fds[0].revents & (POLLIN | POLLHUP)) != 0, (fds[1].revents & POLLIN) != 0};
+  }
+}
+
+// Whether `child` has ended by `deadline`, no signal held in `held` having come first; it is left
+// unreaped, so that its number still names its group. Output that has ended says nothing of the
+// process: an interpreter may close it and go on.
+bool EndedBy(pid_t child, const HeldEndings& held, Millis deadline) {
   // Readable once the child has ended. Where the kernel gives none, poll ignores the -1 and the
   // loop looks again every 10 ms.
   int number = -1;
@@ -87,10 +142,10 @@ bool EndedBy(pid_t child, Millis deadline) {
         info.si_pid == child) {
       return true;
     }
-    const Millis left = deadline - MonotonicMillis();
-    if (left <= 0) return false;
-    pollfd fd{ended.get(), POLLIN, 0};
-    ::poll(&fd, 1, static_cast<int>(ended.valid() ? left : std::min<Millis>(left, 10)));
+    if (MonotonicMillis() >= deadline) return false;
+    const Ready ready =
+        PollUntil(ended.get(), held, deadline, ended.valid() ? kUntilTheDeadline : 10);
+    if (ready.signal) return false;
   }
 }
 
@@ -125,6 +180,7 @@ InterpreterAnswer AskInterpreter(const std::string& interpreter, const std::stri
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, output.write_end.get(), STDOUT_FILENO);
+  const HeldEndings held;
   pid_t child = 0;
   answer.error = StartInterpreter(child, interpreter, question, &actions, true, environment);
   posix_spawn_file_actions_destroy(&actions);
@@ -133,11 +189,8 @@ InterpreterAnswer AskInterpreter(const std::string& interpreter, const std::stri
   output.write_end.Reset();
   const Millis deadline = MonotonicMillis() + limit_millis;
   for (;;) {
-    const Millis left = deadline - MonotonicMillis();
-    pollfd fd{output.read_end.get(), POLLIN, 0};
-    const int ready = left <= 0 ? 0 : ::poll(&fd, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
+    const Ready ready = PollUntil(output.read_end.get(), held, deadline, kUntilTheDeadline);
+    if (ready.signal || !ready.fd) break;
     char block[4096];
     const ssize_t count = ::read(output.read_end.get(), block, sizeof block);
     if (count < 0 && errno == EINTR) continue;
@@ -148,7 +201,7 @@ InterpreterAnswer AskInterpreter(const std::string& interpreter, const std::stri
     if (answer.output.size() < 65536) answer.output.append(block, static_cast<std::size_t>(count));
   }
   // An answer is whole once the interpreter has ended too, within the same limit.
-  answer.answered = answer.answered && EndedBy(child, deadline);
+  answer.answered = answer.answered && EndedBy(child, held, deadline);
   // Whatever the interpreter started and left behind goes with it. Its
   // group is ended before the interpreter is reaped: until then its number,
   // which names the group, cannot be another's. One that has not answered

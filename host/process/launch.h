@@ -62,10 +62,11 @@ std::optional<std::string> EnvironmentValue(char** environment, std::string_view
 // as SpawnLauncher starts it, every signal at its default and none blocked,
 // with this program's standard error; unlike a run's, it has `environment`,
 // no input, its output read, and a process group of its own, which is ended
-// once it has answered or the time is up, so that nothing it started stays
-// behind. `error` is why it could not be started (0: it was); `answered`,
-// whether its output ended and it ended itself within `limit_millis`; then
-// its exit status as a shell shows it, and what it wrote to standard output.
+// once it has answered or the time is up, or before a signal that ends this
+// program takes its course, so that nothing it started stays behind.
+// `error` is why it could not be started (0: it was); `answered`, whether
+// its output ended and it ended itself within `limit_millis`; then its exit
+// status as a shell shows it, and what it wrote to standard output.
 struct InterpreterAnswer {
   int error = 0;
   bool answered = false;

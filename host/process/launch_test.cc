@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "host/descriptors.h"
 #include "testing/process_ended.h"
+#include "testing/temp_dir.h"
 
 namespace tarvelin {
 namespace {
@@ -132,6 +134,29 @@ TEST(AskInterpreter, LeavesNothingItStartedRunning) {
     EXPECT_TRUE(test_support::EndedOrEnding(job)) << "the job " << job << " is left running";
     ::kill(job, SIGKILL);  // should the test fail, it leaves nothing either
   }
+}
+
+// A signal that ends the program while the interpreter answers, here one the interpreter sends
+// itself, ends the interpreter's group first and then takes its course: nothing the interpreter
+// started outlives the program. (A child of our own asks, not a death test: the death test's pipe
+// would reach the job, and the test would wait for the job's end.)
+TEST(AskInterpreter, ASignalThatEndsTheProgramEndsTheInterpreterFirst) {
+  const test_support::TempDir dir;
+  const std::string question =
+      "sleep 30 >/dev/null 2>&1 & echo $! >" + dir.PathOf("job") + "; kill -TERM $PPID; wait";
+  const pid_t asking = ::fork();
+  ASSERT_GE(asking, 0);
+  if (asking == 0) {
+    AskInterpreter("/bin/sh", question, kNoEnvironment, kAmpleMillis);
+    std::_Exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(asking, &status, 0), asking);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  const pid_t job = static_cast<pid_t>(std::atoi(dir.ReadFile("job").c_str()));
+  ASSERT_GT(job, 0);
+  EXPECT_TRUE(test_support::EndedOrEnding(job)) << "the job " << job << " is left running";
+  ::kill(job, SIGKILL);  // should the test fail, it leaves nothing either
 }
 
 // With no descriptor free for the pipe that carries the answer, the interpreter is not started,
