@@ -384,19 +384,14 @@ constexpr std::string_view kConfined =
     "a security module confines the program, and whether its rules let the run open or create "
     "the file is not known before it tries";
 
-// What the open at this level meets, found without opening: the path as open looks it up, the
-// kind of file, and the permission check as access(2) makes it, which tells a read-only file
-// system before the permission bits, as open does.
-Attempt LookAtLevel(const std::string& path, int flags) {
-  // The walk of the open itself, opening for nothing (O_PATH): it refuses the same links.
-  Attempt entry = Open(path, O_PATH);
-  if (!entry.fd.valid()) return entry;
-  struct stat status {};
-  if (!StatusOf(entry.fd.get(), status)) return Failed(errno);
+// What the open at this level meets of the file the walk found, without opening it: the kind
+// of file, and the permission check as access(2) makes it, which tells a read-only file system
+// before the permission bits, as open does.
+Attempt LookAtLevel(int file, const struct stat& status, int flags) {
   const bool writes = flags != O_RDONLY;
   if (S_ISDIR(status.st_mode) && writes) return Failed(EISDIR);
   const int access = flags == O_RDWR ? R_OK | W_OK : (writes ? W_OK : R_OK);
-  if (::faccessat(entry.fd.get(), "", access, AT_EACCESS | AT_EMPTY_PATH) != 0) {
+  if (::faccessat(file, "", access, AT_EACCESS | AT_EMPTY_PATH) != 0) {
     return Failed(errno);
   }
   // A socket has no open.
@@ -413,7 +408,13 @@ Attempt LookAtLevel(const std::string& path, int flags) {
 }
 
 Attempt LookAtSomeLevel(const std::string& path) {
-  return AtSomeLevel([&](int flags) { return LookAtLevel(path, flags); });
+  // The walk of the open itself, opening for nothing (O_PATH): it refuses the same links. It
+  // finds the same file whatever the level, so it is made once for all three.
+  Attempt entry = Open(path, O_PATH);
+  if (!entry.fd.valid()) return entry;
+  struct stat status {};
+  if (!StatusOf(entry.fd.get(), status)) return Failed(errno);
+  return AtSomeLevel([&](int flags) { return LookAtLevel(entry.fd.get(), status, flags); });
 }
 
 std::string_view LastComponent(const std::string& path) {
