@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +21,7 @@
 #include "testing/fakes.h"
 #include "testing/open_descriptors.h"
 #include "testing/temp_dir.h"
+#include "testing/tiny_file_system.h"
 
 namespace tarvelin {
 namespace {
@@ -284,42 +283,10 @@ TEST_F(TextFilesTest, AccessDeniedFailsWith75) {
   EXPECT_EXIT(test_support::ReportAsNobody(numbers), ::testing::ExitedWithCode(0), "^75 75 75$");
 }
 
-// A tmpfs of a few inodes over a directory, for the life of the object; only in a mount
-// namespace of the test's own, so that nothing outlives the test process.
-class TinyFileSystem {
- public:
-  explicit TinyFileSystem(const fs::path& where) : where_(where) {
-    fs::create_directory(where_);
-    if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      refusal_ = std::string("no mount namespace: ") + std::strerror(errno);
-      return;
-    }
-    if (::mount("tarvelin-test", where_.c_str(), "tmpfs", 0, "size=64k,nr_inodes=8") != 0) {
-      refusal_ = std::string("no tmpfs: ") + std::strerror(errno);
-      return;
-    }
-    mounted_ = true;
-  }
-  ~TinyFileSystem() {
-    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-  }
-  TinyFileSystem(const TinyFileSystem&) = delete;
-  TinyFileSystem& operator=(const TinyFileSystem&) = delete;
-
-  // Empty when the file system is there.
-  const std::string& refusal() const { return refusal_; }
-
- private:
-  fs::path where_;
-  bool mounted_ = false;
-  std::string refusal_;
-};
-
 // The hand-off file cannot be created where the file system has no room left for it. Needs the
 // right to mount (root in CI); skipped without it.
 TEST_F(TextFilesTest, CreatingOnAFullFileSystemFailsWith67) {
-  const TinyFileSystem full("FULL");
+  const test_support::TinyFileSystem full("FULL", "size=64k,nr_inodes=8");
   if (!full.refusal().empty()) GTEST_SKIP() << full.refusal();
   for (int n = 0;; ++n) {
     ASSERT_LT(n, 100) << "the file system does not fill up";

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -26,6 +25,7 @@
 #include "testing/failure_of.h"
 #include "testing/fakes.h"
 #include "testing/temp_dir.h"
+#include "testing/tiny_file_system.h"
 
 namespace tarvelin {
 namespace {
@@ -377,12 +377,8 @@ TEST(DryRecordOpen, FindsTheSameRefusalsAsTheOpen) {
 TEST(DryRecordOpen, OnAReadOnlyFileSystem) {
   const test_support::TempDir scratch;
   const test_support::CurrentDirectory in_scratch{scratch.Path()};
-  fs::create_directory("RO");
-  if (::unshare(CLONE_NEWNS) != 0 ||
-      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      ::mount("tarvelin-test", "RO", "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "no mount: " << std::strerror(errno);
-  }
+  const test_support::TinyFileSystem read_only("RO", "size=64k");
+  if (!read_only.refusal().empty()) GTEST_SKIP() << read_only.refusal();
   WriteFile("RO/THERE.TXT", "x\r\n");
   WriteFile("RO/LOCKED.TXT", "x\r\n");
   ASSERT_EQ(::chmod("RO/LOCKED.TXT", 0600), 0);
@@ -403,7 +399,6 @@ TEST(DryRecordOpen, OnAReadOnlyFileSystem) {
   if (::geteuid() == 0) {
     EXPECT_EXIT(test_support::ReportAsNobody(locked), ::testing::ExitedWithCode(0), "^70/70$");
   }
-  ::umount2("RO", MNT_DETACH);
   EXPECT_EQ(missing.look, "70");
   EXPECT_EQ(missing.open, "70");
   EXPECT_EQ(there.look, "exists");
@@ -414,16 +409,11 @@ TEST(DryRecordOpen, OnAReadOnlyFileSystem) {
 TEST(DryRecordOpen, OnAFileSystemWithNoFreeInode) {
   const test_support::TempDir scratch;
   const test_support::CurrentDirectory in_scratch{scratch.Path()};
-  fs::create_directory("FULL");
-  if (::unshare(CLONE_NEWNS) != 0 ||
-      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      ::mount("tarvelin-test", "FULL", "tmpfs", 0, "size=64k,nr_inodes=2") != 0) {
-    GTEST_SKIP() << "no mount: " << std::strerror(errno);
-  }
+  const test_support::TinyFileSystem full("FULL", "size=64k,nr_inodes=2");
+  if (!full.refusal().empty()) GTEST_SKIP() << full.refusal();
   WriteFile("FULL/THERE.TXT", "x\r\n");
   const Outcome missing = LookThenOpen("FULL/NEW.TXT");
   const Outcome there = LookThenOpen("FULL/THERE.TXT");
-  ::umount2("FULL", MNT_DETACH);
   EXPECT_EQ(missing.look, "67");
   EXPECT_EQ(missing.open, "67");
   EXPECT_TRUE(missing.untouched);
