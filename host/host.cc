@@ -275,10 +275,9 @@ void Host::FollowState(const RunEvent& event) {
 }
 
 void Host::ServeControl() {
-  const RunIdentity& who = Who();
   for (const ControlRequest& request : control_.Take()) {
     const bool ending = request.ask == Ask::kNow;
-    if (request.caller.uid != 0 && request.caller.uid != who.uid) {
+    if (request.caller.uid != 0 && request.caller.uid != parts_.identity.uid) {
       // Each one is told, up to a bound: a flood of them must not fill the log.
       if (refusals_told_ < kMostRefusalsTold) {
         ++refusals_told_;
@@ -293,11 +292,10 @@ void Host::ServeControl() {
       ends_asked_.push_back(request);
       continue;
     }
-    const std::string status = StatusText(state_, who, parts_.clock, parts_.clock.Now());
     if (!ending) {
-      control_.Reply(request, waiting ? Answer::kWaits : Answer::kBusy, status);
+      control_.Reply(request, waiting ? Answer::kWaits : Answer::kBusy, Status());
     } else {
-      control_.Reply(request, Answer::kNotWaiting, "no wait to end, the run " + status);
+      control_.Reply(request, Answer::kNotWaiting, NotWaitingText());
     }
   }
 }
@@ -315,10 +313,15 @@ void Host::DropControlRequests() {
   }
 }
 
+std::string Host::Status() { return StatusText(state_, Who(), parts_.clock, parts_.clock.Now()); }
+
+std::string Host::NotWaitingText() { return "no wait to end, the run " + Status(); }
+
 void Host::AnswerEndsNotTaken() {
-  const std::string status = StatusText(state_, Who(), parts_.clock, parts_.clock.Now());
+  if (ends_asked_.empty()) return;
+  const std::string text = NotWaitingText();
   for (const ControlRequest& request : std::exchange(ends_asked_, {})) {
-    control_.Reply(request, Answer::kNotWaiting, "no wait to end, the run " + status);
+    control_.Reply(request, Answer::kNotWaiting, text);
   }
 }
 

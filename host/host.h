@@ -121,8 +121,12 @@ class Host {
   void ServeControl();
   // Keeps what the run does current for the status, from the event it tells.
   void FollowState(const RunEvent& event);
-  // Who the run is, its user's name looked up when first needed.
+  // Who the run is, its user's name looked up when first needed: not for a
+  // request refused, nor where no request came.
   const RunIdentity& Who();
+  // What the run does, for a caller; and the answer to an end asked outside a wait.
+  std::string Status();
+  std::string NotWaitingText();
   // What came while the program was stopped: each caller has been told that it
   // did not answer, and has given up; an end taken now would be one it never saw.
   void DropControlRequests();

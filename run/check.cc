@@ -470,10 +470,9 @@ CheckReport Finish(const std::vector<std::string>& facts, const Findings& findin
 CheckReport RunCheck(const Clock& clock, char** environment, const InputLook& input,
                      PassedTarget passed) {
   const Nanos instant = clock.Now();
-  const LocalTime local = clock.Local(instant);
-  const std::string today = DateText(local);
-  const std::string now = TimeTextAt(clock, instant);
-  const std::string clock_line = "clock: " + now + ", " + DayName(today) + " " + today;
+  const ClockReading reading = ReadingAt(clock, instant);
+  const std::string clock_line =
+      "clock: " + reading.time + ", " + DayName(reading.date) + " " + reading.date;
 
   DryLauncher launcher(environment);
   const DryRun run = RunDry(clock, instant, environment, launcher, input, passed);

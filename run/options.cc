@@ -8,8 +8,7 @@ Options ParseOptions(int argc, const char* const* argv) {
   Options options;
   bool check = false, options_end = false;
   std::string clash;
-  int remote = 0;  // how many of --now and --status
-  Action asked = Action::kRun;
+  Action asked = Action::kRun;  // --now or --status, the last of them
   std::vector<std::string> others;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument(argv[i]);
@@ -24,12 +23,11 @@ Options ParseOptions(int argc, const char* const* argv) {
         return Options{Action::kVersion, {}, false, {}, false};
       if (argument == "--check" || argument == "--now" || argument == "--status") {
         // Each goes alone: the second of them is the one that clashes.
-        if ((check || remote > 0) && clash.empty()) clash = argument;
+        if ((check || asked != Action::kRun) && clash.empty()) clash = argument;
         if (argument == "--check") {
           check = true;
         } else {
           asked = argument == "--now" ? Action::kNow : Action::kStatus;
-          ++remote;
         }
         continue;
       }
@@ -50,7 +48,7 @@ Options ParseOptions(int argc, const char* const* argv) {
   }
   if (!options.unknown.empty()) {
     options.action = Action::kUsageError;
-  } else if (remote > 0) {
+  } else if (asked != Action::kRun) {
     options.action = asked;
     options.directories = others.empty() ? std::vector<std::string>{"."} : others;
   } else if (check) {

@@ -44,13 +44,13 @@ struct Line {
 };
 
 // None for a name that another process than the one it names holds.
-std::optional<Line> AskOne(Ask ask, const FoundControl& control, uid_t owner) {
+// `may_look`: the caller is root or the run's own user.
+std::optional<Line> AskOne(Ask ask, const FoundControl& control, uid_t owner, bool may_look) {
   const bool ending = ask == Ask::kNow;
   const ControlAnswer answer =
       AskControl(control.name, control.pid, ask, MonotonicMillis() + kAnswerWithin);
   if (answer.reached == Reached::kSomeoneElse) return std::nullopt;
-  const uid_t me = ::getuid();
-  if (me != 0 && me != owner) {
+  if (!may_look) {
     const std::string user = UserName(owner);
     return Line{"the run belongs to " + user + "; only " + user + (owner == 0 ? "" : " or root") +
                     " may " + (ending ? "end its wait" : "read its status"),
@@ -72,10 +72,6 @@ std::optional<Line> AskOne(Ask ask, const FoundControl& control, uid_t owner) {
   return Line{"the run refused the request", kRemoteRefused};
 }
 
-}  // namespace
-
-namespace {
-
 // Every run of the directory asked in turn; none where it has none.
 std::vector<Line> AskRunsIn(Ask ask, const std::string& directory) {
   const bool ending = ask == Ask::kNow;
@@ -93,7 +89,9 @@ std::vector<Line> AskRunsIn(Ask ask, const std::string& directory) {
       // this program in this directory holds is someone's trap, and left alone.
       const bool may_look = me == 0 || me == *owner;
       if (may_look && !IsRunOfThisProgramIn(control.pid, here.st_dev, here.st_ino)) continue;
-      if (std::optional<Line> line = AskOne(ask, control, *owner)) lines.push_back(*line);
+      if (std::optional<Line> line = AskOne(ask, control, *owner, may_look)) {
+        lines.push_back(*line);
+      }
     }
   }
   if (lines.empty()) {

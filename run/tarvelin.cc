@@ -64,7 +64,8 @@ void RunTarvelin(Host& host, PassedTarget passed) {
       const BoardConfigItems items = ReadHostItems(files);
       // Before the open: a shifted item 52 is the likeliest reason it fails.
       if (items.shifted) host.Tell(*items.shifted);
-      hand_off = ShowableItem(52, items.item52, items.shifted ? items.shifted->item52_line : 0);
+      hand_off = ShowableItem(kHandOffNameItem, items.item52,
+                              items.shifted ? items.shifted->item52_line : 0);
       OpenHandOffFile(files, items.item52);
       // The two lines placed in the record buffer stand between the drawing steps,
       // so that an overflow in either leaves its own amount of the wait screen behind.
